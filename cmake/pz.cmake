@@ -1,0 +1,94 @@
+# Shared build helpers: dependencies, packaged files, libraries and tests.
+
+macro(pz_find_dependencies)
+  find_package(PkgConfig REQUIRED)
+  find_package(Threads REQUIRED)
+  find_package(GTest REQUIRED)
+  find_package(benchmark QUIET)
+  find_package(nlohmann_json 3 REQUIRED)
+  find_package(Freetype REQUIRED)
+  find_package(SFML 2.5 COMPONENTS graphics window audio system REQUIRED)
+  pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)
+  pkg_check_modules(RSVG REQUIRED IMPORTED_TARGET librsvg-2.0)
+  pkg_check_modules(WEBP REQUIRED IMPORTED_TARGET libwebp)
+  pkg_check_modules(GLIB REQUIRED IMPORTED_TARGET glib-2.0)
+  pkg_check_modules(ENET REQUIRED IMPORTED_TARGET libenet)
+  pkg_check_modules(VORBIS REQUIRED IMPORTED_TARGET vorbisenc vorbisfile)
+  pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11 xrandr)
+  pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)
+endmacro()
+
+set(PZ_FONT_NODE_MODULES ${CMAKE_SOURCE_DIR}/tools/fonts/node_modules/@expo-google-fonts)
+
+# Fonts come from the npm font packages (tools/setup); data/ is copied as it is.
+function(pz_package_assets)
+  set(out ${CMAKE_BINARY_DIR}/assets/fonts)
+  set(nunito ${PZ_FONT_NODE_MODULES}/nunito/700Bold/Nunito_700Bold.ttf)
+  set(lilita ${PZ_FONT_NODE_MODULES}/lilita-one/400Regular/LilitaOne_400Regular.ttf)
+  add_custom_command(OUTPUT ${out}/nunito.ttf ${out}/lilitaone.ttf
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${out}
+    COMMAND ${CMAKE_COMMAND} -E copy ${nunito} ${out}/nunito.ttf
+    COMMAND ${CMAKE_COMMAND} -E copy ${lilita} ${out}/lilitaone.ttf
+    DEPENDS ${nunito} ${lilita}
+    COMMENT "Packaging fonts")
+  file(GLOB_RECURSE data_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/data/*)
+  set(stamp ${CMAKE_BINARY_DIR}/data.stamp)
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/data ${CMAKE_BINARY_DIR}/data
+    COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+    DEPENDS ${data_files}
+    COMMENT "Packaging data")
+  add_custom_target(pz_assets ALL DEPENDS ${out}/nunito.ttf ${out}/lilitaone.ttf ${stamp})
+endfunction()
+
+# pz_library(NAME SOURCES ... LIBS ...): a static library whose headers are
+# reached as "engine/<module>/x.hpp" or "<subsystem>/x.hpp" from src/.
+function(pz_library name)
+  cmake_parse_arguments(L "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${L_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${L_LIBS})
+endfunction()
+
+# pz_test(NAME SOURCES ... LIBS ... [LABELS ...] [NO_MAIN]): one test program,
+# run by CTest with a fresh XDG_DATA_HOME of its own. Tests labelled "render"
+# run under Xvfb; every test under tests/engine is also labelled "engine".
+function(pz_test name)
+  cmake_parse_arguments(T "NO_MAIN" "TIMEOUT" "SOURCES;LIBS;LABELS;ARGS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
+  if(T_NO_MAIN)
+    target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
+  else()
+    target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  endif()
+  set(labels ${T_LABELS})
+  string(FIND "${CMAKE_CURRENT_SOURCE_DIR}" "${CMAKE_SOURCE_DIR}/tests/engine" is_engine)
+  if(is_engine EQUAL 0)
+    list(APPEND labels engine)
+    set_property(GLOBAL APPEND PROPERTY PZ_ENGINE_TESTS ${name})
+  endif()
+  set(home ${CMAKE_BINARY_DIR}/test-home/${name})
+  add_test(NAME ${name}
+    COMMAND ${CMAKE_SOURCE_DIR}/tools/with_home ${home} $<TARGET_FILE:${name}> ${T_ARGS}
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  set_tests_properties(${name} PROPERTIES
+    LABELS "${labels}" TIMEOUT ${T_TIMEOUT}
+    ENVIRONMENT "PZ_DATA_ROOT=${CMAKE_BINARY_DIR};PZ_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+endfunction()
+
+# pz_bench(NAME SOURCES ... LIBS ...): a Google Benchmark program for `make bench`.
+function(pz_bench name)
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT TARGET benchmark::benchmark)
+    return()
+  endif()
+  add_executable(${name} ${B_SOURCES})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/bench)
+  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+  set_property(GLOBAL APPEND PROPERTY PZ_BENCHES ${name})
+endfunction()
