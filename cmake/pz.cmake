@@ -16,6 +16,8 @@ macro(pz_find_dependencies)
   pkg_check_modules(VORBIS REQUIRED IMPORTED_TARGET vorbisenc vorbisfile)
   pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11 xrandr)
   pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)
+  # libjpeg-turbo (libjpeg62-turbo-dev) decodes JPEG.
+  pkg_check_modules(JPEG REQUIRED IMPORTED_TARGET libjpeg)
 endmacro()
 
 set(PZ_FONT_NODE_MODULES ${CMAKE_SOURCE_DIR}/tools/fonts/node_modules/@expo-google-fonts)
