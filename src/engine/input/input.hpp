@@ -22,6 +22,7 @@
 // also signals here. None of them ends the program: that is the game's call.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -48,7 +49,7 @@ public:
     // Takes the tree's Input phase and follows its fixed ticks. One tree at a time.
     void attach(SceneTree& tree);
     void detach();
-    SceneTree* tree() const { return tree_; }
+    SceneTree* tree() const { return live_tree(); }
 
     // Drains the queue now: state, then delivery to the attached tree (if any).
     // The Input phase calls this; tests without a tree may call it directly.
@@ -58,6 +59,8 @@ public:
     const std::vector<InputEvent>& last_frame_events() const { return delivered_; }
 
     // ---- feeding (main thread) ------------------------------------------------------
+    // Touch indices above this are ignored (a broken driver must not grow the tables).
+    static constexpr int MAX_TOUCH_INDEX = 31;
     void push(const InputEvent& event);
     void push_key(Key key, bool down, bool echo = false, Modifiers mods = {});
     void push_text(char32_t code_point);
@@ -134,6 +137,8 @@ private:
         bool held = false;
         // latched for the next fixed tick
         bool tick_pressed = false, tick_released = false;
+        // changes made while a tick runs, for the tick after it
+        bool next_tick_pressed = false, next_tick_released = false;
         // this frame's events
         bool frame_pressed = false, frame_released = false;
     };
@@ -143,8 +148,10 @@ private:
     void apply(const InputEvent& e);
     void deliver(InputEvent& e);
     void set_pointer(int pointer, bool down, Vec2 at);
+    SceneTree* live_tree() const;  // null once the attached tree is gone
 
     SceneTree* tree_ = nullptr;
+    std::weak_ptr<const void> tree_alive_;
     ScopedConnection tick_connection_;
     std::vector<InputEvent> queue_;
     std::vector<InputEvent> delivered_;
@@ -157,6 +164,8 @@ private:
     };
     std::unordered_map<int, PointerState> pointers_;
     double wheel_rest_[2] = {0.0, 0.0};
+    Vec2 last_pushed_mouse_;
+    std::unordered_map<int, Vec2> last_pushed_touch_;
     bool in_tick_ = false;
     bool focused_ = true;
     bool dispatching_ = false;
