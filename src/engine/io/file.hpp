@@ -17,12 +17,16 @@ std::optional<std::string> read_file(const fs::path& path, size_t max_bytes = DE
 // Writes `bytes` to `path` (created or truncated) and syncs it to the disk.
 // False when any step fails (a short write, a full disk, a failed sync).
 bool write_file_synced(const fs::path& path, std::string_view bytes);
-// Copies a file byte for byte, synced; false on any failure.
+// Copies a file byte for byte, synced; false on any failure. Call it as
+// io::copy_file: unqualified, std::filesystem::copy_file is found as well.
 bool copy_file(const fs::path& from, const fs::path& to);
 // Renames atomically on the same file system (and syncs the folder).
 bool rename_file(const fs::path& from, const fs::path& to);
+// True when nothing is left at the path (also when nothing was there).
 bool remove_file(const fs::path& path);
+// Whether a regular file (a folder is not one) is at the path.
 bool file_exists(const fs::path& path);
+// Creates the folder and its parents; true when it is there afterwards.
 bool make_dirs(const fs::path& dir);
 
 }  // namespace pz::io

@@ -65,7 +65,18 @@ bool starts_with(std::string_view bytes, std::string_view sig) {
     return bytes.size() >= sig.size() && std::memcmp(bytes.data(), sig.data(), sig.size()) == 0;
 }
 
+uint32_t be32(std::string_view b, size_t at) {
+    return uint32_t(uint8_t(b[at])) << 24 | uint32_t(uint8_t(b[at + 1])) << 16 | uint32_t(uint8_t(b[at + 2])) << 8 |
+           uint8_t(b[at + 3]);
+}
+
 Image decode_png(std::string_view bytes, std::string_view what) {
+    // The header chunk comes first and holds the size; it is checked before
+    // libpng reads on (and allocates).
+    if (bytes.size() >= 24 && bytes.substr(12, 4) == "IHDR" && !size_allowed(be32(bytes, 16), be32(bytes, 20))) {
+        refuse_size(what, be32(bytes, 16), be32(bytes, 20));
+        return {};
+    }
     png_image png;
     std::memset(&png, 0, sizeof png);
     png.version = PNG_IMAGE_VERSION;
@@ -96,6 +107,7 @@ Image decode_png(std::string_view bytes, std::string_view what) {
 struct JpegError {
     jpeg_error_mgr mgr;
     jmp_buf jump;
+    bool damaged;
     char message[JMSG_LENGTH_MAX];
 };
 
@@ -105,7 +117,11 @@ void jpeg_fail(j_common_ptr cinfo) {
     std::longjmp(err->jump, 1);
 }
 
-void jpeg_quiet(j_common_ptr, int) {}
+// Damaged data (a cut-off file, say) still decodes, with the rest filled grey;
+// it is noted once per image instead of printed for every fault.
+void jpeg_note(j_common_ptr cinfo, int level) {
+    if (level < 0) reinterpret_cast<JpegError*>(cinfo->err)->damaged = true;
+}
 
 // Kept free of objects with destructors: a decode error jumps back into it.
 // The pixels go to `out`, which lives in the caller.
@@ -114,7 +130,8 @@ bool decode_jpeg_into(std::string_view bytes, std::string_view what, Image* out)
     JpegError err;
     cinfo.err = jpeg_std_error(&err.mgr);
     err.mgr.error_exit = jpeg_fail;
-    err.mgr.emit_message = jpeg_quiet;
+    err.mgr.emit_message = jpeg_note;
+    err.damaged = false;
     err.message[0] = '\0';
     if (setjmp(err.jump)) {
         log::warn(strf("%s: broken JPEG data (%s)", std::string(what).c_str(), err.message));
@@ -146,6 +163,7 @@ bool decode_jpeg_into(std::string_view bytes, std::string_view what, Image* out)
         jpeg_read_scanlines(&cinfo, &row, 1);
     }
     jpeg_finish_decompress(&cinfo);
+    if (err.damaged) log::warn(strf("%s: damaged JPEG data, decoded what was there", std::string(what).c_str()));
     // Adobe writes CMYK inverted; this is the usual conversion for such files.
     if (cmyk) {
         const bool inverted = cinfo.saw_Adobe_marker;

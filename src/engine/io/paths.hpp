@@ -8,10 +8,12 @@ namespace pz::io {
 namespace fs = std::filesystem;
 
 // The packaged data root: $PZ_DATA_ROOT when set, else the directory of the
-// executable. It holds data/ and assets/.
+// executable. It holds data/ and assets/. A root given to set_data_root()
+// comes before both; an empty path clears it again.
 fs::path data_root();
 void set_data_root(const fs::path& root);
-// A packaged file by its relative name ("data/levels/01.json").
+// A packaged file by its relative name ("data/levels/01.json"); an empty path
+// for a name that is absolute or climbs out.
 fs::path packaged(std::string_view relative);
 // The per-user data directory: $XDG_DATA_HOME/pipolozan, else
 // ~/.local/share/pipolozan. Created on first use.
