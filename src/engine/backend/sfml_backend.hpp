@@ -1,0 +1,35 @@
+#pragma once
+// The windowed backend: an SFML window with an OpenGL context; the canvas is
+// rasterised by the GL canvas renderer. No SFML type leaves this module.
+#include <memory>
+
+#include "engine/backend/backend.hpp"
+
+namespace pz {
+
+class SfmlBackend final : public Backend {
+public:
+    // Opens the window; check is_open() (a failure leaves it closed).
+    explicit SfmlBackend(const WindowOptions& options = {});
+    ~SfmlBackend() override;
+
+    bool is_open() const;
+    bool is_headless() const override { return false; }
+    bool poll_events() override;
+    void set_fullscreen(bool on) override;
+    void set_title(const std::string& title) override;
+    void set_window_size(int width, int height) override;
+    Image screenshot() override;
+    int draw_calls() const override;
+    double last_draw_seconds() const override;
+    void set_finish_timing(bool on) override;
+
+protected:
+    void draw_frame() override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace pz

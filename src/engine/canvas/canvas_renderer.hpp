@@ -1,0 +1,83 @@
+#pragma once
+// The backend-neutral half of drawing: walks a tree's canvases, orders the
+// items (layers, then z, then tree order), and fills one frame of vertices in
+// window pixels with the batches a GPU backend replays. Batches break only
+// where the texture set overflows, the clip or the shader material changes.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "engine/canvas/canvas_item.hpp"
+#include "engine/canvas/tessellate.hpp"
+
+namespace pz {
+
+class Viewport;
+class SceneTree;
+
+struct CanvasVertex {
+    float x, y, u, v;
+    uint8_t r, g, b, a;
+    uint8_t slot;  // 0: untextured, 1..MAX_TEXTURE_SLOTS: the batch's textures
+    uint8_t mode;  // BlendMode
+    uint8_t pad[2];
+};
+static_assert(sizeof(CanvasVertex) == 24);
+
+struct PixelRect {
+    int x = 0, y = 0, w = 0, h = 0;  // window pixels, y down
+    bool operator==(const PixelRect&) const = default;
+};
+
+struct CanvasBatch {
+    static constexpr int MAX_TEXTURE_SLOTS = 7;
+    uint32_t first_index = 0, index_count = 0;
+    std::array<const Texture*, MAX_TEXTURE_SLOTS> textures{};
+    int texture_count = 0;
+    std::optional<PixelRect> clip;
+    const ShaderMaterial* material = nullptr;
+};
+
+struct CanvasFrame {
+    int width = 0, height = 0;  // window pixels
+    std::vector<CanvasVertex> vertices;
+    std::vector<uint32_t> indices;
+    std::vector<CanvasBatch> batches;
+    int items_drawn = 0;
+
+    void clear() { vertices.clear(); indices.clear(); batches.clear(); items_drawn = 0; }
+};
+
+class CanvasRenderer {
+public:
+    // Runs queued redraws and fills `out` for the tree's viewport.
+    void build(SceneTree& tree, const Viewport& viewport, CanvasFrame& out);
+    // The order of drawing as the renderer sees it (for tests): items in the
+    // order their geometry is emitted.
+    std::vector<const CanvasItem*> draw_order(SceneTree& tree, const Viewport& viewport);
+
+private:
+    struct Entry {
+        CanvasItem* item;
+        Transform2D xform;  // local to window pixels
+        Color modulate;     // inherited modulate × own × self
+        std::optional<PixelRect> clip;
+        int z;
+        uint32_t order;
+    };
+    struct Canvas {
+        int layer;
+        uint32_t order;
+        std::vector<Entry> entries;
+    };
+    void collect(SceneTree& tree, const Viewport& viewport);
+    void walk(Node* node, Canvas& canvas, const Transform2D& xform, Color modulate,
+              std::optional<PixelRect> clip, int z, const Viewport& viewport, const Transform2D& to_pixels);
+    void emit(const Entry& e, CanvasFrame& out);
+
+    std::vector<Canvas> canvases_;
+    uint32_t order_ = 0;
+};
+
+}  // namespace pz

@@ -1,0 +1,39 @@
+#pragma once
+// Turns a draw list into triangles in the item's own coordinates. The
+// renderer caches the result per item and only transforms and tints it each
+// frame. `pixels_per_unit` (how large one local unit is on screen) sets the
+// width of antialiasing fringes, the number of curve segments and the raster
+// size of glyphs.
+#include <cstdint>
+#include <vector>
+
+#include "engine/canvas/draw_list.hpp"
+
+namespace pz {
+
+struct GeoVertex {
+    float x = 0, y = 0, u = 0, v = 0;
+    Color color;
+    uint16_t texture = 0;  // 0: none, else 1 + index into ItemGeometry::textures
+};
+
+struct ItemGeometry {
+    std::vector<GeoVertex> vertices;
+    std::vector<uint32_t> indices;
+    std::vector<const Texture*> textures;
+    // What the cache was made for.
+    uint64_t list_version = 0;
+    double pixels_per_unit = 0;
+    uint64_t atlas_generation = 0;
+    bool has_text = false;
+
+    void clear() { vertices.clear(); indices.clear(); textures.clear(); has_text = false; }
+};
+
+void tessellate(const DrawList& list, double pixels_per_unit, ItemGeometry& out);
+
+// The glyph atlas (one texture for every font, size and outline).
+const Texture* glyph_atlas_texture();
+uint64_t glyph_atlas_generation();
+
+}  // namespace pz
