@@ -87,6 +87,8 @@ public:
     void free_children();  // frees every child now
 
     // ---- groups and metadata ------------------------------------------
+    // A node keeps its groups while out of the tree; the tree lists a group's
+    // members in the order they joined it.
     void add_to_group(const std::string& group);
     void remove_from_group(const std::string& group);
     bool is_in_group(const std::string& group) const;
@@ -103,7 +105,8 @@ public:
     }
 
     // ---- life -------------------------------------------------------------
-    // Frees this node at the end of the frame (deferred calls phase).
+    // Frees this node at the end of the frame (deferred calls phase). A node
+    // queued while out of the tree is freed at the end of the frame it enters.
     void queue_free();
     bool is_queued_for_deletion() const { return queued_free_; }
     // Frees this node (and its subtree) now: the parent releases and deletes it.
@@ -112,7 +115,8 @@ public:
     // Expires when the node is destroyed; NodeRef and tracked signal
     // connections watch it.
     std::weak_ptr<const void> alive_token() const { return alive_; }
-    // Runs `fn` in the deferred phase of this frame, unless this node is freed first.
+    // Runs `fn` in the deferred phase of this frame, unless this node is freed
+    // first (out of the tree: the deferred phase after it enters).
     void call_deferred(std::function<void()> fn);
 
     // ---- processing --------------------------------------------------------
@@ -124,9 +128,10 @@ public:
     bool is_processing_input() const { return process_input_; }
     void set_process_mode(ProcessMode m);
     ProcessMode process_mode() const { return process_mode_; }
-    // Resolves Inherit up the chain (the root counts as Pausable).
+    // Resolves Inherit up the chain (the root counts as Pausable); under a
+    // Disabled ancestor every node is Disabled, whatever its own mode.
     ProcessMode effective_process_mode() const;
-    // Whether hooks run now, given the mode and the tree's pause.
+    // Whether hooks run now, given the mode and the tree's pause (false out of the tree).
     bool can_process() const;
 
     // ---- visibility --------------------------------------------------------
@@ -139,8 +144,10 @@ public:
 
     // ---- tweens and tasks owned by this node --------------------------------
     // A tween bound to this node: it stops with the node's processing and dies with it.
+    // Made out of the tree, it starts when the node enters.
     std::shared_ptr<Tween> create_tween();
     // Starts a coroutine owned by this node; it never resumes after the node is freed.
+    // Started out of the tree, it first runs when the node enters and is ready.
     TaskHandle start_task(Task task);
 
     // ---- hooks ----------------------------------------------------------------
@@ -166,11 +173,18 @@ public:
 
 private:
     friend class SceneTree;
+    struct Pending;  // tasks, tweens and deferred calls made out of the tree
     void propagate_enter(SceneTree* t);
     void propagate_exit();
     void propagate_ready();
     void propagate_visibility();
+    void propagate_predelete();
     void unique_child_name(Node* child);
+    void forget_child_name(Node* child);
+    void hand_pending_to_tree();
+    int find_child_index(const Node* child) const;
+    Pending& pending();
+    static void destroy(std::unique_ptr<Node> node);
 
     std::string name_;
     Node* parent_ = nullptr;
@@ -178,13 +192,18 @@ private:
     std::vector<std::unique_ptr<Node>> children_;
     std::vector<std::string> groups_;
     std::unordered_map<std::string, std::any> meta_;
+    std::unordered_map<std::string, Node*> child_names_;
+    std::unordered_map<std::string, int> name_hints_;  // last number given per base name
+    std::unique_ptr<Pending> pending_;
     std::shared_ptr<const void> alive_;
     TreeSlots slots_;
     ProcessMode process_mode_ = ProcessMode::Inherit;
     bool process_ = false, physics_process_ = false, process_input_ = false;
     bool visible_ = true;
     bool queued_free_ = false;
-    bool ready_done_ = false;
+    bool ready_done_ = false;     // _ready has run (it runs once in a node's life)
+    bool ready_notified_ = false; // readiness reached in the current stay in the tree
+    bool exiting_ = false;
 };
 
 // A weak handle to a node: answers whether the node still lives and is in the tree.

@@ -5,12 +5,15 @@
 //   3. the frame step in tree order, then timers, tweens and tasks
 //   4. deferred calls and queued frees
 //   5. UI layout phase, 6. off-screen 3D views phase, 7. 2D drawing phase
-//   8. frame_drawn (emitted by every backend, the headless one too)
+//   8. frame_drawn (step emits it, so every backend has it, the headless one too)
 // Phases 1, 5, 6 and 7 are hooks that the upper engine modules install.
+// Timers, tweens and waits started during a frame begin counting in the next
+// one (a tween made during a frame sets its first values in that frame).
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/clock.hpp"
@@ -39,7 +42,8 @@ public:
     Node* root() const { return root_.get(); }
     Clock& clock() const { return *clock_; }
 
-    // Runs one whole frame of `dt` seconds (see the order above).
+    // Runs one whole frame of `dt` seconds (see the order above). A negative
+    // or non-finite dt counts as 0; a step from inside a step is refused.
     void step(double dt);
     // Only the fixed ticks that `dt` owes (for tests of the loop alone).
     int run_ticks(double dt);
@@ -75,12 +79,15 @@ public:
     void call_deferred(std::function<void()> fn);
     void call_deferred(std::weak_ptr<const void> owner, std::function<void()> fn);
 
+    // Members in the order they joined; call_group skips members freed or
+    // gone from the tree by earlier calls.
     std::vector<Node*> nodes_in_group(const std::string& group) const;
     void call_group(const std::string& group, const std::function<void(Node*)>& fn);
     int node_count() const { return node_count_; }
 
     // Sends an input event down the tree to nodes with input processing on,
     // in reverse tree order (last drawn first) until one marks it handled.
+    // Nodes that cannot process (paused, disabled) are skipped.
     void deliver_input(InputEvent& event);
 
     // Called by Node; not for game code.
@@ -89,8 +96,19 @@ public:
     void mark_lists_dirty() { lists_dirty_ = true; }
     void queue_delete(Node* n);
     void register_tween(std::shared_ptr<Tween> t);
+    void group_add(const std::string& group, Node* n);
+    void group_remove(const std::string& group, Node* n);
+    enum ListBit : int { LIST_PROCESS = 1, LIST_PHYSICS = 2, LIST_INPUT = 4 };
+    // Takes a node off the processing lists now (its switch went off).
+    void unlist(Node* n, int lists);
 
 private:
+    struct Entry {
+        Node* node;        // null once the node left the tree or stopped processing
+        ProcessMode mode;  // resolved when the list was built (never Inherit)
+    };
+    bool entry_runs(const Entry& e) const { return e.node && (!paused_ || e.mode == ProcessMode::Always); }
+    void run_phase(FramePhase phase);
     void rebuild_lists();
     void run_physics_tick();
     void run_process(double dt);
@@ -102,9 +120,10 @@ private:
     std::unique_ptr<Node> root_;
     std::unique_ptr<TaskScheduler> tasks_;
     std::function<void()> phases_[static_cast<int>(FramePhase::Count)];
-    std::vector<Node*> process_list_, physics_list_, input_list_;
+    std::vector<Entry> process_list_, physics_list_, input_list_;
     bool lists_dirty_ = true;
-    bool iterating_ = false;
+    int iterating_ = 0;  // passes over the lists in progress (nested ones too)
+    bool in_step_ = false;
     bool paused_ = false;
     bool in_physics_ = false;
     double accum_ = 0.0;
@@ -119,8 +138,8 @@ private:
     };
     std::vector<Deferred> deferred_;
     std::vector<NodeRef<Node>> delete_queue_;
-    std::vector<std::weak_ptr<SceneTreeTimer>> timers_;
     std::vector<std::shared_ptr<SceneTreeTimer>> owned_timers_;
+    std::unordered_map<std::string, std::vector<Node*>> groups_;
     std::vector<std::shared_ptr<Tween>> tweens_;
 };
 

@@ -83,9 +83,10 @@ struct TaskState {
     // Waits that the scheduler counts for it.
     enum class Wait { None, NextFrame, Seconds, External } wait = Wait::None;
     double seconds_left = 0.0;
+    uint64_t wait_frame = 0;  // frame in which the wait began (counting starts after it)
     bool process_always = false;
     std::vector<std::weak_ptr<TaskState>> awaiting_me;  // tasks waiting for this one
-    Signal<> finished;
+    Signal<> finished;  // when it ends in any way (returned, threw, cancelled, owner freed)
 };
 
 // A handle to a started task.
@@ -96,7 +97,7 @@ public:
     bool valid() const { return !s_.expired(); }
     // True when it finished, was cancelled, or its owner was freed.
     bool done() const;
-    // It never resumes again.
+    // It never resumes again (a task cancelling itself ends at its next wait).
     void cancel();
     std::weak_ptr<TaskState> state() const { return s_; }
 
@@ -108,13 +109,19 @@ class TaskScheduler {
 public:
     explicit TaskScheduler(SceneTree& tree) : tree_(tree) {}
     ~TaskScheduler();
-    // Runs the task until its first wait; `owner` owns it (null: the tree does).
+    // Runs the task until its first wait; `owner` owns it (null: the tree does,
+    // as a pausable node would). When the owner may not process now, the first
+    // run waits until it may. A task runs only while its owner may process:
+    // a wait that ends meanwhile (a signal) resumes it at the first frame it may.
     TaskHandle start(Task task, const Node* owner);
+    // The two halves of start, for a node that is not in a tree yet.
+    static std::shared_ptr<TaskState> prepare(Task task, const Node* owner);
+    TaskHandle launch(std::shared_ptr<TaskState> s);
     // The frame step: next-frame and seconds waits, and the sweep of tasks whose owner is gone.
     void advance(double dt, bool tree_paused);
     // Called at frame_drawn.
     void on_frame_drawn();
-    int live_count() const { return static_cast<int>(tasks_.size()); }
+    int live_count() const;
 
     // For awaiters: resume a waiting task now if its owner still lives.
     void resume(const std::shared_ptr<TaskState>& s);
@@ -122,16 +129,20 @@ public:
     void wait_frame_drawn(const std::shared_ptr<TaskState>& s);
     void wait_seconds(const std::shared_ptr<TaskState>& s, double seconds, bool process_always);
     void finish(const std::shared_ptr<TaskState>& s);  // from the final suspend
+    // Ends a task now (or at its next wait if it is running): destroys its frame.
+    void end(const std::shared_ptr<TaskState>& s);
     SceneTree& tree() { return tree_; }
 
 private:
     bool owner_gone(const TaskState& s) const;
+    bool may_run(const TaskState& s, bool paused) const;
     void reap();
     SceneTree& tree_;
     uint64_t next_id_ = 1;
     std::vector<std::shared_ptr<TaskState>> tasks_;
     std::vector<std::weak_ptr<TaskState>> drawn_waiters_;
     bool advancing_ = false;
+    bool closing_ = false;
 };
 
 // ---- awaitables ---------------------------------------------------------------
@@ -156,7 +167,7 @@ struct SecondsAwaiter {
 struct TaskAwaiter {
     TaskHandle other;
     bool await_ready() const noexcept { return other.done(); }
-    void await_suspend(Task::Handle h);
+    bool await_suspend(Task::Handle h);
     void await_resume() const noexcept {}
 };
 

@@ -1,6 +1,9 @@
 #pragma once
 // Timers count frame time in the frame step. A Timer node is owned by its
 // parent and stops with it; a SceneTreeTimer (SceneTree::create_timer) is free.
+// A repeating timer fires at most once a frame and keeps the overshoot, so
+// it does not drift.
+#include <cstdint>
 #include <memory>
 
 #include "engine/core/node.hpp"
@@ -13,7 +16,7 @@ public:
     Timer();
     explicit Timer(double wait_seconds, bool one_shot = true, bool autostart = false);
 
-    void start(double wait_seconds = -1.0);  // -1 keeps wait_time
+    void start(double wait_seconds = -1.0);  // negative keeps wait_time
     void stop();
     bool is_stopped() const { return stopped_; }
     void set_paused(bool p) { paused_ = p; }
@@ -31,6 +34,7 @@ public:
 
 private:
     double left_ = 0.0;
+    uint64_t started_frame_ = 0;
     bool stopped_ = true;
     bool paused_ = false;
 };
@@ -47,10 +51,12 @@ public:
 
     Signal<> timeout;
 
-    // Called by the tree; returns true once it has fired.
+    // Called by the tree; returns true once it has fired (or was cancelled).
     bool advance(double dt);
 
 private:
+    friend class SceneTree;
+    uint64_t born_frame_ = 0;
     double left_;
     bool always_;
     bool done_ = false;

@@ -8,6 +8,7 @@
 //       .set_trans(Trans::Sine).set_ease(Ease::Out);
 //   t->tween_interval(0.2);
 //   t->tween_callback([n] { n->queue_free(); });
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -21,7 +22,10 @@ namespace pz {
 enum class Trans { Linear, Sine, Quad, Cubic, Quart, Quint, Expo, Circ, Back, Elastic, Bounce };
 enum class Ease { In, Out, InOut, OutIn };
 
-// The closed form of a curve: t in [0, 1] to progress (0 at 0, 1 at 1).
+// The closed form of a curve: t in [0, 1] to progress (0 at 0, 1 at 1); t
+// outside is clamped. Out is the mirror of In (1 - in(1 - t)); InOut runs In on
+// the first half and Out on the second, OutIn the other way round. Back and
+// Elastic use their own wider in-out shapes (overshoot 1.70158 * 1.525, period 4.5).
 double ease_value(Trans trans, Ease ease, double t);
 
 inline double lerp_value(double a, double b, double t) { return a + (b - a) * t; }
@@ -108,9 +112,10 @@ private:
     double seconds_;
 };
 
-// Calls `fn(value)` with a value going from `from` to `to`.
+// Calls `fn(value)` with a value going from `from` to `to`: a property step
+// whose setter is any function.
 template <class T>
-class MethodTweener;
+using MethodTweener = PropertyTweener<T>;
 
 class Tween : public std::enable_shared_from_this<Tween> {
 public:
@@ -124,6 +129,10 @@ public:
     template <class T>
     PropertyTweener<T>& tween_property(std::function<void(T)> setter, std::function<T()> getter, T to, double duration) {
         return add_step(std::make_unique<PropertyTweener<T>>(std::move(setter), std::move(getter), T{}, false, to, duration));
+    }
+    template <class T>
+    MethodTweener<T>& tween_method(std::function<void(T)> fn, T from, T to, double duration) {
+        return tween_property<T>(std::move(fn), from, to, duration);
     }
     CallbackTweener& tween_callback(std::function<void()> fn) {
         return add_step(std::make_unique<CallbackTweener>(std::move(fn)));
@@ -158,7 +167,8 @@ public:
     Signal<int> loop_finished;
     Signal<int> step_finished;
 
-    // Called by the tree; returns false once the tween is over.
+    // Called by the tree; returns false once the tween is over (finished, killed,
+    // or its node freed). A tween with no steps is over at once.
     bool advance(double dt);
     // Owner token of a node-bound tween (empty for a tree tween).
     void bind(std::weak_ptr<const void> owner, const class Node* node) { owner_ = std::move(owner); bound_ = true; node_ = node; }
@@ -166,6 +176,7 @@ public:
     const class Node* bound_node() const { return bound_owner_alive() ? node_ : nullptr; }
 
 private:
+    friend class SceneTree;
     template <class S>
     S& add_step(std::unique_ptr<S> s) {
         S& ref = *s;
@@ -196,6 +207,7 @@ private:
     bool bound_ = false;
     std::weak_ptr<const void> owner_;
     const class Node* node_ = nullptr;
+    uint64_t born_frame_ = 0;
 };
 
 }  // namespace pz
