@@ -35,7 +35,10 @@ void Input::attach(SceneTree& tree) {
     tree_ = &tree;
     tree_alive_ = tree.root()->alive_token();
     tree.set_phase(FramePhase::Input, [this] { dispatch(); });
-    tick_connection_ = tree.physics_frame.connect([this] { end_tick(); });
+    tick_connection_ = tree.physics_frame.connect([this] {
+        if (SceneTree* t = live_tree()) ended_at_tick_ = t->tick_count();
+        end_tick();
+    });
 }
 
 void Input::detach() {
@@ -255,7 +258,7 @@ void Input::refresh(Action& a, bool announce) {
     a.held = held;
     if (!announce) return;
     // A change during a tick belongs to the next one: this tick may have read already.
-    bool during_tick = in_tick();
+    bool during_tick = tick_open();
     if (held) {
         a.frame_pressed = true;
         (during_tick ? a.next_tick_pressed : a.tick_pressed) = true;
@@ -412,6 +415,13 @@ void Input::end_tick() {
         a.tick_released = a.next_tick_released;
         a.next_tick_pressed = a.next_tick_released = false;
     }
+}
+
+bool Input::tick_open() const {
+    if (in_tick_) return true;
+    SceneTree* t = live_tree();
+    // After end_tick, the rest of the tree's physics_frame belongs to the next tick.
+    return t && t->in_physics() && t->tick_count() != ended_at_tick_;
 }
 
 bool Input::in_tick() const {

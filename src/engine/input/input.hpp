@@ -149,6 +149,7 @@ private:
     void deliver(InputEvent& e);
     void set_pointer(int pointer, bool down, Vec2 at);
     SceneTree* live_tree() const;  // null once the attached tree is gone
+    bool tick_open() const;        // inside a tick whose view has not ended yet
 
     SceneTree* tree_ = nullptr;
     std::weak_ptr<const void> tree_alive_;
@@ -167,6 +168,7 @@ private:
     Vec2 last_pushed_mouse_;
     std::unordered_map<int, Vec2> last_pushed_touch_;
     bool in_tick_ = false;
+    uint64_t ended_at_tick_ = UINT64_MAX;  // the tree's tick count when end_tick last ran
     bool focused_ = true;
     bool dispatching_ = false;
 };
