@@ -27,6 +27,11 @@ function(pz_package_assets)
   set(out ${CMAKE_BINARY_DIR}/assets/fonts)
   set(nunito ${PZ_FONT_NODE_MODULES}/nunito/700Bold/Nunito_700Bold.ttf)
   set(lilita ${PZ_FONT_NODE_MODULES}/lilita-one/400Regular/LilitaOne_400Regular.ttf)
+  foreach(f ${nunito} ${lilita})
+    if(NOT EXISTS ${f})
+      message(FATAL_ERROR "Font file ${f} is missing: run tools/setup (it installs the npm font packages).")
+    endif()
+  endforeach()
   add_custom_command(OUTPUT ${out}/nunito.ttf ${out}/lilitaone.ttf
     COMMAND ${CMAKE_COMMAND} -E make_directory ${out}
     COMMAND ${CMAKE_COMMAND} -E copy ${nunito} ${out}/nunito.ttf
@@ -69,6 +74,10 @@ function(pz_test name)
   if(is_engine EQUAL 0)
     list(APPEND labels engine)
     set_property(GLOBAL APPEND PROPERTY PZ_ENGINE_TESTS ${name})
+  endif()
+  # Tests may load packaged fonts and data, in the sanitizer tree as well.
+  if(TARGET pz_assets)
+    add_dependencies(${name} pz_assets)
   endif()
   set(home ${CMAKE_BINARY_DIR}/test-home/${name})
   add_test(NAME ${name}
