@@ -57,7 +57,7 @@ public:
     explicit AnimationPlayer3D(std::string name = "AnimationPlayer");
 
     // Node tracks are paths from `root` (null: the player's parent).
-    void set_root(Node* root) { root_ = root; bound_.clear(); }
+    void set_root(Node* root) { root_ = NodeRef<Node>(root); bound_.clear(); }
     // The materials that material tracks change, by name (shared with the meshes drawn).
     void set_materials(std::map<std::string, std::shared_ptr<Material>> materials) { materials_ = std::move(materials); }
     std::shared_ptr<Material> material(const std::string& name) const;
@@ -87,7 +87,7 @@ private:
     void apply();
     Node* resolve(const Track& track, size_t index);
 
-    Node* root_ = nullptr;
+    NodeRef<Node> root_;
     std::map<std::string, Animation> animations_;
     std::map<std::string, std::shared_ptr<Material>> materials_;
     const Animation* current_ = nullptr;

@@ -37,7 +37,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/io/json.hpp"
+#include "engine/core/color.hpp"
 #include "engine/view3d/animation.hpp"
 #include "engine/view3d/node3d.hpp"
 
@@ -49,10 +49,39 @@ struct SceneFile {
     static constexpr int MAX_NODES = 20000;
     static constexpr int MAX_DEPTH = 64;
     static constexpr size_t MAX_KEYS = 100000;
+    static constexpr size_t MAX_TEXT = 64u << 20;
 
-    Json doc;                       // the parsed document (kept for instancing)
-    std::filesystem::path folder;   // textures are looked up below it
-    std::map<std::string, std::shared_ptr<const Image>> textures;  // loaded once per file
+    struct NodeDesc {
+        std::string name;
+        glm::vec3 position{0.0f}, rotation{0.0f}, scale{1.0f};
+        bool visible = true;
+        Mesh::Ptr mesh;        // null for a plain pivot
+        std::string material;  // a name in `materials`, or empty
+        bool shadow = true;
+        std::string marker;
+        std::vector<NodeDesc> children;
+    };
+    struct LightDesc {
+        std::string name = "Light";
+        float pitch_deg = 0.0f, yaw_deg = 0.0f;
+        Color color = Color::white();
+        float energy = 1.0f;
+        bool shadow = false;
+    };
+    struct CameraDesc {
+        bool present = false;
+        float width = 2.0f, near_plane = 0.05f, far_plane = 100.0f;
+        glm::vec3 position{0, 0, 5}, target{0, 0, 0}, up{0, 1, 0}, shift{0.0f};
+    };
+
+    bool has_environment = false;
+    Environment environment;
+    std::map<std::string, Material> materials;  // copied for every instance
+    std::vector<LightDesc> lights;
+    CameraDesc camera;
+    std::vector<NodeDesc> nodes;
+    std::vector<Animation> animations;
+    std::string autoplay;
     std::vector<std::string> errors;  // what was skipped, for logs and tests
 
     static std::optional<SceneFile> load(const std::filesystem::path& path);

@@ -113,6 +113,7 @@ public:
 
 private:
     friend class ViewServer;
+    friend class GlRenderer;
     int width_, height_;
     bool transparent_ = true;
     int msaa_ = 0;

@@ -58,7 +58,6 @@ public:
 
 private:
     bool make_current();
-    void draw(View3D& view);
     SceneTree* tree_ = nullptr;
     std::vector<View3D*> views_;
     std::function<bool()> make_current_;

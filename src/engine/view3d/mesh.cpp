@@ -1,0 +1,153 @@
+#include "engine/view3d/mesh.hpp"
+
+#include <atomic>
+#include <cmath>
+#include <utility>
+
+#include "engine/view3d/transform3d.hpp"
+
+namespace pz {
+
+namespace {
+std::atomic<uint64_t> next_mesh_id{1};
+
+glm::vec3 safe_normalize(const glm::vec3& v, const glm::vec3& fallback) {
+    const float l = glm::length(v);
+    return l > 1e-20f && std::isfinite(l) ? v / l : fallback;
+}
+}  // namespace
+
+std::vector<glm::vec3> smooth_normals(const std::vector<glm::vec3>& p, const std::vector<uint32_t>& idx) {
+    std::vector<glm::vec3> n(p.size(), glm::vec3(0.0f));
+    for (size_t t = 0; t + 2 < idx.size(); t += 3) {
+        const uint32_t a = idx[t], b = idx[t + 1], c = idx[t + 2];
+        if (a >= p.size() || b >= p.size() || c >= p.size()) continue;
+        // The cross product's length is twice the area: larger faces weigh more.
+        const glm::vec3 f = glm::cross(p[b] - p[a], p[c] - p[a]);
+        n[a] += f;
+        n[b] += f;
+        n[c] += f;
+    }
+    for (auto& v : n) v = safe_normalize(v, glm::vec3(0, 1, 0));
+    return n;
+}
+
+Mesh::Ptr Mesh::finish(MeshArrays&& a, std::shared_ptr<const Material> material) {
+    auto m = std::shared_ptr<Mesh>(new Mesh());
+    m->a_ = std::move(a);
+    m->material_ = std::move(material);
+    m->id_ = next_mesh_id.fetch_add(1);
+    if (!m->a_.positions.empty()) {
+        glm::vec3 lo = m->a_.positions[0], hi = lo;
+        for (const auto& p : m->a_.positions) {
+            lo = glm::min(lo, p);
+            hi = glm::max(hi, p);
+        }
+        m->bounds_ = {lo, hi};
+    }
+    return m;
+}
+
+Mesh::Ptr Mesh::create(MeshArrays a, Winding front, std::shared_ptr<const Material> material) {
+    if (a.positions.size() > MAX_VERTICES) a.positions.resize(MAX_VERTICES);
+    const size_t n = a.positions.size();
+    if (a.indices.empty()) {
+        a.indices.resize(n - n % 3);
+        for (size_t i = 0; i < a.indices.size(); ++i) a.indices[i] = static_cast<uint32_t>(i);
+    }
+    if (a.indices.size() > MAX_INDICES) a.indices.resize(MAX_INDICES);
+    a.indices.resize(a.indices.size() - a.indices.size() % 3);
+    // Keep only triangles whose corners all exist.
+    size_t w = 0;
+    for (size_t t = 0; t < a.indices.size(); t += 3) {
+        uint32_t i0 = a.indices[t], i1 = a.indices[t + 1], i2 = a.indices[t + 2];
+        if (i0 >= n || i1 >= n || i2 >= n) continue;
+        if (front == Winding::Clockwise) std::swap(i1, i2);
+        a.indices[w++] = i0;
+        a.indices[w++] = i1;
+        a.indices[w++] = i2;
+    }
+    a.indices.resize(w);
+    if (a.colors.size() != n) a.colors.clear();
+    if (a.uvs.size() != n) a.uvs.clear();
+    if (a.normals.size() != n) {
+        a.normals = smooth_normals(a.positions, a.indices);
+    } else {
+        for (auto& v : a.normals) v = safe_normalize(v, glm::vec3(0, 1, 0));
+    }
+    return finish(std::move(a), std::move(material));
+}
+
+Mesh::Ptr Mesh::duplicate() const {
+    MeshArrays copy = a_;
+    return finish(std::move(copy), material_);
+}
+
+Mesh::Ptr Mesh::with_material(std::shared_ptr<const Material> material) const {
+    MeshArrays copy = a_;
+    return finish(std::move(copy), std::move(material));
+}
+
+Mesh::Ptr Mesh::with_flat_normals() const {
+    MeshArrays out;
+    const size_t tris = triangle_count();
+    out.positions.reserve(tris * 3);
+    out.normals.reserve(tris * 3);
+    if (has_colors()) out.colors.reserve(tris * 3);
+    if (has_uvs()) out.uvs.reserve(tris * 3);
+    for (size_t t = 0; t < a_.indices.size(); t += 3) {
+        const uint32_t c[3] = {a_.indices[t], a_.indices[t + 1], a_.indices[t + 2]};
+        const glm::vec3 f = glm::cross(a_.positions[c[1]] - a_.positions[c[0]], a_.positions[c[2]] - a_.positions[c[0]]);
+        const glm::vec3 fn = safe_normalize(f, a_.normals[c[0]]);
+        for (uint32_t i : c) {
+            out.positions.push_back(a_.positions[i]);
+            out.normals.push_back(fn);
+            if (has_colors()) out.colors.push_back(a_.colors[i]);
+            if (has_uvs()) out.uvs.push_back(a_.uvs[i]);
+        }
+    }
+    out.indices.resize(out.positions.size());
+    for (size_t i = 0; i < out.indices.size(); ++i) out.indices[i] = static_cast<uint32_t>(i);
+    return finish(std::move(out), material_);
+}
+
+Mesh::Ptr Mesh::merge(const std::vector<Piece>& pieces, std::shared_ptr<const Material> material) {
+    MeshArrays out;
+    bool colors = false, uvs = false;
+    size_t verts = 0, idx = 0;
+    for (const auto& p : pieces) {
+        if (!p.mesh) continue;
+        colors = colors || p.mesh->has_colors();
+        uvs = uvs || p.mesh->has_uvs();
+        verts += p.mesh->vertex_count();
+        idx += p.mesh->index_count();
+    }
+    out.positions.reserve(verts);
+    out.normals.reserve(verts);
+    out.indices.reserve(idx);
+    if (colors) out.colors.reserve(verts);
+    if (uvs) out.uvs.reserve(verts);
+    for (const auto& p : pieces) {
+        if (!p.mesh) continue;
+        const MeshArrays& a = p.mesh->arrays();
+        if (out.positions.size() + a.positions.size() > MAX_VERTICES) break;
+        const uint32_t base = static_cast<uint32_t>(out.positions.size());
+        const glm::mat3 nm = normal_matrix(p.transform);
+        for (size_t i = 0; i < a.positions.size(); ++i) {
+            out.positions.push_back(glm::vec3(p.transform * glm::vec4(a.positions[i], 1.0f)));
+            out.normals.push_back(safe_normalize(nm * a.normals[i], a.normals[i]));
+            if (colors) out.colors.push_back(p.mesh->has_colors() ? a.colors[i] : glm::vec4(1.0f));
+            if (uvs) out.uvs.push_back(p.mesh->has_uvs() ? a.uvs[i] : glm::vec2(0.0f));
+        }
+        // A mirroring transform turns the corners the other way round.
+        const bool mirrored = glm::determinant(glm::mat3(p.transform)) < 0.0f;
+        for (size_t t = 0; t < a.indices.size(); t += 3) {
+            out.indices.push_back(base + a.indices[t]);
+            out.indices.push_back(base + a.indices[t + (mirrored ? 2 : 1)]);
+            out.indices.push_back(base + a.indices[t + (mirrored ? 1 : 2)]);
+        }
+    }
+    return finish(std::move(out), std::move(material));
+}
+
+}  // namespace pz

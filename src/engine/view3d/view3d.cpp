@@ -1,0 +1,112 @@
+#include "engine/view3d/view3d.hpp"
+
+#include <algorithm>
+
+#include "engine/view3d/view_server.hpp"
+
+namespace pz {
+
+View3D::View3D(std::string name, int width, int height) : Node(std::move(name)) { set_size(width, height); }
+
+View3D::~View3D() {
+    if (server_) server_->remove(this);
+}
+
+void View3D::set_size(int w, int h) {
+    width_ = std::clamp(w, 1, MAX_SIDE);
+    height_ = std::clamp(h, 1, MAX_SIDE);
+}
+
+namespace {
+template <class T>
+const T* first_in_world(const Node& n, bool visible_only) {
+    for (const auto& c : n.children()) {
+        if (dynamic_cast<const View3D*>(c.get())) continue;
+        if (visible_only && !c->is_visible()) continue;
+        if (auto* t = dynamic_cast<const T*>(c.get())) return t;
+        if (const T* f = first_in_world<T>(*c, visible_only)) return f;
+    }
+    return nullptr;
+}
+
+struct Walker {
+    RenderList& out;
+    void walk(const Node& n, const glm::mat4& parent_world) {
+        for (const auto& c : n.children()) {
+            const Node* child = c.get();
+            if (dynamic_cast<const View3D*>(child)) continue;
+            if (!child->is_visible()) continue;
+            const auto* p = dynamic_cast<const Pivot*>(child);
+            if (!p) {
+                walk(*child, parent_world);
+                continue;
+            }
+            const glm::mat4 world = parent_world * p->transform();
+            if (const auto* m = dynamic_cast<const MeshNode*>(p)) {
+                if (m->mesh() && m->mesh()->triangle_count() > 0) {
+                    RenderItem item;
+                    item.node = m;
+                    item.mesh = m->mesh();
+                    item.material = m->material();
+                    item.world = world;
+                    const glm::vec3 centre = glm::vec3(world * glm::vec4(m->mesh()->bounds().center(), 1.0f));
+                    item.depth = -(out.view * glm::vec4(centre, 1.0f)).z;
+                    (item.material->is_transparent() ? out.transparent : out.opaque).push_back(std::move(item));
+                }
+            } else if (const auto* l = dynamic_cast<const DirectionalLight*>(p)) {
+                if (int(out.lights.size()) < View3D::MAX_LIGHTS) {
+                    glm::vec3 d = -glm::vec3(world[2]);
+                    const float len = glm::length(d);
+                    d = len > 1e-12f ? d / len : glm::vec3(0, 0, -1);
+                    out.lights.push_back({d, l->color(), l->energy()});
+                }
+            }
+            walk(*child, world);
+        }
+    }
+};
+}  // namespace
+
+Camera3D* View3D::camera() const {
+    if (Camera3D* c = camera_.get()) return c;
+    return const_cast<Camera3D*>(first_in_world<Camera3D>(*this, true));
+}
+
+const Environment& View3D::effective_environment() const {
+    if (const auto* e = first_in_world<Environment3D>(*this, false)) return e->settings();
+    return env_;
+}
+
+RenderList View3D::gather() const {
+    RenderList rl;
+    rl.environment = effective_environment();
+    if (const Camera3D* cam = camera()) {
+        rl.view = cam->view_matrix();
+        rl.projection = cam->projection(aspect());
+        rl.camera_forward = cam->forward();
+        rl.has_camera = true;
+    }
+    Walker{rl}.walk(*this, glm::mat4(1.0f));
+    // Blended surfaces are drawn farthest first; equal depths keep tree order.
+    std::stable_sort(rl.transparent.begin(), rl.transparent.end(),
+                     [](const RenderItem& a, const RenderItem& b) { return a.depth > b.depth; });
+    return rl;
+}
+
+Image View3D::read_back() const { return server_ ? server_->read_back(*this) : Image{}; }
+
+bool View3D::save_png(const std::filesystem::path& path) const {
+    const Image img = read_back();
+    return !img.empty() && io::save_png(img, path);
+}
+
+void View3D::_enter_tree() {
+    if (server_) return;
+    if (ViewServer* s = ViewServer::of(tree())) s->add(this);
+}
+
+void View3D::_exit_tree() {
+    if (server_ && server_ == ViewServer::of(tree())) server_->remove(this);
+}
+
+}  // namespace pz

@@ -1,0 +1,132 @@
+#include "engine/view3d/view_server.hpp"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "engine/core/scene_tree.hpp"
+#include "engine/view3d/gl_renderer.hpp"
+#include "engine/view3d/view3d.hpp"
+
+namespace pz {
+
+namespace {
+// Which server draws the views of which tree (main thread only).
+std::unordered_map<const SceneTree*, ViewServer*>& servers() {
+    static std::unordered_map<const SceneTree*, ViewServer*> m;
+    return m;
+}
+
+void register_subtree(ViewServer& s, Node* n) {
+    if (auto* v = dynamic_cast<View3D*>(n); v && !v->server()) s.add(v);
+    for (const auto& c : n->children()) register_subtree(s, c.get());
+}
+}  // namespace
+
+ViewServer::ViewServer() : gl_(std::make_unique<GlRenderer>()) {}
+
+ViewServer::~ViewServer() {
+    detach();
+    for (View3D* v : views_) v->server_ = nullptr;
+    if (make_current_ && make_current()) gl_->release_all();
+}
+
+void ViewServer::attach(SceneTree& tree) {
+    detach();
+    tree_ = &tree;
+    servers()[tree_] = this;
+    tree.set_phase(FramePhase::Views3D, [this] { render_views(); });
+    if (tree.root()) register_subtree(*this, tree.root());
+}
+
+void ViewServer::detach() {
+    if (!tree_) return;
+    auto it = servers().find(tree_);
+    if (it != servers().end() && it->second == this) {
+        servers().erase(it);
+        tree_->set_phase(FramePhase::Views3D, nullptr);
+    }
+    tree_ = nullptr;
+}
+
+ViewServer* ViewServer::of(const SceneTree* tree) {
+    if (!tree) return nullptr;
+    auto it = servers().find(tree);
+    return it == servers().end() ? nullptr : it->second;
+}
+
+void ViewServer::set_gl_context(std::function<bool()> fn) { make_current_ = std::move(fn); }
+
+bool ViewServer::make_current() { return make_current_ && make_current_(); }
+
+bool ViewServer::gl_available() const {
+    if (!make_current_) return false;
+    auto* self = const_cast<ViewServer*>(this);
+    return self->make_current() && self->gl_->usable();
+}
+
+void ViewServer::add(View3D* view) {
+    if (!view || view->server_ == this) return;
+    if (view->server_) view->server_->remove(view);
+    view->server_ = this;
+    views_.push_back(view);
+}
+
+void ViewServer::remove(View3D* view) {
+    auto it = std::find(views_.begin(), views_.end(), view);
+    if (it == views_.end()) return;
+    views_.erase(it);
+    view->server_ = nullptr;
+    view->tex_id_ = 0;
+    view->tex_w_ = view->tex_h_ = 0;
+    gl_->forget(view);  // its GL objects go at the next GL work
+}
+
+void ViewServer::render_views() {
+    std::vector<View3D*> due;
+    for (View3D* v : views_) {
+        if (v->update_mode() == UpdateMode::Never) continue;
+        if (v->update_mode() == UpdateMode::Once) v->set_update_mode(UpdateMode::Never);
+        due.push_back(v);
+    }
+    if (due.empty()) return;
+    const bool gl = make_current() && gl_->usable();
+    if (gl) gl_->begin_pass();
+    for (View3D* v : due) {
+        ++v->draws_;
+        if (gl) gl_->render(*v);
+    }
+    if (gl) gl_->end_pass();
+}
+
+void ViewServer::render_now(View3D& view) {
+    if (view.server_ != this) add(&view);
+    if (!(make_current() && gl_->usable())) {
+        ++view.draws_;
+        return;
+    }
+    gl_->begin_pass();
+    ++view.draws_;
+    gl_->render(view);
+    gl_->end_pass();
+}
+
+Image ViewServer::read_back(const View3D& view) {
+    if (view.server_ != this || !(make_current() && gl_->usable())) return Image{};
+    gl_->begin_pass();
+    Image img = gl_->read_back(view);
+    gl_->end_pass();
+    return img;
+}
+
+void ViewServer::release_gl() {
+    if (!make_current()) return;
+    gl_->release_all();
+    for (View3D* v : views_) {
+        v->tex_id_ = 0;
+        v->tex_w_ = v->tex_h_ = 0;
+    }
+}
+
+int ViewServer::last_draw_calls() const { return gl_->last_draw_calls(); }
+
+}  // namespace pz
