@@ -43,11 +43,16 @@ public:
 
     void _notification(int what) override;
 
+    // For the viewport's bookkeeping.
+    bool wants_current() const { return want_current_; }
+    void viewport_changed(Viewport* viewport);
+
 private:
     Vec2 zoom_{1, 1};
     Vec2 offset_;
     double limit_[4] = {-NO_LIMIT, -NO_LIMIT, NO_LIMIT, NO_LIMIT};
     bool want_current_ = false;
+    Viewport* current_in_ = nullptr;  // the viewport that has this camera as current
 };
 
 }  // namespace pz

@@ -89,7 +89,9 @@ public:
 
 private:
     explicit Font(std::shared_ptr<detail::FontFace> face) : face_(std::move(face)) {}
+    static Font stand_in_font(std::shared_ptr<detail::FontFace> face);
     std::shared_ptr<detail::FontFace> face_;
+    bool failed_ = false;
 };
 
 }  // namespace pz

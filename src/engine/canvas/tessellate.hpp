@@ -21,13 +21,14 @@ struct ItemGeometry {
     std::vector<GeoVertex> vertices;
     std::vector<uint32_t> indices;
     std::vector<const Texture*> textures;
+    std::vector<Vec2> texture_sizes;  // sizes the texture coordinates were made for
     // What the cache was made for.
     uint64_t list_version = 0;
     double pixels_per_unit = 0;
     uint64_t atlas_generation = 0;
     bool has_text = false;
 
-    void clear() { vertices.clear(); indices.clear(); textures.clear(); has_text = false; }
+    void clear() { vertices.clear(); indices.clear(); textures.clear(); texture_sizes.clear(); has_text = false; }
 };
 
 void tessellate(const DrawList& list, double pixels_per_unit, ItemGeometry& out);

@@ -1,0 +1,65 @@
+#include "engine/backend/backend.hpp"
+
+#include <cstring>
+
+#include "engine/backend/headless_backend.hpp"
+#include "engine/backend/platform.hpp"
+#include "engine/backend/sfml_backend.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/scene_tree.hpp"
+
+namespace pz {
+
+Backend::~Backend() { detach(); }
+
+void Backend::attach(SceneTree& tree) {
+    detach();
+    tree_ = &tree;
+    viewport_.attach(tree);
+    tree.set_phase(FramePhase::Draw, [this] {
+        draw_frame();
+        if (tree_) tree_->frame_drawn.emit();
+    });
+}
+
+void Backend::detach() {
+    if (!tree_) return;
+    tree_->set_phase(FramePhase::Draw, nullptr);
+    viewport_.detach();
+    tree_ = nullptr;
+}
+
+void Backend::set_window_size(int width, int height) { viewport_.set_window_size(width, height); }
+
+bool Backend::save_screenshot(const std::filesystem::path& path) {
+    Image img = screenshot();
+    if (img.empty()) return false;
+    return io::save_png(img, path);
+}
+
+double Backend::refresh_rate() const {
+    if (is_headless()) return 0;
+    if (refresh_rate_ < 0) refresh_rate_ = platform::display_refresh_rate();
+    return refresh_rate_;
+}
+
+std::string Backend::os_name() const { return platform::os_name(); }
+int Backend::node_count() const { return tree_ ? tree_->node_count() : 0; }
+int64_t Backend::resident_memory_bytes() const { return platform::resident_memory_bytes(); }
+
+bool Backend::wants_headless(int argc, const char* const* argv) {
+    for (int i = 1; i < argc; ++i)
+        if (argv[i] && std::strcmp(argv[i], "--server") == 0) return true;
+    return !platform::display_available();
+}
+
+std::unique_ptr<Backend> Backend::create(bool headless, const WindowOptions& options) {
+    if (!headless && platform::display_available()) {
+        auto b = std::make_unique<SfmlBackend>(options);
+        if (b->is_open()) return b;
+        log::warn("backend: the window could not be opened; running without one");
+    }
+    return std::make_unique<HeadlessBackend>(options.width, options.height);
+}
+
+}  // namespace pz

@@ -1,0 +1,40 @@
+#pragma once
+// The OpenGL half of canvas drawing (GL 2.1 shaders, raw GL through libepoxy):
+// uploads textures, compiles shader materials and replays a CanvasFrame.
+// Every pass sets the whole GL state it relies on, since the 3D views change
+// it between passes.
+#include <cstdint>
+#include <memory>
+
+#include "engine/canvas/canvas_renderer.hpp"
+#include "engine/core/color.hpp"
+#include "engine/io/image.hpp"
+
+namespace pz {
+
+class GlCanvas {
+public:
+    GlCanvas();
+    ~GlCanvas();
+    GlCanvas(const GlCanvas&) = delete;
+    GlCanvas& operator=(const GlCanvas&) = delete;
+
+    // Needs a current GL context; false (with a log line) when the shaders fail.
+    bool init();
+    // Draws the frame into the bound default framebuffer, cleared first.
+    void render(const CanvasFrame& frame, Color clear);
+    // The default framebuffer's back buffer as an image (rows top to bottom, opaque).
+    Image read_pixels(int width, int height);
+    int draw_calls() const { return draw_calls_; }
+    double seconds() const { return seconds_; }
+    void set_finish_timing(bool on) { finish_timing_ = on; }
+
+private:
+    struct State;
+    std::unique_ptr<State> s_;
+    int draw_calls_ = 0;
+    double seconds_ = 0;
+    bool finish_timing_ = false;
+};
+
+}  // namespace pz

@@ -1,0 +1,245 @@
+#include "engine/canvas/canvas_renderer.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/canvas/camera_2d.hpp"
+#include "engine/canvas/canvas_layer.hpp"
+#include "engine/canvas/parallax_layer.hpp"
+#include "engine/canvas/viewport.hpp"
+#include "engine/core/scene_tree.hpp"
+
+namespace pz {
+
+namespace {
+
+constexpr int MAX_REPEATS = 64;
+
+std::optional<PixelRect> clip_of(const Transform2D& xf, const Rect2& r, const std::optional<PixelRect>& parent) {
+    Rect2 b = xf.xform_rect(r);
+    int x0 = int(std::floor(b.left() + 1e-6)), y0 = int(std::floor(b.top() + 1e-6));
+    int x1 = int(std::ceil(b.right() - 1e-6)), y1 = int(std::ceil(b.bottom() - 1e-6));
+    if (parent) {
+        x0 = std::max(x0, parent->x);
+        y0 = std::max(y0, parent->y);
+        x1 = std::min(x1, parent->x + parent->w);
+        y1 = std::min(y1, parent->y + parent->h);
+    }
+    return PixelRect{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
+uint8_t to8(float v) { return uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+
+bool cache_fits(const ItemGeometry* g, const DrawList& list, double ppu) {
+    if (!g || g->list_version != list.version() || g->pixels_per_unit <= 0) return false;
+    double ratio = ppu / g->pixels_per_unit;
+    // Text is rasterised for its size on screen; shapes tolerate some zoom.
+    double tol = g->has_text ? 1.002 : 1.15;
+    if (ratio > tol || ratio < 1.0 / tol) return false;
+    if (g->has_text && g->atlas_generation != glyph_atlas_generation()) return false;
+    for (size_t i = 0; i < g->textures.size(); ++i)
+        if (g->textures[i]->size() != g->texture_sizes[i]) return false;
+    return true;
+}
+
+}  // namespace
+
+void CanvasRenderer::walk(Node* node, Canvas& canvas, const Transform2D& parent_xf, Color parent_mod,
+                          std::optional<PixelRect> clip, int parent_z, const Viewport& vp,
+                          const Transform2D& to_pixels) {
+    for (size_t ci = 0; ci < node->children().size(); ++ci) {
+        Node* child = node->children()[ci].get();
+        if (!child->is_visible()) continue;
+        if (auto* layer = dynamic_cast<CanvasLayer*>(child)) {
+            Canvas c;
+            c.layer = layer->layer();
+            c.order = uint32_t(canvases_.size());
+            Transform2D lp = Transform2D::scaling({vp.scale(), vp.scale()}) * layer->final_transform();
+            canvases_.push_back(std::move(c));
+            size_t idx = canvases_.size() - 1;
+            // Walk into a temporary: pushing more canvases may move the vector.
+            Canvas tmp = std::move(canvases_[idx]);
+            walk(layer, tmp, lp, Color(), std::nullopt, 0, vp, lp);
+            canvases_[idx] = std::move(tmp);
+            continue;
+        }
+        auto* item = dynamic_cast<CanvasItem*>(child);
+        if (!item) {
+            walk(child, canvas, parent_xf, parent_mod, clip, parent_z, vp, to_pixels);
+            continue;
+        }
+        int z = std::clamp(item->z_as_relative() ? parent_z + item->z_index() : item->z_index(),
+                           CanvasItem::Z_MIN, CanvasItem::Z_MAX);
+        Color mod = parent_mod * item->modulate();
+        Transform2D local = item->transform();
+        auto* px = dynamic_cast<ParallaxLayer*>(item);
+        Vec2 shift;
+        if (px && canvas.order == 0) shift = px->parallax_offset(vp.camera_center());
+        int k0 = 0, k1 = 0;
+        double rep = px ? px->repeat_x() : 0;
+        if (px && rep > 0) {
+            // Tiles of the layer's content that reach into the window.
+            Transform2D base = parent_xf * Transform2D::translation(shift) * local;
+            Transform2D inv = base.affine_inverse();
+            Rect2 view = inv.xform_rect(Rect2{0, 0, double(vp.window_size().x), double(vp.window_size().y)});
+            k0 = int(std::floor(view.left() / rep)) - 1;
+            k1 = int(std::floor(view.right() / rep)) + 1;
+            if (k1 - k0 >= MAX_REPEATS) k1 = k0 + MAX_REPEATS - 1;
+        }
+        for (int k = k0; k <= k1; ++k) {
+            Transform2D xf = parent_xf * Transform2D::translation(shift) * local;
+            if (k != 0 || rep > 0) xf = xf * Transform2D::translation({k * rep, 0});
+            std::optional<PixelRect> c = clip;
+            if (item->clip_rect()) c = clip_of(xf, *item->clip_rect(), clip);
+            if (c && (c->w <= 0 || c->h <= 0)) continue;
+            if (!item->draw_list().empty())
+                canvas.entries.push_back({item, xf, mod * item->self_modulate(), c, z, order_++});
+            walk(item, canvas, xf, mod, c, z, vp, to_pixels);
+        }
+    }
+}
+
+void CanvasRenderer::collect(SceneTree& tree, const Viewport& vp) {
+    update_draw_lists(tree.root());
+    canvases_.clear();
+    order_ = 0;
+    Canvas world;
+    world.layer = 0;
+    world.order = 0;
+    canvases_.push_back(std::move(world));
+    Transform2D to_px = Transform2D::scaling({vp.scale(), vp.scale()}) * vp.world_transform();
+    Canvas tmp = std::move(canvases_[0]);
+    if (tree.root()->is_visible()) walk(tree.root(), tmp, to_px, Color(), std::nullopt, 0, vp, to_px);
+    canvases_[0] = std::move(tmp);
+    std::stable_sort(canvases_.begin(), canvases_.end(), [](const Canvas& a, const Canvas& b) {
+        return a.layer != b.layer ? a.layer < b.layer : a.order < b.order;
+    });
+    for (auto& c : canvases_)
+        std::stable_sort(c.entries.begin(), c.entries.end(), [](const Entry& a, const Entry& b) { return a.z < b.z; });
+}
+
+std::vector<const CanvasItem*> CanvasRenderer::draw_order(SceneTree& tree, const Viewport& vp) {
+    collect(tree, vp);
+    std::vector<const CanvasItem*> out;
+    for (auto& c : canvases_)
+        for (auto& e : c.entries) out.push_back(e.item);
+    return out;
+}
+
+void CanvasRenderer::build(SceneTree& tree, const Viewport& vp, CanvasFrame& out) {
+    out.clear();
+    out.width = int(vp.window_size().x);
+    out.height = int(vp.window_size().y);
+    collect(tree, vp);
+    for (auto& c : canvases_)
+        for (auto& e : c.entries) emit(e, out);
+}
+
+void CanvasRenderer::emit(const Entry& e, CanvasFrame& out) {
+    CanvasItem* item = e.item;
+    const DrawList& list = item->draw_list();
+    double ppu = std::sqrt(std::abs(e.xform.determinant()));
+    if (ppu < 1e-9) return;
+    ItemGeometry* g = item->geometry_cache();
+    if (!cache_fits(g, list, ppu)) {
+        if (!g) {
+            item->set_geometry_cache(std::make_unique<ItemGeometry>());
+            g = item->geometry_cache();
+        }
+        tessellate(list, ppu, *g);
+    }
+    if (g->indices.empty()) return;
+    ++out.items_drawn;
+    const ShaderMaterial* mat = item->material().get();
+    int max_slots = mat ? 1 : CanvasBatch::MAX_TEXTURE_SLOTS;
+    uint8_t mode = uint8_t(item->blend_mode());
+    const Transform2D& xf = e.xform;
+    Color m = e.modulate;
+
+    auto new_batch = [&]() {
+        CanvasBatch b;
+        b.first_index = uint32_t(out.indices.size());
+        b.clip = e.clip;
+        b.material = mat;
+        out.batches.push_back(b);
+    };
+    auto compatible = [&](const CanvasBatch& b) { return b.material == mat && b.clip == e.clip; };
+    // Slot of a texture in the batch, or -1 when the batch is full.
+    auto slot_in = [&](CanvasBatch& b, const Texture* t) -> int {
+        for (int i = 0; i < b.texture_count; ++i)
+            if (b.textures[i] == t) return i + 1;
+        if (b.texture_count >= max_slots) return -1;
+        b.textures[b.texture_count++] = t;
+        return b.texture_count;
+    };
+    auto put_vertex = [&](const GeoVertex& v, uint8_t slot) {
+        Vec2 p = xf.xform(Vec2{v.x, v.y});
+        Color c = v.color * m;
+        out.vertices.push_back({float(p.x), float(p.y), v.u, v.v, to8(c.r), to8(c.g), to8(c.b), to8(c.a), slot,
+                                mode, {0, 0}});
+    };
+
+    if (out.batches.empty() || !compatible(out.batches.back())) new_batch();
+    // Fast path: the whole item fits in one batch.
+    size_t nt = g->textures.size();
+    uint8_t remap[64] = {0};
+    bool fits = nt < 64;
+    if (fits) {
+        CanvasBatch trial = out.batches.back();
+        for (size_t i = 0; i < nt && fits; ++i) {
+            int s = slot_in(trial, g->textures[i]);
+            if (s < 0) fits = false;
+            else remap[i + 1] = uint8_t(s);
+        }
+        if (!fits && nt <= size_t(max_slots)) {
+            new_batch();
+            trial = out.batches.back();
+            fits = true;
+            for (size_t i = 0; i < nt; ++i) remap[i + 1] = uint8_t(slot_in(trial, g->textures[i]));
+        }
+        if (fits) {
+            CanvasBatch& b = out.batches.back();
+            b.textures = trial.textures;
+            b.texture_count = trial.texture_count;
+            uint32_t base = uint32_t(out.vertices.size());
+            for (const GeoVertex& v : g->vertices) put_vertex(v, remap[v.texture]);
+            for (uint32_t i : g->indices) out.indices.push_back(base + i);
+            b.index_count = uint32_t(out.indices.size()) - b.first_index;
+            return;
+        }
+    }
+    // More textures than one batch holds: split at the triangles that overflow it.
+    std::vector<int64_t> vmap(g->vertices.size(), -1);
+    std::vector<int> tmap(nt + 1, -1);
+    tmap[0] = 0;
+    auto restart = [&]() {
+        out.batches.back().index_count = uint32_t(out.indices.size()) - out.batches.back().first_index;
+        new_batch();
+        std::fill(vmap.begin(), vmap.end(), -1);
+        std::fill(tmap.begin(), tmap.end(), -1);
+        tmap[0] = 0;
+    };
+    for (size_t i = 0; i + 2 < g->indices.size(); i += 3) {
+        uint16_t t = g->vertices[g->indices[i]].texture;
+        if (tmap[t] < 0) {
+            int s = slot_in(out.batches.back(), g->textures[t - 1]);
+            if (s < 0) {
+                restart();
+                s = slot_in(out.batches.back(), g->textures[t - 1]);
+            }
+            tmap[t] = s;
+        }
+        for (int k = 0; k < 3; ++k) {
+            uint32_t gi = g->indices[i + k];
+            if (vmap[gi] < 0) {
+                vmap[gi] = int64_t(out.vertices.size());
+                const GeoVertex& v = g->vertices[gi];
+                put_vertex(v, uint8_t(std::max(0, tmap[v.texture])));
+            }
+            out.indices.push_back(uint32_t(vmap[gi]));
+        }
+    }
+    out.batches.back().index_count = uint32_t(out.indices.size()) - out.batches.back().first_index;
+}
+
+}  // namespace pz

@@ -1,0 +1,439 @@
+#include "engine/canvas/font.hpp"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_GLYPH_H
+#include FT_STROKER_H
+#include FT_ADVANCES_H
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <unordered_map>
+
+#include "engine/canvas/glyph_cache.hpp"
+#include "engine/canvas/utf8.hpp"
+#include "engine/core/log.hpp"
+#include "engine/io/file.hpp"
+#include "engine/io/paths.hpp"
+
+namespace pz {
+
+namespace detail {
+
+struct FontFace {
+    std::string name;
+    std::string bytes;  // FreeType reads the face from here for its whole life
+    FT_Face ft = nullptr;
+    bool loaded = false;
+    uint32_t id = 0;
+    std::shared_ptr<FontFace> fallback;  // DejaVu Sans (null for DejaVu itself)
+    ~FontFace() {
+        std::lock_guard lock(font_mutex());
+        if (ft) FT_Done_Face(ft);
+    }
+};
+
+namespace {
+
+constexpr size_t MAX_FONT_BYTES = 32u << 20;
+constexpr int ATLAS_START = 1024, ATLAS_MAX = 4096;
+constexpr int PAD = 1;
+
+FT_Library library() {
+    static FT_Library lib = [] {
+        FT_Library l = nullptr;
+        if (FT_Init_FreeType(&l) != 0) {
+            log::error("font: FreeType did not start; text will not be drawn");
+            l = nullptr;
+        }
+        return l;
+    }();
+    return lib;
+}
+
+std::atomic<uint32_t> next_face_id{1};
+
+struct GlyphKey {
+    uint32_t face, index;
+    int raster;
+    int outline64;
+    bool operator==(const GlyphKey&) const = default;
+};
+struct GlyphKeyHash {
+    size_t operator()(const GlyphKey& k) const {
+        uint64_t h = k.face;
+        h = h * 1000003u ^ k.index;
+        h = h * 1000003u ^ uint32_t(k.raster);
+        h = h * 1000003u ^ uint32_t(k.outline64);
+        return size_t(h);
+    }
+};
+
+struct Atlas {
+    std::shared_ptr<Texture> texture;
+    int size = 0;
+    int shelf_x = 0, shelf_y = 0, shelf_h = 0;
+    uint64_t generation = 1;
+    std::unordered_map<GlyphKey, GlyphBitmap, GlyphKeyHash> glyphs;
+
+    void reset(int side) {
+        Image img = Image::blank(side, side, 0xFFFFFF00u);
+        if (!texture) texture = Texture::from_image(std::move(img), TextureFilter::Linear);
+        else texture->update(std::move(img));
+        size = side;
+        shelf_x = shelf_y = shelf_h = 0;
+        glyphs.clear();
+        ++generation;
+    }
+    // Doubling keeps every glyph where it is; the open shelves simply get wider.
+    void grow() {
+        int side = size * 2;
+        Image img = Image::blank(side, side, 0xFFFFFF00u);
+        const Image& old = texture->image();
+        for (int y = 0; y < old.height; ++y)
+            std::memcpy(&img.rgba[size_t(y) * side * 4], &old.rgba[size_t(y) * old.width * 4], size_t(old.width) * 4);
+        texture->update(std::move(img));
+        size = side;
+        ++generation;  // texture coordinates change with the size
+    }
+    bool place(int w, int h, int& ox, int& oy) {
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            if (w <= size && h <= size) {
+                if (shelf_x + w > size) {
+                    shelf_y += shelf_h;
+                    shelf_x = 0;
+                    shelf_h = 0;
+                }
+                if (shelf_y + h <= size) {
+                    ox = shelf_x;
+                    oy = shelf_y;
+                    shelf_x += w;
+                    shelf_h = std::max(shelf_h, h);
+                    return true;
+                }
+            }
+            if (size < ATLAS_MAX) grow();
+            else if (shelf_x > 0 || shelf_y > 0) reset(ATLAS_START);  // lists re-tessellate on the new generation
+            else return false;
+        }
+        return false;
+    }
+};
+
+Atlas& atlas() {
+    static Atlas a;
+    if (!a.texture) a.reset(ATLAS_START);
+    return a;
+}
+
+std::map<std::string, std::weak_ptr<FontFace>>& face_cache() {
+    static std::map<std::string, std::weak_ptr<FontFace>> c;
+    return c;
+}
+
+std::shared_ptr<FontFace> make_face(std::string bytes, std::string_view name, bool is_fallback);
+
+std::shared_ptr<FontFace> fallback_face() {
+    static std::shared_ptr<FontFace> f = [] {
+        std::string bytes = io::read_file(Font::FALLBACK_PATH, MAX_FONT_BYTES).value_or("");
+        auto face = make_face(std::move(bytes), "DejaVu Sans", true);
+        if (!face->loaded) log::error(strf("font: the fallback font %s is missing; text will not be drawn", Font::FALLBACK_PATH));
+        return face;
+    }();
+    return f;
+}
+
+std::shared_ptr<FontFace> make_face(std::string bytes, std::string_view name, bool is_fallback) {
+    auto face = std::make_shared<FontFace>();
+    face->name = std::string(name);
+    face->bytes = std::move(bytes);
+    face->id = next_face_id++;
+    std::lock_guard lock(font_mutex());
+    if (library() && !face->bytes.empty()) {
+        FT_Face ft = nullptr;
+        if (FT_New_Memory_Face(library(), reinterpret_cast<const FT_Byte*>(face->bytes.data()),
+                               FT_Long(face->bytes.size()), 0, &ft) == 0) {
+            if (FT_IS_SCALABLE(ft) && ft->units_per_EM > 0) {
+                face->ft = ft;
+                face->loaded = true;
+                FT_Select_Charmap(ft, FT_ENCODING_UNICODE);
+                if (ft->family_name && *ft->family_name && name.empty()) face->name = ft->family_name;
+            } else {
+                FT_Done_Face(ft);
+            }
+        }
+    }
+    if (!is_fallback) face->fallback = fallback_face();
+    return face;
+}
+
+// The face to use for a font that failed: the fallback itself, named after the request.
+std::shared_ptr<FontFace> stand_in(std::string_view what) {
+    log::warn_once(strf("font: cannot use %.*s; drawing with DejaVu Sans", int(what.size()), what.data()));
+    return fallback_face();
+}
+
+void set_size(FT_Face ft, double size_units) {
+    FT_F26Dot6 s = std::max<FT_F26Dot6>(64, FT_F26Dot6(std::lround(size_units * 64.0)));
+    FT_Set_Char_Size(ft, 0, s, 72, 72);
+}
+
+}  // namespace
+
+std::recursive_mutex& font_mutex() {
+    static std::recursive_mutex m;
+    return m;
+}
+
+Texture& atlas_texture() {
+    std::lock_guard lock(font_mutex());
+    return *atlas().texture;
+}
+
+uint64_t atlas_generation() {
+    std::lock_guard lock(font_mutex());
+    return atlas().generation;
+}
+
+int raster_size(double size, double ppu) {
+    double px = size * (ppu > 0 ? ppu : 1.0);
+    return std::clamp(int(std::lround(px)), 1, 512);
+}
+
+FontMetrics face_metrics(const FontFace& face, double size) {
+    FontMetrics m;
+    if (!face.ft) return m;
+    double k = size / face.ft->units_per_EM;
+    m.ascent = face.ft->ascender * k;
+    m.descent = -face.ft->descender * k;
+    m.line_height = face.ft->height * k;
+    if (m.line_height < m.ascent + m.descent) m.line_height = m.ascent + m.descent;
+    return m;
+}
+
+void layout_line(const FontFace& face, std::string_view text, double size, std::vector<LineGlyph>& out) {
+    std::lock_guard lock(font_mutex());
+    out.clear();
+    double pen = 0;
+    for (size_t i = 0; i < text.size();) {
+        DecodedChar d = utf8_decode_at(text, i);
+        i += d.length;
+        LineGlyph g;
+        g.code_point = d.code_point;
+        g.byte_offset = d.offset;
+        g.byte_length = d.length;
+        g.pen = pen;
+        if (d.code_point == '\n' || d.code_point == '\r') {
+            out.push_back(g);
+            continue;
+        }
+        const FontFace* use = nullptr;
+        uint32_t index = 0;
+        if (face.ft) index = FT_Get_Char_Index(face.ft, d.code_point);
+        if (index) use = &face;
+        else if (face.fallback && face.fallback->ft &&
+                 (index = FT_Get_Char_Index(face.fallback->ft, d.code_point)) != 0) {
+            use = face.fallback.get();
+            g.fallback = true;
+        } else {
+            g.missing = true;
+            use = face.ft ? &face : (face.fallback && face.fallback->ft ? face.fallback.get() : nullptr);
+            index = 0;
+        }
+        g.face = use;
+        g.index = index;
+        if (use) {
+            set_size(use->ft, size);
+            FT_Fixed adv = 0;
+            if (FT_Get_Advance(use->ft, index, FT_LOAD_NO_HINTING, &adv) == 0) g.advance = adv / 65536.0;
+        }
+        pen += g.advance;
+        out.push_back(g);
+    }
+}
+
+GlyphBitmap glyph_bitmap(const FontFace& face, uint32_t index, int raster_px, double outline_px) {
+    std::lock_guard lock(font_mutex());
+    GlyphBitmap none;
+    if (!face.ft) return none;
+    int outline64 = std::clamp(int(std::lround(outline_px * 64.0)), 0, 64 * 64);
+    GlyphKey key{face.id, index, raster_px, outline64};
+    Atlas& a = atlas();
+    if (auto it = a.glyphs.find(key); it != a.glyphs.end()) return it->second;
+
+    FT_Set_Pixel_Sizes(face.ft, 0, FT_UInt(raster_px));
+    if (FT_Load_Glyph(face.ft, index, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) {
+        a.glyphs[key] = none;
+        return none;
+    }
+    FT_Glyph glyph = nullptr;
+    if (FT_Get_Glyph(face.ft->glyph, &glyph) != 0) {
+        a.glyphs[key] = none;
+        return none;
+    }
+    if (outline64 > 0 && glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
+        FT_Stroker stroker = nullptr;
+        if (FT_Stroker_New(library(), &stroker) == 0) {
+            FT_Stroker_Set(stroker, outline64, FT_STROKER_LINECAP_ROUND, FT_STROKER_LINEJOIN_ROUND, 0);
+            FT_Glyph_Stroke(&glyph, stroker, 1);
+            FT_Stroker_Done(stroker);
+        }
+    }
+    GlyphBitmap out;
+    if (FT_Glyph_To_Bitmap(&glyph, FT_RENDER_MODE_NORMAL, nullptr, 1) == 0) {
+        auto* bg = reinterpret_cast<FT_BitmapGlyph>(glyph);
+        const FT_Bitmap& bm = bg->bitmap;
+        out.left = bg->left;
+        out.top = bg->top;
+        if (bm.width > 0 && bm.rows > 0 && bm.pixel_mode == FT_PIXEL_MODE_GRAY) {
+            int w = int(bm.width), h = int(bm.rows);
+            int ox = 0, oy = 0;
+            if (a.place(w + 2 * PAD, h + 2 * PAD, ox, oy)) {
+                out.x = ox + PAD;
+                out.y = oy + PAD;
+                out.w = w;
+                out.h = h;
+                Image& img = a.texture->edit_image();
+                for (int r = 0; r < h; ++r) {
+                    const uint8_t* src = bm.buffer + (bm.pitch >= 0 ? r * bm.pitch : (h - 1 - r) * -bm.pitch);
+                    uint8_t* dst = &img.rgba[(size_t(out.y + r) * img.width + out.x) * 4];
+                    for (int c = 0; c < w; ++c) dst[c * 4 + 3] = src[c];
+                }
+                a.texture->touch(out.y, h);
+            }
+        }
+    }
+    FT_Done_Glyph(glyph);
+    a.glyphs[key] = out;
+    return out;
+}
+
+}  // namespace detail
+
+using detail::FontFace;
+
+const char* Font::FALLBACK_PATH = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+Font::Font() { *this = default_font(); }
+
+Font Font::load(const std::filesystem::path& path) {
+    std::string key = path.lexically_normal().string();
+    {
+        std::lock_guard lock(detail::font_mutex());
+        auto& cache = detail::face_cache();
+        if (auto it = cache.find(key); it != cache.end())
+            if (auto f = it->second.lock()) return Font(f);
+    }
+    auto bytes = io::read_file(path, detail::MAX_FONT_BYTES);
+    if (!bytes) return stand_in_font(detail::stand_in(key + " (missing or unreadable)"));
+    auto face = detail::make_face(std::move(*bytes), path.stem().string(), false);
+    if (!face->loaded) return stand_in_font(detail::stand_in(key + " (not a font)"));
+    std::lock_guard lock(detail::font_mutex());
+    detail::face_cache()[key] = face;
+    return Font(face);
+}
+
+Font Font::from_memory(std::string bytes, std::string_view name) {
+    auto face = detail::make_face(std::move(bytes), name, false);
+    if (!face->loaded) return stand_in_font(detail::stand_in(std::string(name) + " (not a font)"));
+    return Font(face);
+}
+
+Font Font::default_font() {
+    static std::mutex m;
+    static std::string cached_path;
+    static Font* cached = nullptr;  // never freed: fonts outlive every item that draws
+    std::lock_guard lock(m);
+    std::string p = io::packaged("assets/fonts/nunito.ttf").string();
+    if (!cached || p != cached_path) {
+        Font f = load(p);
+        if (!cached) cached = new Font(f);
+        else *cached = f;
+        cached_path = p;
+    }
+    return *cached;
+}
+
+Font Font::fallback_font() { return Font(detail::fallback_face()); }
+
+Font Font::stand_in_font(std::shared_ptr<detail::FontFace> face) {
+    Font f(std::move(face));
+    f.failed_ = true;
+    return f;
+}
+
+const std::string& Font::name() const { return face_->name; }
+bool Font::loaded() const { return face_->loaded && !failed_; }
+
+FontMetrics Font::metrics(double size) const {
+    std::lock_guard lock(detail::font_mutex());
+    const FontFace* f = face_->ft ? face_.get() : face_->fallback.get();
+    return f ? detail::face_metrics(*f, size) : FontMetrics{};
+}
+
+TextMetrics Font::measure(std::string_view text, double size, double outline) const {
+    TextMetrics m;
+    outline = std::max(0.0, outline);
+    FontMetrics fm = metrics(size);
+    m.ascent = fm.ascent + outline;
+    m.descent = fm.descent + outline;
+    m.height = m.ascent + m.descent;
+    if (text.empty() || !(size > 0)) return m;
+    thread_local std::vector<detail::LineGlyph> line;
+    detail::layout_line(*face_, text, size, line);
+    double w = 0;
+    for (auto& g : line) w = g.pen + g.advance;
+    m.width = w + 2 * outline;
+    return m;
+}
+
+std::vector<ShapedGlyph> Font::shape(std::string_view text, double size, double outline) const {
+    std::vector<ShapedGlyph> out;
+    if (!(size > 0)) return out;
+    std::vector<detail::LineGlyph> line;
+    detail::layout_line(*face_, text, size, line);
+    outline = std::max(0.0, outline);
+    for (auto& g : line)
+        out.push_back({g.code_point, g.byte_offset, g.byte_length, g.pen + outline, g.advance, g.fallback, g.missing});
+    return out;
+}
+
+Rect2 Font::ink_bounds(std::string_view text, double size, double outline) const {
+    if (text.empty() || !(size > 0)) return {};
+    outline = std::max(0.0, outline);
+    std::vector<detail::LineGlyph> line;
+    detail::layout_line(*face_, text, size, line);
+    int raster = detail::raster_size(size, 1.0);
+    double k = raster / size;
+    bool any = false;
+    double l = 0, t = 0, r = 0, b = 0;
+    for (auto& g : line) {
+        if (!g.face) continue;
+        detail::GlyphBitmap bm = detail::glyph_bitmap(*g.face, g.index, raster, outline * k);
+        if (bm.w == 0) continue;
+        // The same placement as drawing at scale 1 (see tessellate).
+        double pen = std::round((outline + g.pen) * k);
+        double x0 = (pen + bm.left) / k, y0 = -bm.top / k;
+        double x1 = x0 + bm.w / k, y1 = y0 + bm.h / k;
+        if (!any) { l = x0; t = y0; r = x1; b = y1; any = true; }
+        else { l = std::min(l, x0); t = std::min(t, y0); r = std::max(r, x1); b = std::max(b, y1); }
+    }
+    return any ? Rect2{l, t, r - l, b - t} : Rect2{};
+}
+
+bool Font::has_glyph(char32_t cp) const {
+    std::lock_guard lock(detail::font_mutex());
+    return face_->ft && FT_Get_Char_Index(face_->ft, cp) != 0;
+}
+
+bool Font::can_draw(char32_t cp) const {
+    if (has_glyph(cp)) return true;
+    std::lock_guard lock(detail::font_mutex());
+    auto& fb = face_->fallback;
+    return fb && fb->ft && FT_Get_Char_Index(fb->ft, cp) != 0;
+}
+
+}  // namespace pz
