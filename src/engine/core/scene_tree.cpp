@@ -282,7 +282,7 @@ void SceneTree::set_phase(FramePhase phase, std::function<void()> fn) {
 }
 
 std::shared_ptr<SceneTreeTimer> SceneTree::create_timer(double seconds, bool process_always) {
-    if (!std::isfinite(seconds) || seconds < 0) seconds = 0;
+    if (std::isnan(seconds) || seconds < 0) seconds = 0;  // +inf: never fires
     auto t = std::make_shared<SceneTreeTimer>(seconds, process_always);
     t->born_frame_ = frames_;
     owned_timers_.push_back(t);

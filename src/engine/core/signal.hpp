@@ -2,7 +2,9 @@
 // Signal<Args...>: handlers run synchronously, in the order they were
 // connected. Emitting is safe when a handler disconnects itself or others,
 // connects new handlers (they run from the next emission), frees the object
-// that owns the signal, or emits the same signal again.
+// that owns the signal (the emission stops there: later handlers may point at
+// it), or emits the same signal again.
+#include <concepts>
 #include <cstdint>
 #include <functional>
 #include <memory>

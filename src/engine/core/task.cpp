@@ -134,6 +134,7 @@ void TaskScheduler::resume(const std::shared_ptr<TaskState>& in) {
         return;
     }
     s->wait = TaskState::Wait::None;
+    s->process_always = false;  // it held for that one wait only
     s->running = true;
     Task::Handle h = s->handle;
     h.resume();  // may finish, and so destroy the frame

@@ -8,6 +8,7 @@
 //       .set_trans(Trans::Sine).set_ease(Ease::Out);
 //   t->tween_interval(0.2);
 //   t->tween_callback([n] { n->queue_free(); });
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -33,6 +34,10 @@ inline Vec2 lerp_value(Vec2 a, Vec2 b, double t) { return a.lerp(b, t); }
 inline Color lerp_value(Color a, Color b, double t) { return a.lerp(b, static_cast<float>(t)); }
 
 class Tween;
+
+// Sums of frame times fall a hair short of round figures (three 1/30 s frames
+// against 0.1 s); a step this close to its end has ended.
+inline constexpr double TWEEN_EPSILON = 1e-9;
 
 // One step of a tween.
 class Tweener {
@@ -65,10 +70,10 @@ public:
     double step(double dt) override {
         elapsed_ += dt;
         double t = elapsed_ - delay_;
-        if (t < 0) return -1.0;
-        if (duration_ <= 0 || t >= duration_) {
+        if (t < -TWEEN_EPSILON) return -1.0;
+        if (duration_ <= 0 || t >= duration_ - TWEEN_EPSILON) {
             setter_(end_);
-            return duration_ <= 0 ? t : t - duration_;
+            return std::max(0.0, duration_ <= 0 ? t : t - duration_);
         }
         setter_(lerp_value(start_, end_, ease_value(trans_, ease_, t / duration_)));
         return -1.0;
@@ -90,9 +95,9 @@ public:
     CallbackTweener& set_delay(double d) { delay_ = d; return *this; }
     double step(double dt) override {
         elapsed_ += dt;
-        if (elapsed_ < delay_) return -1.0;
+        if (elapsed_ < delay_ - TWEEN_EPSILON) return -1.0;
         fn_();
-        return elapsed_ - delay_;
+        return std::max(0.0, elapsed_ - delay_);
     }
 
 private:
@@ -105,7 +110,7 @@ public:
     explicit IntervalTweener(double seconds) : seconds_(seconds) {}
     double step(double dt) override {
         elapsed_ += dt;
-        return elapsed_ >= seconds_ ? elapsed_ - seconds_ : -1.0;
+        return elapsed_ >= seconds_ - TWEEN_EPSILON ? std::max(0.0, elapsed_ - seconds_) : -1.0;
     }
 
 private:
