@@ -25,6 +25,7 @@ bool parse_track_property(const std::string& text, bool material_track, TrackPro
     if (auto dot = text.find('.'); dot != std::string::npos) {
         base = text.substr(0, dot);
         suffix = text.substr(dot + 1);
+        if (suffix.empty()) return false;
     }
     component = -1;
     auto axis = [&](const char* names) {
