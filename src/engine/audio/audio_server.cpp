@@ -119,10 +119,14 @@ public:
         started_ = false;
         sf::SoundStream::stop();
     }
+    // Players set these every frame; the device hears only changes.
     void set_gain(double linear) override {
-        setVolume(static_cast<float>(std::clamp(linear, 0.0, db_to_linear(MAX_DB)) * 100.0));
+        auto volume = static_cast<float>(std::clamp(linear, 0.0, db_to_linear(MAX_DB)) * 100.0);
+        if (volume != volume_) setVolume(volume_ = volume);
     }
-    void set_pitch(double pitch) override { setPitch(static_cast<float>(pitch)); }
+    void set_pitch(double pitch) override {
+        if (static_cast<float>(pitch) != pitch_) setPitch(pitch_ = static_cast<float>(pitch));
+    }
     void advance(double) override {}
     double position() const override {
         if (!started_ || rate_ <= 0) return 0.0;
@@ -162,6 +166,7 @@ private:
     LoopSpan loop_;
     int rate_ = 0, channels_ = 0, chunk_frames_ = 0;
     int64_t cursor_ = 0;
+    float volume_ = 100.0f, pitch_ = 1.0f;  // as SFML starts them
     bool started_ = false;
 };
 

@@ -46,13 +46,15 @@ bool ThreadedLoader::request(const std::string& path, LoadKind kind) {
     if (stopping_) return false;
     if (entries_.count(path)) return true;
     if (queue_.size() >= MAX_QUEUED) return false;
+    // Resolved here, on the caller's thread: the data root is the main thread's business.
+    std::filesystem::path p(path);
+    std::filesystem::path file = p.is_absolute() ? p : io::packaged(path);
+    if (file.empty()) return false;  // a name that climbs out of the packaged files
     auto entry = std::make_unique<Entry>();
     entry->kind = kind == LoadKind::Auto ? kind_for(path) : kind;
     entry->result.path = path;
     entry->result.kind = entry->kind;
-    // Resolved here, on the caller's thread: the data root is the main thread's business.
-    std::filesystem::path p(path);
-    entry->file = p.is_absolute() ? p : io::packaged(path);
+    entry->file = std::move(file);
     entries_.emplace(path, std::move(entry));
     queue_.push_back(path);
     wake_.notify_one();
@@ -185,8 +187,6 @@ void ThreadedLoader::run(Entry& entry) {
         r.error = std::move(why);
         log::warn(strf("loader: %s: %s", r.path.c_str(), r.error.c_str()));
     };
-    if (entry.file.empty()) return fail("refused path");
-
     std::error_code ec;
     auto size = std::filesystem::file_size(entry.file, ec);
     if (ec || !std::filesystem::is_regular_file(entry.file, ec)) return fail("missing or not a file");

@@ -61,8 +61,9 @@ public:
 
     // Queues a load of `path` (relative paths are packaged files, see
     // io::packaged). True when it was queued or is already known (loading or
-    // finished and not taken); false when refused: an empty path, a full
-    // queue, or a loader that has shut down. Auto picks the kind by extension.
+    // finished and not taken); false when refused: an empty path, a relative
+    // name that climbs out with "..", a full queue, or a loader that has shut
+    // down. Auto picks the kind by extension.
     bool request(const std::string& path, LoadKind kind = LoadKind::Auto);
 
     LoadStatus status(const std::string& path) const;
