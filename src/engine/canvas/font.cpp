@@ -297,11 +297,19 @@ GlyphBitmap glyph_bitmap(const FontFace& face, uint32_t index, int raster_px, do
                 out.w = w;
                 out.h = h;
                 Image& img = a.texture->edit_image();
+                int ix0 = w, iy0 = h, ix1 = 0, iy1 = 0;
                 for (int r = 0; r < h; ++r) {
                     const uint8_t* src = bm.buffer + (bm.pitch >= 0 ? r * bm.pitch : (h - 1 - r) * -bm.pitch);
                     uint8_t* dst = &img.rgba[(size_t(out.y + r) * img.width + out.x) * 4];
-                    for (int c = 0; c < w; ++c) dst[c * 4 + 3] = src[c];
+                    for (int c = 0; c < w; ++c) {
+                        dst[c * 4 + 3] = src[c];
+                        if (src[c]) {
+                            ix0 = std::min(ix0, c); ix1 = std::max(ix1, c + 1);
+                            iy0 = std::min(iy0, r); iy1 = std::max(iy1, r + 1);
+                        }
+                    }
                 }
+                if (ix1 > ix0) { out.ink_x0 = ix0; out.ink_y0 = iy0; out.ink_x1 = ix1; out.ink_y1 = iy1; }
                 a.texture->touch(out.y, h);
             }
         }
@@ -413,11 +421,11 @@ Rect2 Font::ink_bounds(std::string_view text, double size, double outline) const
     for (auto& g : line) {
         if (!g.face) continue;
         detail::GlyphBitmap bm = detail::glyph_bitmap(*g.face, g.index, raster, outline * k);
-        if (bm.w == 0) continue;
+        if (bm.w == 0 || bm.ink_x1 <= bm.ink_x0) continue;
         // The same placement as drawing at scale 1 (see tessellate).
         double pen = std::round((outline + g.pen) * k);
-        double x0 = (pen + bm.left) / k, y0 = -bm.top / k;
-        double x1 = x0 + bm.w / k, y1 = y0 + bm.h / k;
+        double x0 = (pen + bm.left + bm.ink_x0) / k, y0 = (bm.ink_y0 - bm.top) / k;
+        double x1 = (pen + bm.left + bm.ink_x1) / k, y1 = (bm.ink_y1 - bm.top) / k;
         if (!any) { l = x0; t = y0; r = x1; b = y1; any = true; }
         else { l = std::min(l, x0); t = std::min(t, y0); r = std::max(r, x1); b = std::max(b, y1); }
     }

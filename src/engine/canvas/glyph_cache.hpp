@@ -28,6 +28,8 @@ struct LineGlyph {
 struct GlyphBitmap {
     int x = 0, y = 0, w = 0, h = 0;
     int left = 0, top = 0;
+    // The part with any coverage, relative to (x, y); empty when none.
+    int ink_x0 = 0, ink_y0 = 0, ink_x1 = 0, ink_y1 = 0;
 };
 
 std::recursive_mutex& font_mutex();
