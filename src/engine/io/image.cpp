@@ -232,26 +232,28 @@ Image load_image(const std::filesystem::path& path) {
     return decode_image(*bytes, path.string());
 }
 
-Image rasterize_svg(std::string_view svg_text, int width, int height) {
+namespace {
+
+Image rasterize_svg_named(std::string_view svg_text, int width, int height, const std::string& what) {
     if (!size_allowed(width, height)) {
-        refuse_size("SVG", width, height);
+        refuse_size(what, width, height);
         return {};
     }
     if (svg_text.empty() || svg_text.size() > MAX_SVG_BYTES) {
-        log::warn(strf("SVG: document is %s", svg_text.empty() ? "empty" : "too large"));
+        log::warn(strf("%s: document is %s", what.c_str(), svg_text.empty() ? "empty" : "too large"));
         return {};
     }
     GError* error = nullptr;
     RsvgHandle* handle =
         rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(svg_text.data()), svg_text.size(), &error);
     if (!handle) {
-        log::warn(strf("SVG: cannot parse the document (%s)", error ? error->message : "unknown error"));
+        log::warn(strf("%s: cannot parse the document (%s)", what.c_str(), error ? error->message : "unknown error"));
         if (error) g_error_free(error);
         return {};
     }
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-        log::warn(strf("SVG: cannot make a %dx%d surface", width, height));
+        log::warn(strf("%s: cannot make a %dx%d surface", what.c_str(), width, height));
         cairo_surface_destroy(surface);
         g_object_unref(handle);
         return {};
@@ -264,7 +266,7 @@ Image rasterize_svg(std::string_view svg_text, int width, int height) {
     g_object_unref(handle);
     Image img;
     if (!ok) {
-        log::warn(strf("SVG: cannot render the document (%s)", error ? error->message : "unknown error"));
+        log::warn(strf("%s: cannot render the document (%s)", what.c_str(), error ? error->message : "unknown error"));
         if (error) g_error_free(error);
         cairo_surface_destroy(surface);
         return img;
@@ -295,6 +297,21 @@ Image rasterize_svg(std::string_view svg_text, int width, int height) {
     }
     cairo_surface_destroy(surface);
     return img;
+}
+
+}  // namespace
+
+Image rasterize_svg(std::string_view svg_text, int width, int height) {
+    return rasterize_svg_named(svg_text, width, height, "SVG");
+}
+
+Image load_svg(const std::filesystem::path& path, int width, int height) {
+    std::optional<std::string> text = read_file(path, MAX_SVG_BYTES);
+    if (!text) {
+        log::warn("cannot read SVG " + path.string() + " (missing, unreadable or too large)");
+        return {};
+    }
+    return rasterize_svg_named(*text, width, height, path.string());
 }
 
 std::string encode_png(const Image& image) {

@@ -29,6 +29,9 @@ Image decode_image(std::string_view bytes, std::string_view what = "image");
 Image load_image(const std::filesystem::path& path);
 // An SVG document rasterised at width × height (aspect kept, centred).
 Image rasterize_svg(std::string_view svg_text, int width, int height);
+// An SVG file rasterised the same way; an empty image (and one log line naming
+// the file) when it is missing, too large or malformed.
+Image load_svg(const std::filesystem::path& path, int width, int height);
 std::string encode_png(const Image& image);
 bool save_png(const Image& image, const std::filesystem::path& path);
 }  // namespace io

@@ -160,6 +160,17 @@ TEST(ImageDecode, JpegAndWebp) {
     ASSERT_EQ(jpeg.width, 24);
     ASSERT_EQ(jpeg.height, 16);
     expect_rgba_near(jpeg.pixel(5, 5), 200, 30, 60, 255, 4, "jpeg");
+    {
+        // A cut-off file still shows what arrived, and says it is damaged.
+        const std::string full = encode_jpeg(64, 64, 10, 200, 10);
+        test::LogCapture log;
+        const size_t scan = full.find("\xFF\xDA");
+        ASSERT_NE(scan, std::string::npos);
+        Image cut = io::decode_image(full.substr(0, scan + 20), "cut.jpg");
+        EXPECT_EQ(cut.width, 64);
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_NE(log.lines[0].find("cut.jpg"), std::string::npos) << log.lines[0];
+    }
 
     const Image src = pattern(5, 3);
     uint8_t* out = nullptr;
@@ -221,6 +232,24 @@ TEST(ImageSvg, AspectIsKeptAndCentred) {
     EXPECT_EQ(img.pixel(20, 37) & 0xff, 0u) << "below the band";
     expect_rgba_near(img.pixel(20, 20), 0, 0, 255, 255, 0, "middle");
     expect_rgba_near(img.pixel(0, 12), 0, 0, 255, 255, 0, "left edge of the band");
+}
+
+TEST(ImageSvg, FilesAreNamedInTheirOneLine) {
+    const fs::path dir = fs::path(std::getenv("XDG_DATA_HOME"));
+    ASSERT_TRUE(io::write_file_synced(dir / "good.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 1 1">
+        <rect width="1" height="1" fill="#00ff00"/></svg>)"));
+    ASSERT_TRUE(io::write_file_synced(dir / "bad.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"><g>"));
+    {
+        test::LogCapture log;
+        expect_rgba_near(io::load_svg(dir / "good.svg", 4, 4).pixel(2, 2), 0, 255, 0, 255, 0, "file");
+        EXPECT_TRUE(log.lines.empty());
+    }
+    for (const char* name : {"bad.svg", "missing.svg"}) {
+        test::LogCapture log;
+        EXPECT_TRUE(io::load_svg(dir / name, 4, 4).empty()) << name;
+        ASSERT_EQ(log.lines.size(), 1u) << name;
+        EXPECT_NE(log.lines[0].find(name), std::string::npos) << log.lines[0];
+    }
 }
 
 TEST(ImageSvg, BadDocumentsAndSizesGiveEmptyImageAndOneLine) {
