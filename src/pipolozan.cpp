@@ -1,0 +1,46 @@
+// The program: the app's main loop with the game hub as the root of its tree.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/audio/audio_server.hpp"
+#include "engine/backend/app.hpp"
+#include "engine/backend/backend.hpp"
+#include "engine/canvas/viewport.hpp"
+#include "engine/core/scene_tree.hpp"
+#include "shell/game_host.hpp"
+#include "shell/launch.hpp"
+#include "shell/main.hpp"
+
+namespace {
+
+class AppHost final : public pz::GameHost {
+public:
+    explicit AppHost(pz::App& app) : app_(app) {}
+    bool is_headless() const override { return app_.backend().is_headless(); }
+    double refresh_rate() const override { return app_.backend().refresh_rate(); }
+    std::string os_name() const override { return app_.backend().os_name(); }
+    void set_max_fps(double fps) override { app_.set_max_fps(fps); }
+    double max_fps() const override { return app_.max_fps(); }
+    void quit(int code) override { app_.quit(code); }
+    bool save_screenshot(const std::filesystem::path& path) override { return app_.backend().save_screenshot(path); }
+    pz::Viewport* viewport() override { return &app_.viewport(); }
+    void open_audio() override {
+        if (!is_headless()) pz::AudioServer::main().open_device();
+    }
+
+private:
+    pz::App& app_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    pz::LaunchOptions launch = pz::parse_launch(args);
+    pz::App app(argc, argv);
+    AppHost host(app);
+    auto game = std::make_unique<pz::Game>(host, std::move(launch));
+    app.tree().root()->add_child(std::move(game));
+    return app.run();
+}

@@ -1,0 +1,316 @@
+#include "shell/main.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/audio/audio_player.hpp"
+#include "engine/canvas/camera_2d.hpp"
+#include "engine/canvas/canvas_layer.hpp"
+#include "engine/canvas/viewport.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/scene_tree.hpp"
+#include "engine/input/input.hpp"
+#include "engine/core/timer.hpp"
+#include "engine/io/file.hpp"
+#include "engine/io/paths.hpp"
+#include "interface/interface.hpp"
+#include "multiplayer/net_coop.hpp"
+#include "multiplayer/net_online.hpp"
+#include "play/backdrop.hpp"
+#include "play/tutorials.hpp"
+#include "play/world_art_v126.hpp"
+#include "shell/asset_depot.hpp"
+#include "shell/audio_director.hpp"
+#include "shell/render_cache.hpp"
+#include "shell/rewarded_ads.hpp"
+#include "shell/screen_rect.hpp"
+
+namespace pz {
+
+Game::Game(GameHost& host_, LaunchOptions launch_, const Clock& clock_)
+    : CanvasItem("Game"),
+      host(host_),
+      launch(std::move(launch_)),
+      clock(clock_),
+      store(io::user_file(launch.load_file), clock_, io::packaged("data/skins.json")) {}
+
+Game::~Game() = default;
+
+// ---- start-up ---------------------------------------------------------------------------------
+
+void Game::_enter_tree() {
+    started_at_ = tree() ? tree()->time() : 0.0;
+    // 1. The race server builds its node and nothing else.
+    if (launch.mode == LaunchMode::Server) {
+        _build_server();
+        return;
+    }
+    set_process(true);
+    set_physics_process(true);
+    set_process_input(true);
+    // 2. Close requests and the back action reach the hub as notifications
+    //    (the engine never quits by itself); 3. the input actions.
+    install_input_actions();
+    // 4-5. Progress: test modes read and write their own file (the launch
+    //      description chose it); capture and bot runs write a file of their own.
+    store.load_progress();
+    if (launch.save_file != launch.load_file) store.save_path = io::user_file(launch.save_file);
+    // 6. The level index.
+    catalog.open();
+    levels = catalog.index;
+    // 7. Texture loader, then the portrait cache.
+    assets = add<AssetDepot>();
+    render_cache = add<RenderCache>();
+    render_cache->game = this;
+    // 8-11. Back layer, world, feedback canvas and camera.
+    _build_world_layers();
+    // 12. The interface on the front layer; `game` is set before it enters the tree.
+    front_layer = add<CanvasLayer>("FrontLayer", 1);
+    auto iface = std::make_unique<Interface>();
+    iface->game = this;
+    ui = static_cast<Interface*>(front_layer->add_child(std::move(iface)));
+    // 13. The skin list.
+    load_skins();
+    // 14. The display's frame rate; every viewport size change re-applies the settings.
+    _display_fps = display_fps_for(host.refresh_rate(), host.os_name());
+    if (Viewport* vp = host.viewport()) vp->size_changed.connect(this, [this] { apply_performance(); });
+    apply_performance();
+    // 15. Audio.
+    host.open_audio();
+    audio = add<AudioDirector>();
+    audio->configure(store.data.settings);
+    audio->set_context("menu");
+    // 16. Adverts; 17. the network nodes.
+    ads = add<RewardedAds>();
+    auto coop = std::make_unique<NetCoop>();
+    coop->game = this;
+    net = static_cast<NetCoop*>(add_child(std::move(coop)));
+    auto race = std::make_unique<NetOnline>();
+    race->game = this;
+    online = static_cast<NetOnline*>(add_child(std::move(race)));
+    // 18. The advert signals.
+    ads->availability_changed.connect(this, [this](bool) {
+        if (exhausted && ui) ui->refresh_ad_state();
+    });
+    // 19. Tutorials, off for the whole run under --test-host.
+    auto tut = std::make_unique<Tutorials>();
+    tut->game = this;
+    tut->enabled = !launch.test_host;
+    tutorials = static_cast<Tutorials*>(add_child(std::move(tut)));
+    // 20. The mode.
+    _choose_mode();
+}
+
+void Game::_build_server() {
+    set_process(false);
+    set_physics_process(false);
+    set_process_input(false);
+    auto race = std::make_unique<NetOnline>();
+    race->game = this;
+    online = static_cast<NetOnline*>(add_child(std::move(race)));
+    online->start_server();
+}
+
+void Game::_build_world_layers() {
+    back_layer = add<CanvasLayer>("BackLayer", -1);
+    backdrop = back_layer->add<Backdrop>();
+    backdrop->source = assets;
+    world_haze = back_layer->add<ScreenRect>("WorldHaze");
+    world_haze->set_color(Color(1.0f, 0.98f, 0.95f, 0.0f));
+    if (launch.legacy_world) WorldArt::enabled = false;
+    world_grade = WorldArt::make_grade(back_layer, 0);
+    world_grade->hide();
+
+    world = add<CanvasItem>("World");
+    auto fb = std::make_unique<GameplayFeedback>();
+    fb->game = this;
+    _feedback_canvas = static_cast<GameplayFeedback*>(add_child(std::move(fb)));
+
+    world_camera = add<Camera2D>("WorldCamera");
+    world_camera->set_zoom(GAMEPLAY_ZOOM);
+    world_camera->make_current();
+}
+
+void Game::_choose_mode() {
+    switch (launch.mode) {
+        case LaunchMode::TestHost:
+            show_menu();
+            return;
+        case LaunchMode::Qa: _mode_not_built("--qa"); return;
+        case LaunchMode::Qa126: _mode_not_built("--qa126"); return;
+        case LaunchMode::ProfileFx: _mode_not_built("--profile_fx"); return;
+        case LaunchMode::QaPlay: _mode_not_built("--qa_play"); return;
+        case LaunchMode::Bot: _mode_not_built("--bot"); return;
+        case LaunchMode::Shots: _mode_not_built("--shots="); return;
+        case LaunchMode::CaptureGame: _mode_not_built("--capture-game"); return;
+        case LaunchMode::CaptureMenu:
+            start_task(_capture_menu_road());
+            return;
+        case LaunchMode::Game:
+        case LaunchMode::Server:
+            start_task(_run_game_road());
+            return;
+    }
+}
+
+void Game::_mode_not_built(const char* switch_name) {
+    std::fprintf(stderr, "mode not built yet: %s\n", switch_name);
+    quitting_ = true;
+    host.quit(2);
+}
+
+Task Game::_run_game_road() {
+    show_intro();
+    co_await wait(intro_finished);
+    store.data.intro_seen = true;
+    show_splash();
+    co_await wait(start_task(_prepare_cache()));
+    if (page == "splash") show_menu();
+    _background_portraits();
+}
+
+Task Game::_capture_menu_road() {
+    _apply_capture_steps();
+    show_menu();
+    // Let the page lay out and draw before it is captured.
+    co_await next_frame();
+    co_await frame_drawn();
+    co_await frame_drawn();
+    const char* dir = std::getenv("ZEMP_CAPTURE_DIR");
+    io::fs::path out = (dir && *dir) ? io::fs::path(dir) : io::user_dir();
+    io::make_dirs(out);
+    bool ok = host.save_screenshot(out / "menu.png");
+    if (!ok) log::error("capture: menu.png could not be written");
+    quit_clean(ok ? 0 : 1);
+}
+
+void Game::_apply_capture_steps() {
+    for (const CaptureStep& step : launch.capture_steps) {
+        if (step.kind == CaptureStep::Wear) {
+            store.data.outfit[step.slot] = step.item;
+            std::string key = step.slot + ":" + step.item;
+            auto& owned = store.data.owned_items;
+            if (step.item != "none" && std::find(owned.begin(), owned.end(), key) == owned.end()) owned.push_back(key);
+        } else {
+            int n = std::min(step.stars / 3, static_cast<int>(LevelCatalog::WORLD_COUNT * 6));
+            for (int lv = 1; lv <= n; ++lv) store.data.stars[std::to_string(lv)] = 3;
+        }
+    }
+    if (!launch.capture_steps.empty()) store.queue_save();
+}
+
+void Game::_exit_tree() {
+    // A level request in flight must not start its level any more.
+    ++_load_sequence;
+    if (launch.mode != LaunchMode::Server) store.flush_pending_save();
+    if (audio && !audio->shut_down) audio->shutdown();
+}
+
+// ---- small services ------------------------------------------------------------------------------
+
+int Game::display_fps_for(double refresh_hz, const std::string& os_name) {
+    if (refresh_hz > 0 && refresh_hz < 55) return 30;
+    if (refresh_hz <= 0 && os_name == "Android") return 30;
+    return 60;
+}
+
+void Game::install_input_actions() {
+    Input& in = Input::main();
+    const std::pair<const char*, std::vector<Key>> table[] = {
+        {"left", {Key::A, Key::Left}},
+        {"right", {Key::D, Key::Right}},
+        {"jump", {Key::Space, Key::W, Key::Up}},
+        {"restart", {Key::R}},
+        {"pause_game", {Key::Escape, Key::P}},
+    };
+    for (const auto& [action, keys] : table) {
+        in.add_action(action);
+        for (Key k : keys) in.action_add_key(action, k);
+    }
+}
+
+void Game::load_skins() {
+    skins.clear();
+    auto parsed = io::read_json_file(io::packaged("data/skins.json"), 1u << 20);
+    if (!parsed || !parsed->is_array()) {
+        log::warn("skin list missing or not a list: no skin can be bought");
+        return;
+    }
+    for (size_t i = 0; i < parsed->size(); ++i) {
+        const Json& e = (*parsed)[i];
+        SkinEntry s;
+        s.id = static_cast<int>(json_int(e, "id", -1));
+        s.name = json_str(e, "name");
+        s.price = std::max<int64_t>(0, json_int(e, "price", 0));
+        s.currency = json_str(e, "currency", "coin");
+        if (s.currency != "coin" && s.currency != "token" && s.currency != "diamond") s.currency = "coin";
+        s.rarity = json_str(e, "rarity");
+        s.hero = json_str(e, "hero");
+        if (s.id != static_cast<int>(i))
+            log::warn(strf("skin list: entry %zu has id %d; entries must be in id order", i, s.id));
+        skins.push_back(std::move(s));
+    }
+}
+
+const SkinEntry* Game::skin_entry(int id) const {
+    for (const auto& s : skins)
+        if (s.id == id) return &s;
+    return nullptr;
+}
+
+void Game::toast(const std::string& message, double seconds) {
+    toast_message = message;
+    toast_time = seconds;
+}
+
+std::string Game::_time(double seconds) {
+    int total = std::max(0, static_cast<int>(std::floor(seconds)));
+    return strf("%02d:%02d", total / 60, total % 60);
+}
+
+std::string Game::species_for_skin(int id) {
+    if (id == 17) return "bunny";
+    if (id == 18) return "panda";
+    if (id == 19) return "fox";
+    if (id == 20) return "duck";
+    if (id == 21) return "penguin";
+    if (id == 22) return "frog";
+    if (id == 23) return "koala";
+    if (id >= 30 && id <= 35) return "bunny";
+    if (id >= 36 && id <= 41) return "panda";
+    if (id >= 42 && id <= 47) return "fox";
+    if (id >= 48 && id <= 53) return "bear";
+    return "cat";
+}
+
+void Game::sound(const std::string& name) {
+    if (!audio) return;
+    if (name == "meow") audio->play_voice(species_for_skin(store.data.skin), 1.0);
+    else audio->play_sfx(name);
+}
+
+double Game::now() const { return tree() ? tree()->time() - std::max(0.0, started_at_) : 0.0; }
+
+void Game::quit_clean(int code) {
+    if (quitting_) return;
+    quitting_ = true;
+    if (audio) audio->shutdown();
+    // Every player under the hub stops and lets go of its stream.
+    std::vector<Node*> stack{this};
+    while (!stack.empty()) {
+        Node* n = stack.back();
+        stack.pop_back();
+        if (auto* p = dynamic_cast<AudioPlayer*>(n)) {
+            p->stop();
+            p->set_stream(nullptr);
+        }
+        for (auto& c : n->children()) stack.push_back(c.get());
+    }
+    // Give the device a second to really release the stopped streams.
+    auto t = tree() ? tree()->create_timer(1.0, true) : nullptr;
+    if (!t) { host.quit(code); return; }
+    GameHost* h = &host;
+    t->timeout.connect([h, code] { h->quit(code); });
+}
+
+}  // namespace pz

@@ -1,0 +1,309 @@
+#pragma once
+// Game: the hub. The root of the game scene, alive for the whole run; it owns
+// every component, and components reach each other through it (`game`).
+// Its operations are grouped by theme, one implementation file per theme:
+//   main.cpp          state, start-up, command line, input actions, shutdown
+//   main_graphics.cpp graphics settings in force and the governor
+// Later themes (pages, level loading and building, loops, lives, pickups,
+// world drawing) add their files and their section below.
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/canvas/canvas_item.hpp"
+#include "engine/core/clock.hpp"
+#include "engine/core/rng.hpp"
+#include "engine/core/task.hpp"
+#include "engine/io/json.hpp"
+#include "shell/game_host.hpp"
+#include "shell/gameplay_feedback.hpp"
+#include "shell/launch.hpp"
+#include "shell/level_catalog.hpp"
+#include "shell/progress.hpp"
+
+namespace pz {
+
+class AssetDepot;
+class AudioDirector;
+class Backdrop;
+class Camera2D;
+class CanvasLayer;
+class ScreenRect;
+class Interface;
+class NetCoop;
+class NetOnline;
+class RenderCache;
+class RewardedAds;
+class Tutorials;
+class WorldGrade;
+class ZempPlayer;
+
+// One row of the packaged skin list.
+struct SkinEntry {
+    int id = 0;
+    std::string name;
+    int64_t price = 0;
+    std::string currency = "coin";  // "coin", "token" or "diamond"
+    std::string rarity;             // "" for the classic looks ("klasik")
+    std::string hero;
+};
+
+class Game : public CanvasItem {
+public:
+    // ---- constant tables -------------------------------------------------------
+    static constexpr int WORLD_COUNT = 5;
+    static constexpr std::array<const char*, WORLD_COUNT> WORLDS = {
+        "MOONLIT RUINS", "CLOCKWORK MADNESS", "HAUNTED CATACOMBS", "LAVA CHAOS", "THE TROLL KINGDOM"};
+    static constexpr std::array<const char*, WORLD_COUNT> WORLD_DESC = {
+        "Bulan indah. Lantainya belum tentu.",
+        "Dengarkan ritmenya, hindari gergajinya.",
+        "Tidak semua yang terlihat itu nyata.",
+        "Tetap tenang. Semuanya sedang terbakar.",
+        "Satu kerajaan. Seribu alasan untuk meong."};
+    static constexpr std::array<const char*, WORLD_COUNT> PALETTE = {"72d65f", "ffc845", "a98bff", "ff8b5c", "ff86b6"};
+    static constexpr std::array<std::array<float, 4>, WORLD_COUNT> HAZE_TINTS = {{
+        {0.93f, 0.98f, 1.0f, 0.2f},
+        {1.0f, 0.96f, 0.88f, 0.18f},
+        {0.96f, 0.93f, 1.0f, 0.2f},
+        {1.0f, 0.94f, 0.9f, 0.16f},
+        {1.0f, 0.95f, 0.98f, 0.18f},
+    }};
+    static constexpr const char* LIME = "f3cb7c";
+    static constexpr double GAMEPLAY_ZOOM = 2.0;
+    static constexpr double GAMEPLAY_ANCHOR_X = 0.34;
+    static constexpr double GAMEPLAY_ANCHOR_Y = 0.6;
+    static constexpr int MAX_LIVES = 3;
+    static constexpr int BONUS_COIN = 10;
+    static constexpr bool ONLINE_PUBLIC = false;
+    static constexpr double TOAST_SECONDS = 3.2;
+
+    // `host` and `clock` must outlive the hub. The store and the catalogue are
+    // made here; everything else when the hub enters the tree.
+    Game(GameHost& host, LaunchOptions launch, const Clock& clock = system_clock());
+    ~Game() override;
+
+    GameHost& host;
+    const LaunchOptions launch;
+    const Clock& clock;
+
+    // ---- owned objects ---------------------------------------------------------
+    ProgressStore store;
+    LevelCatalog catalog;
+    std::vector<LevelIndexEntry> levels;
+    AssetDepot* assets = nullptr;
+    RenderCache* render_cache = nullptr;
+    CanvasLayer* back_layer = nullptr;
+    Backdrop* backdrop = nullptr;
+    ScreenRect* world_haze = nullptr;
+    WorldGrade* world_grade = nullptr;
+    CanvasItem* world = nullptr;
+    GameplayFeedback* _feedback_canvas = nullptr;
+    Camera2D* world_camera = nullptr;
+    CanvasLayer* front_layer = nullptr;
+    Interface* ui = nullptr;
+    std::vector<SkinEntry> skins;
+    AudioDirector* audio = nullptr;
+    RewardedAds* ads = nullptr;
+    NetCoop* net = nullptr;
+    NetOnline* online = nullptr;
+    Tutorials* tutorials = nullptr;
+
+    Signal<> intro_finished;
+
+    // ---- pages -------------------------------------------------------------------
+    std::string page = "splash";
+    int selected_world = 0;
+    int preview_level_index = 0;
+    bool settings_from_pause = false;
+    bool quit_was_paused = false;
+    std::string quit_previous_modal;
+    bool _bg_portraits_running = false;
+    double _emote_cd = 0.0;
+
+    // ---- loading -------------------------------------------------------------------
+    int _load_sequence = 0;
+    double loading_progress = 0.0;
+    std::string loading_note;
+    bool loading_indeterminate = false;
+    int loading_level = -1;
+    std::vector<std::shared_ptr<void>> preloaded;  // sounds and music kept for the run
+
+    // ---- modes -----------------------------------------------------------------------
+    uint32_t endless_seed = 0;
+    uint32_t coop_seed = 0;
+    int endless_lives = MAX_LIVES;
+    bool race_mode = false;
+    bool _race_start = false;
+    Node* coop_objects = nullptr;
+
+    // ---- the level in play ---------------------------------------------------------------
+    LevelRecordPtr current;  // the record in play; null or empty when none
+    int level_index = 0;
+    bool playing = false;
+    bool paused = false;
+    bool exhausted = false;
+    bool boss_defeated = true;
+    int lives = MAX_LIVES;
+    ZempPlayer* player = nullptr;
+    Node* objective = nullptr;
+    std::vector<Node*> trap_nodes, encounter_nodes;
+    double elapsed = 0.0;
+    int run_deaths = 0;
+    int stars = 0;
+    std::map<int, bool> collected_stars;
+    bool replay_run = false;
+    std::map<int, bool> replay_coins;
+    int64_t last_reward = 0, last_tokens = 0;
+    Vec2 checkpoint;
+    bool checkpoint_used = false, checkpoint2_used = false;
+    std::map<int, std::string> touch;  // pointer id -> "left", "right" or "jump"
+    double cam_x = 0.0;
+    double camera_ground_y = 560.0;
+    double frame_time = 0.0;
+    double shake = 0.0;
+    double _hit_flash_time = 0.0;
+    std::string toast_message;
+    double toast_time = 0.0;
+    CanvasItem* hud_text = nullptr;   // labels the interface registers
+    CanvasItem* hud_stats = nullptr;
+    CanvasItem* hint_text = nullptr;
+    std::vector<WorldParticle> particles;
+    bool frozen_before_pause = false;
+    double autosave_clock = 0.0, music_clock = 0.0;
+    int _combo = 0;
+    double _combo_time = -10.0;
+
+    // ---- graphics --------------------------------------------------------------------------
+    double _slow_seconds = 0.0;
+    bool _auto_low = false, _fallback_30 = false;
+    int _display_fps = 60;
+    int effects_level = 1;
+    int feedback_level = 1;
+    bool outline_allowed = true;
+    Node* _ambient_fx = nullptr;
+    Node* _far_detail = nullptr;
+    Node* _mid_detail = nullptr;
+    Node* _pit_art = nullptr;
+    std::vector<Node*> _platform_art;
+
+    // ---- adverts ------------------------------------------------------------------------------
+    int pending_revive_id = -1;
+    int revive_sequence = 0;
+    std::map<int, std::string> reward_callbacks;
+    bool reward_busy = false;
+
+    // ---- bot and QA ----------------------------------------------------------------------------
+    bool bot_active = false;
+    double bot_axis = 0.0;
+    bool bot_jump = false;
+    bool bot_sky = false;
+    std::map<std::string, int> bot_sky_hits;
+    std::map<std::string, int> _qa_counts = {{"PASS", 0}, {"WARN", 0}, {"FAIL", 0}};
+
+    // ===== start-up, state, shutdown (main.cpp) ====================================================
+    void _enter_tree() override;
+    void _exit_tree() override;
+    // The frame rate the display supports: 30 below 55 Hz, or with no rate on Android; else 60.
+    static int display_fps_for(double refresh_hz, const std::string& os_name);
+    // Makes sure the game's input actions exist and carry their keys.
+    static void install_input_actions();
+    // Reads the packaged skin list; a missing or malformed file leaves it empty.
+    void load_skins();
+    const SkinEntry* skin_entry(int id) const;
+    // The hint banner's message for `seconds`.
+    void toast(const std::string& message, double seconds = TOAST_SECONDS);
+    // "%02d:%02d" of whole minutes and seconds.
+    static std::string _time(double seconds);
+    // Sound effects and the hero's voice ("meow").
+    void sound(const std::string& name);
+    // Releases audio, waits 1 s, ends the program with `code`.
+    void quit_clean(int code = 0);
+    bool quitting() const { return quitting_; }
+    // The save queue, as the hub offers it to components.
+    void queue_save() { store.queue_save(); }
+    bool flush_pending_save() { return store.flush_pending_save(); }
+    void quest(const std::string& kind, int64_t amount = 1) { store.quest_add(kind, amount); }
+    // Seconds since the hub was made (the tree's clock).
+    double now() const;
+    // The species of a skin, for the animal voice.
+    static std::string species_for_skin(int id);
+
+    // ===== graphics settings (main_graphics.cpp) ======================================================
+    int quality_tier() const;
+    std::string graphics_value(const std::string& key) const;
+    int player_render_size() const;
+    void set_graphics_option(const std::string& key, const std::string& value);
+    void apply_performance();
+    // The governor: one frame of `delta` seconds of real play.
+    void _observe_graphics_frame(double delta);
+    // The frame cap in force.
+    int frame_cap() const;
+
+    // ===== pages and navigation (main_pages.cpp) ========================================================
+    void _show_page(const std::string& name, bool keep_session = false, bool rebuild_ui = true);
+    void show_intro();
+    void show_splash();
+    void _intro_done();
+    void show_menu();
+    void show_worlds();
+    void show_levels();
+    void show_level_preview(int index);
+    void show_store();
+    void show_wardrobe();
+    void show_settings();
+    void back_from_settings();
+    void show_statistics();
+    void show_profile();
+    void show_leaderboard();
+    void show_coop();
+    void show_shop();
+    void show_online();
+    void show_coin_shop();
+    void send_emote(const std::string& id);
+    void show_emote(int peer_id, const std::string& id);
+    // The pose the local hero strikes for an emote: "win" or "hello".
+    static std::string emote_pose_for(const std::string& id);
+    void buy_skin(int id);
+    void request_quit();
+    void cancel_quit();
+    void confirm_quit();
+    // The splash warm-up; start-up waits for it.
+    Task _prepare_cache();
+    // Renders the missing portraits in the background, one job at a time.
+    void _background_portraits();
+    // The sound and music files the warm-up loads (those present in the package).
+    std::vector<std::string> warm_up_music_files() const;
+    std::vector<std::string> warm_up_sound_files() const;
+    static constexpr double EMOTE_COOLDOWN = 1.2;
+    static constexpr double WARM_UP_WAIT_LIMIT = 10.0;
+
+    // ===== the level in play: clearing and pausing (main_level.cpp, main_lives.cpp) =====================
+    // Frees everything of the level in play and resets its run state.
+    void _clear_world();
+    void pause_game();
+    void resume_game();
+
+protected:
+    // The local hero plays `pose` for 1.1 s (with the player's presentation).
+    void _emote_pose(const std::string& pose);
+    Task _background_portraits_job();
+    // Mode choice, the last step of start-up.
+    void _choose_mode();
+    Task _run_game_road();
+    Task _capture_menu_road();
+    void _build_server();
+    void _build_world_layers();
+    void _apply_capture_steps();
+    // Modes whose runners are not part of this build end the program with a clear message.
+    void _mode_not_built(const char* switch_name);
+
+    bool quitting_ = false;
+    double started_at_ = -1.0;
+};
+
+}  // namespace pz

@@ -1,0 +1,346 @@
+// Pages and navigation: the page switch, every page entry point, emotes,
+// the skin purchase, the quit dialog, the splash warm-up and the background
+// portraits.
+#include <algorithm>
+
+#include "engine/core/log.hpp"
+#include "engine/core/scene_tree.hpp"
+#include "engine/io/file.hpp"
+#include "engine/io/paths.hpp"
+#include "interface/interface.hpp"
+#include "multiplayer/emotes.hpp"
+#include "multiplayer/net_coop.hpp"
+#include "multiplayer/net_online.hpp"
+#include "play/backdrop.hpp"
+#include "play/tutorials.hpp"
+#include "shell/asset_depot.hpp"
+#include "shell/audio_director.hpp"
+#include "shell/main.hpp"
+#include "shell/render_cache.hpp"
+#include "shell/rewarded_ads.hpp"
+
+namespace pz {
+
+namespace {
+// Music contexts and effect names the warm-up looks for in the package.
+const char* const MUSIC_CONTEXTS[] = {"menu", "world0", "world1", "world2", "world3", "world4",
+                                      "endless", "coop", "race", "boss", "danger", "victory", "death"};
+const char* const SOUND_NAMES[] = {"ui", "jump", "land", "coin", "star", "trap", "saw", "spike", "boss",
+                                   "death0", "death1", "death2", "checkpoint", "buy", "equip", "win", "meow"};
+}  // namespace
+
+void Game::_show_page(const std::string& name, bool keep_session, bool rebuild_ui) {
+    if (!keep_session) {
+        playing = false;
+        paused = false;
+        settings_from_pause = false;
+        _clear_world();
+        exhausted = false;
+        pending_revive_id = -1;
+        if (ads) ads->cancel();
+        store.flush_pending_save();
+        if (audio) {
+            audio->set_paused(false);
+            audio->set_context("menu");
+        }
+    }
+    page = name;
+    if (world) world->set_visible(page == "game" || page == "complete");
+    apply_performance();
+    if (rebuild_ui && ui) ui->rebuild();
+}
+
+void Game::show_intro() {
+    page = "intro";
+    if (ui) ui->rebuild();
+}
+
+void Game::_intro_done() { intro_finished.emit(); }
+
+void Game::show_splash() {
+    bool from_intro = page == "intro";
+    loading_progress = 0.0;
+    loading_indeterminate = false;
+    loading_note = "Menyiapkan game…";
+    page = "splash";
+    if (ui) {
+        ui->rebuild();
+        if (from_intro) ui->reveal_startup_loading();
+    }
+}
+
+void Game::show_menu() {
+    _show_page("menu");
+    if (backdrop) backdrop->set_world(0);
+}
+
+void Game::show_worlds() { _show_page("worlds"); }
+
+void Game::show_levels() {
+    _show_page("levels");
+    if (backdrop) backdrop->set_world(selected_world);
+}
+
+void Game::show_level_preview(int index) {
+    if (index < 0 || index >= static_cast<int>(levels.size()) || index >= store.data.unlocked) return;
+    preview_level_index = index;
+    selected_world = levels[static_cast<size_t>(index)].world;
+    _show_page("level_preview");
+    if (backdrop) backdrop->set_world(selected_world);
+}
+
+void Game::show_store() { _show_page("store"); }
+void Game::show_wardrobe() { _show_page("wardrobe"); }
+void Game::show_settings() { _show_page("settings", settings_from_pause); }
+
+void Game::back_from_settings() {
+    if (settings_from_pause) {
+        settings_from_pause = false;
+        page = "game";
+        if (world) world->show();
+        apply_performance();
+        if (ui) ui->rebuild();
+        return;
+    }
+    show_menu();
+}
+
+void Game::show_statistics() { _show_page("statistics"); }
+void Game::show_profile() { _show_page("profile"); }
+void Game::show_leaderboard() { _show_page("leaderboard"); }
+void Game::show_coop() { _show_page("coop"); }
+void Game::show_shop() { _show_page("shop"); }
+void Game::show_online() { _show_page("online"); }
+void Game::show_coin_shop() { _show_page("coin_shop"); }
+
+// ---- emotes -------------------------------------------------------------------------------------
+
+void Game::send_emote(const std::string& id) {
+    double t = now();
+    if (t < _emote_cd) return;
+    _emote_cd = t + EMOTE_COOLDOWN;
+    if (net && net->active && net->in_game) net->emote(id);
+    else if (online && online->in_match) online->emote(id);
+    else show_emote(0, id);
+}
+
+void Game::show_emote(int peer_id, const std::string& id) {
+    // The local hero is the world's "Player" node.
+    CanvasItem* target = (player && world) ? dynamic_cast<CanvasItem*>(world->find_child("Player", false)) : nullptr;
+    bool local = true;
+    if (peer_id != 0) {
+        Node* body = nullptr;
+        if (net && net->active && peer_id != net->my_id()) {
+            auto it = net->remote_nodes.find(peer_id);
+            if (it != net->remote_nodes.end()) body = it->second;
+        }
+        if (!body && online) {
+            auto it = online->remote_nodes.find(peer_id);
+            if (it != online->remote_nodes.end()) body = it->second;
+        }
+        if (auto* ci = dynamic_cast<CanvasItem*>(body)) {
+            target = ci;
+            local = false;
+        }
+    }
+    if (!target || !world) return;
+    if (local) _emote_pose(emote_pose_for(id));
+    auto* bubble = world->add<Emotes>();
+    bubble->kind = id;
+    bubble->is_sound = Emotes::is_sound_id(id);
+    bubble->follow = NodeRef<CanvasItem>(target);
+    bubble->set_position(target->position() + Vec2{0, -105});
+    bubble->set_z_index(50);
+    if (bubble->is_sound) Emotes::play(this, id, -2.0);
+    else Emotes::play(this, "pop", -8.0);
+}
+
+// ---- the skin shop ---------------------------------------------------------------------------------
+
+void Game::buy_skin(int id) {
+    const SkinEntry* entry = skin_entry(id);
+    int64_t price = entry ? entry->price : 0;
+    std::string currency = entry ? entry->currency : "coin";
+    auto& owned = store.data.owned;
+    bool was_owned = std::find(owned.begin(), owned.end(), id) != owned.end();
+    Purchase r = store.buy_or_equip(id, price, currency);
+    if (r == Purchase::ok) {
+        if (ui) ui->message.clear();
+        sound(was_owned ? "equip" : "buy");
+        sound("meow");
+        if (ui) {
+            ui->rebuild();
+            if (!was_owned) ui->unlock_effect();
+        }
+        return;
+    }
+    // Only a wallet that is short gets the coin hint; a purchase that could not
+    // be saved, or a skin the list does not sell, is said plainly.
+    if (ui) {
+        if (r == Purchase::insufficient) ui->message = "Coin belum cukup. Tamatkan level untuk bonus coin!";
+        else if (r == Purchase::save_failed) ui->message = "Gagal menyimpan. Coba lagi sebentar.";
+        else ui->message = "Skin ini belum bisa dibeli.";
+        ui->rebuild();
+    }
+}
+
+// ---- quitting ---------------------------------------------------------------------------------------
+
+void Game::request_quit() {
+    if (!ui || ui->modal_kind == "quit") return;
+    quit_was_paused = paused;
+    quit_previous_modal = ui->modal_kind;
+    if (playing && !paused) pause_game();
+    ui->_dismiss_modal();
+    ui->open_quit_dialog();
+}
+
+void Game::cancel_quit() {
+    if (ui) ui->_dismiss_modal();
+    if (page == "intro" || page == "splash") return;
+    // A level that ran before the dialog runs again; never one that stands
+    // behind a tutorial or the out-of-lives dialog.
+    bool behind_tutorial = quit_previous_modal == "tutorial" && tutorials && tutorials->has_current();
+    if (playing && !quit_was_paused && !exhausted && !behind_tutorial) {
+        resume_game();
+    } else if (behind_tutorial && ui) {
+        ui->open_tutorial(tutorials->current_key, {});
+    } else if (ui) {
+        ui->rebuild();
+    }
+}
+
+void Game::confirm_quit() {
+    store.save_progress();
+    quit_clean(0);
+}
+
+// ---- the splash warm-up ---------------------------------------------------------------------------------
+
+std::vector<std::string> Game::warm_up_music_files() const {
+    std::vector<std::string> out;
+    for (const char* c : MUSIC_CONTEXTS) {
+        std::string rel = strf("assets/audio_v2/music_%s.ogg", c);
+        if (io::file_exists(io::packaged(rel))) out.push_back(rel);
+    }
+    return out;
+}
+
+std::vector<std::string> Game::warm_up_sound_files() const {
+    std::vector<std::string> out;
+    for (const char* n : SOUND_NAMES) {
+        std::string rel = strf("assets/audio_v2/sfx_%s.wav", n);
+        if (io::file_exists(io::packaged(rel))) out.push_back(rel);
+    }
+    return out;
+}
+
+Task Game::_prepare_cache() {
+    loading_progress = 0.0;
+    loading_indeterminate = false;
+    co_await next_frame();
+    SceneTree* t = tree();
+    // Each wait below gives up after WARM_UP_WAIT_LIMIT, so one file that never
+    // decodes cannot hold the splash forever.
+    std::vector<std::string> textures;
+    for (int w = 0; w < WORLD_COUNT; ++w) {
+        textures.push_back(strf("assets/scenery/world_%d.png", w));
+        textures.push_back(strf("assets/world_previews/world_%d.webp", w));
+    }
+    if (assets) assets->request(textures);
+    std::vector<int> portraits;
+    if (render_cache) portraits = render_cache->missing({store.data.skin});
+    std::vector<std::string> music = warm_up_music_files();
+    std::vector<std::string> sounds = warm_up_sound_files();
+    const double units = static_cast<double>(textures.size() + portraits.size() + music.size() + sounds.size() + 1);
+    double done = 0;
+    auto report = [&](double d) { loading_progress = std::clamp(d / units, loading_progress, 1.0); };
+
+    loading_note = "Memuat 5 dunia...";
+    double started = t ? t->time() : 0;
+    while (assets && assets->progress(textures) < 1.0) {
+        report(assets->progress(textures) * static_cast<double>(textures.size()));
+        if (t && t->time() - started > WARM_UP_WAIT_LIMIT) {
+            log::warn("warm-up: world pictures still loading after 10 s; going on without them");
+            break;
+        }
+        co_await next_frame();
+    }
+    done = static_cast<double>(textures.size());
+    report(done);
+
+    for (int id : portraits) {
+        loading_note = "Menyiapkan hewanmu...";
+        if (render_cache) render_cache->render(id);
+        done += 1;
+        report(done);
+        co_await next_frame();
+    }
+
+    loading_note = "Menyiapkan musik & efek suara...";
+    for (const std::string& rel : sounds) {
+        auto bytes = io::read_file(io::packaged(rel), 16u << 20);
+        if (bytes) preloaded.push_back(std::make_shared<std::string>(std::move(*bytes)));
+        done += 1;
+        report(done);
+        co_await next_frame();
+    }
+    if (audio) {
+        for (const char* c : {"menu", "race", "coop", "endless", "world0"}) audio->set_context(c);
+        audio->set_context("menu");
+    }
+    for (const std::string& rel : music) {
+        auto bytes = io::read_file(io::packaged(rel), 32u << 20);
+        if (bytes) preloaded.push_back(std::make_shared<std::string>(std::move(*bytes)));
+        done += 1;
+        report(done);
+        co_await next_frame();
+    }
+
+    loading_note = "Memanaskan efek grafis...";
+    loading_indeterminate = true;
+    if (ui) ui->update_loading();
+    // The renderer warm-up draws its views once the hero figures exist.
+    co_await frame_drawn();
+
+    loading_progress = 1.0;
+    loading_indeterminate = false;
+    loading_note = "Siap bermain!";
+    if (ui) ui->update_loading();
+    co_await frame_drawn();
+}
+
+// ---- background portraits ----------------------------------------------------------------------------------
+
+void Game::_background_portraits() {
+    if (_bg_portraits_running) return;
+    _bg_portraits_running = true;
+    start_task(_background_portraits_job());
+}
+
+Task Game::_background_portraits_job() {
+    co_await seconds(2.5);
+    std::vector<int> all;
+    for (int i = 0; i <= 53; ++i) all.push_back(i);
+    std::vector<int> missing = render_cache ? render_cache->missing(all) : std::vector<int>{};
+    const auto& owned = store.data.owned;
+    std::stable_partition(missing.begin(), missing.end(),
+                          [&](int id) { return std::find(owned.begin(), owned.end(), id) != owned.end(); });
+    for (int id : missing) {
+        while (page == "game" || page == "intro" || page == "splash" || (ui && ui->modal_kind == "gacha"))
+            co_await seconds(0.5);
+        if (render_cache) render_cache->render(id);
+        co_await seconds(0.35);
+    }
+    _bg_portraits_running = false;
+}
+
+}  // namespace pz
+
+namespace pz {
+
+std::string Game::emote_pose_for(const std::string& id) {
+    return (id == "gg" || id == "laugh" || id == "love" || id == "boing") ? "win" : "hello";
+}
+
+}  // namespace pz
