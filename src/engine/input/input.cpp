@@ -104,7 +104,12 @@ void Input::push(const InputEvent& event) {
 
 void Input::push_key(Key key, bool down, bool echo, Modifiers mods) {
     if (key == Key::Unknown || key >= Key::Count) return;
-    push(InputEvent::key_event(key, down, echo && down, mods));
+    // A press of a key that is down already is a repeat, whatever the backend
+    // says: its state here may lag behind the events queued this frame.
+    bool& was_down = pushed_down_[static_cast<size_t>(key)];
+    echo = down && (echo || was_down);
+    was_down = down;
+    push(InputEvent::key_event(key, down, echo, mods));
 }
 
 void Input::push_text(char32_t code_point) {
@@ -184,6 +189,7 @@ void Input::inject_touch(InputEventKind kind, int index, Vec2 at, bool emulate_m
 void Input::push_close_request() { push(InputEvent::notification(InputEventKind::CloseRequest)); }
 
 void Input::push_focus(bool focused) {
+    if (!focused) pushed_down_.fill(false);  // keys are let go while the window is away
     push(InputEvent::notification(focused ? InputEventKind::FocusGained : InputEventKind::FocusLost));
 }
 
@@ -222,7 +228,7 @@ void Input::apply(const InputEvent& e) {
             return;
         case InputEventKind::FocusLost:
             focused_ = false;
-            release_all();
+            release_state();
             return;
         case InputEventKind::FocusGained:
             focused_ = true;
@@ -239,6 +245,11 @@ void Input::set_pointer(int pointer, bool down, Vec2 at) {
 }
 
 void Input::release_all() {
+    pushed_down_.fill(false);
+    release_state();
+}
+
+void Input::release_state() {
     keys_down_.fill(false);
     mouse_down_.fill(false);
     for (auto it = pointers_.begin(); it != pointers_.end();) {

@@ -62,6 +62,7 @@ public:
     // Touch indices above this are ignored (a broken driver must not grow the tables).
     static constexpr int MAX_TOUCH_INDEX = 31;
     void push(const InputEvent& event);
+    // A press of a key already down (as queued) is flagged echo in any case.
     void push_key(Key key, bool down, bool echo = false, Modifiers mods = {});
     void push_text(char32_t code_point);
     // `steps_down` in notches, positive toward the user; fractions (smooth wheels
@@ -148,6 +149,7 @@ private:
     void apply(const InputEvent& e);
     void deliver(InputEvent& e);
     void set_pointer(int pointer, bool down, Vec2 at);
+    void release_state();  // release_all without forgetting what is queued
     SceneTree* live_tree() const;  // null once the attached tree is gone
     bool tick_open() const;        // inside a tick whose view has not ended yet
 
@@ -158,6 +160,7 @@ private:
     std::vector<InputEvent> delivered_;
     std::vector<Action> actions_;
     std::array<bool, static_cast<size_t>(Key::Count)> keys_down_{};
+    std::array<bool, static_cast<size_t>(Key::Count)> pushed_down_{};  // as queued, ahead of keys_down_
     std::array<bool, 6> mouse_down_{};
     struct PointerState {
         bool down = false;

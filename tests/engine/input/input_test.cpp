@@ -224,6 +224,26 @@ TEST_F(InputTest, KeyRepeatsAreFlaggedAndNeverPresses) {
     frame(0);
     EXPECT_FALSE(input.is_key_pressed(Key::Z));
     EXPECT_TRUE(input.event_is_action_released(probe->events[3], "jump"));
+
+    // A backend that judges repeats by the state of the last frame cannot see
+    // a repeat queued right behind the press; the queue flags it anyway.
+    probe->events.clear();
+    input.push_key(Key::Space, true);
+    input.push_key(Key::Space, true);
+    input.push_key(Key::Space, false);
+    input.push_key(Key::Space, true);
+    frame(1);
+    ASSERT_EQ(probe->events.size(), 4u);
+    EXPECT_FALSE(probe->events[0].echo);
+    EXPECT_TRUE(probe->events[1].echo);
+    EXPECT_FALSE(probe->events[3].echo);
+    // Losing focus lets keys go: the next press is a real one.
+    input.push_focus(false);
+    input.push_focus(true);
+    input.push_key(Key::Space, true);
+    frame(1);
+    EXPECT_FALSE(probe->events.back().echo);
+    EXPECT_TRUE(probe->ticks.back().just_pressed);
 }
 
 TEST_F(InputTest, PointerEventsKeepTheirIndexAndCancelsArrive) {
