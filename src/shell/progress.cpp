@@ -64,6 +64,16 @@ double declared_version(const Json& obj) {
 
 }  // namespace
 
+const Outfit& ProgressStore::OUTFIT() {
+    static const Outfit outfit = default_outfit();
+    return outfit;
+}
+
+const Settings& ProgressStore::SETTINGS() {
+    static const Settings settings;
+    return settings;
+}
+
 ProgressStore::ProgressStore(fs::path save_path_in, const Clock& clock, fs::path skin_list_path, FileWriter writer)
     : save_path(std::move(save_path_in)), clock_(clock), skin_list_path_(std::move(skin_list_path)) {
     set_writer(std::move(writer));

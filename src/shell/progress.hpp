@@ -131,6 +131,11 @@ public:
         {"poop", 0, 30},    {"badumtss", 0, 20}, {"prrt", 0, 25},  {"airhorn", 0, 30}, {"sirene", 0, 30},
     }};
 
+    // The outfit of previews of skins not worn (every slot "none"), and the
+    // settings of a new record.
+    static const Outfit& OUTFIT();
+    static const Settings& SETTINGS();
+
     // `save_path` is the record file; `skin_list_path` the packaged skin list
     // whose prices count for wealth and decide what can be bought. The clock
     // must outlive the store.

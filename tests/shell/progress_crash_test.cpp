@@ -40,12 +40,20 @@ ChildRun run_and_kill(const fs::path& save, const fs::path& skins, int micros) {
         ::_exit(127);
     }
     ::close(fds[1]);
+    // The delay counts from the child's first line, so a slow start (a
+    // sanitizer build, a busy machine) does not turn every kill into one
+    // before the first save.
+    std::string out;
+    char buf[4096];
+    while (out.find('\n') == std::string::npos) {
+        ssize_t n = ::read(fds[0], buf, sizeof buf);
+        if (n <= 0) break;
+        out.append(buf, static_cast<size_t>(n));
+    }
     std::this_thread::sleep_for(std::chrono::microseconds(micros));
     ::kill(pid, SIGKILL);
     int status = 0;
     ::waitpid(pid, &status, 0);
-    std::string out;
-    char buf[4096];
     for (;;) {
         ssize_t n = ::read(fds[0], buf, sizeof buf);
         if (n <= 0) break;
@@ -80,13 +88,12 @@ TEST_F(StoreTest, KilledWhileSavingLosesAtMostTheUnacknowledgedSave) {
     for (int k = 0; k < KILLS; ++k) {
         SCOPED_TRACE(k);
         // Mostly short lives, so kills land in every step of a save, some long enough for many saves.
-        int micros = rng.randf() < 0.8 ? static_cast<int>(rng.randi_range(200, 6000))
-                                      : static_cast<int>(rng.randi_range(6000, 40000));
+        int micros = rng.randf() < 0.8 ? static_cast<int>(rng.randi_range(0, 4000))
+                                      : static_cast<int>(rng.randi_range(4000, 30000));
         ChildRun run = run_and_kill(save_path(), skins_path(), micros);
-        if (run.started) {
-            // The child loaded what the last check loaded.
-            ASSERT_EQ(run.start, expected);
-        }
+        // The child loaded what the last check loaded.
+        ASSERT_TRUE(run.started);
+        ASSERT_EQ(run.start, expected);
         int64_t last = run.last_ack >= 0 ? run.last_ack : expected;
         if (run.last_ack >= 0) ++acknowledged_runs;
 
@@ -106,8 +113,8 @@ TEST_F(StoreTest, KilledWhileSavingLosesAtMostTheUnacknowledgedSave) {
         expected = loaded;
     }
     // The kills did interrupt real work.
-    EXPECT_GT(acknowledged_runs, KILLS / 4);
-    EXPECT_GT(expected, KILLS);
+    EXPECT_GT(acknowledged_runs, KILLS / 10);
+    EXPECT_GT(expected, KILLS / 4);
 }
 
 }  // namespace

@@ -318,6 +318,36 @@ TEST_F(StoreTest, AValueOfTheWrongTypeKeepsItsDefaultAndTheRestLoads) {
     }
 }
 
+TEST_F(StoreTest, EveryKeyToleratesEveryShapeOfValue) {
+    const Json shapes[] = {nullptr, true, "x", 1.5, -1, 1e300, Json::array(), Json::object(),
+                           Json::array({1, "a", Json::object(), nullptr}),
+                           Json::object({{"1", Json::array({1})}, {"a", "b"}, {"2", nullptr}})};
+    const Json good = record::to_json(busy_record());
+    for (auto it = good.begin(); it != good.end(); ++it) {
+        if (it.key() == "version") continue;
+        for (const Json& shape : shapes) {
+            SCOPED_TRACE(it.key() + " = " + shape.dump());
+            Json j = good;
+            j[it.key()] = shape;
+            write(save_path(), j.dump());
+            ProgressStore store = make();
+            ASSERT_EQ(store.load_progress(), LoadSource::main);
+            // Whatever that key became, the others loaded as saved.
+            Json back = record::to_json(store.data);
+            for (const char* other : {"coins", "tokens", "friends", "settings", "stars"}) {
+                if (it.key() != other) {
+                    EXPECT_EQ(back[other], good[other]) << other;
+                }
+            }
+            // And the record saves and loads back the same.
+            ASSERT_TRUE(store.save_progress());
+            ProgressStore again = make();
+            again.load_progress();
+            EXPECT_EQ(again.data, store.data);
+        }
+    }
+}
+
 TEST_F(StoreTest, NestedEntriesOfTheWrongTypeFallBackOneByOne) {
     write_record({
         {"settings", {{"sound", "loud"}, {"music", false}, {"sensitivity", "x"}, {"master_volume", 7.0},
