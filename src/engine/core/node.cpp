@@ -321,29 +321,18 @@ void Node::call_deferred(std::function<void()> fn) {
 
 // ---- processing -------------------------------------------------------------------
 
-void Node::set_process(bool on) {
-    if (process_ == on) return;
-    process_ = on;
+void Node::switch_processing(bool& flag, bool on, int list) {
+    if (flag == on) return;
+    flag = on;
     if (!tree_) return;
+    // On: the lists are rebuilt in tree order. Off: out of the list at once, even mid-pass.
     if (on) tree_->mark_lists_dirty();
-    else tree_->unlist(this, SceneTree::LIST_PROCESS);
+    else tree_->unlist(this, list);
 }
 
-void Node::set_physics_process(bool on) {
-    if (physics_process_ == on) return;
-    physics_process_ = on;
-    if (!tree_) return;
-    if (on) tree_->mark_lists_dirty();
-    else tree_->unlist(this, SceneTree::LIST_PHYSICS);
-}
-
-void Node::set_process_input(bool on) {
-    if (process_input_ == on) return;
-    process_input_ = on;
-    if (!tree_) return;
-    if (on) tree_->mark_lists_dirty();
-    else tree_->unlist(this, SceneTree::LIST_INPUT);
-}
+void Node::set_process(bool on) { switch_processing(process_, on, SceneTree::LIST_PROCESS); }
+void Node::set_physics_process(bool on) { switch_processing(physics_process_, on, SceneTree::LIST_PHYSICS); }
+void Node::set_process_input(bool on) { switch_processing(process_input_, on, SceneTree::LIST_INPUT); }
 
 void Node::set_process_mode(ProcessMode m) {
     if (process_mode_ == m) return;

@@ -183,6 +183,7 @@ private:
     void forget_child_name(Node* child);
     void hand_pending_to_tree();
     int find_child_index(const Node* child) const;
+    void switch_processing(bool& flag, bool on, int list);
     Pending& pending();
     static void destroy(std::unique_ptr<Node> node);
 

@@ -174,14 +174,8 @@ void wake_waiters(TaskState& s) {
 
 void TaskScheduler::finish(const std::shared_ptr<TaskState>& in) {
     std::shared_ptr<TaskState> s = in;
-    s->done = true;
     s->running = false;
-    s->wait = TaskState::Wait::None;
-    if (auto h = std::exchange(s->handle, {})) h.destroy();
-    if (closing_) return;
-    s->finished.emit();
-    wake_waiters(*s);
-    if (!advancing_) reap();
+    close_task(s);
 }
 
 void TaskScheduler::end(const std::shared_ptr<TaskState>& in) {
@@ -191,6 +185,10 @@ void TaskScheduler::end(const std::shared_ptr<TaskState>& in) {
         s->cancelled = true;  // ends when it next suspends
         return;
     }
+    close_task(s);
+}
+
+void TaskScheduler::close_task(const std::shared_ptr<TaskState>& s) {
     s->done = true;
     s->wait = TaskState::Wait::None;
     // Destroying the frame runs its locals' destructors: a signal wait disconnects.

@@ -136,6 +136,7 @@ public:
 private:
     bool owner_gone(const TaskState& s) const;
     bool may_run(const TaskState& s, bool paused) const;
+    void close_task(const std::shared_ptr<TaskState>& s);
     void reap();
     SceneTree& tree_;
     uint64_t next_id_ = 1;
