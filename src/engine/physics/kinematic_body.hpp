@@ -11,7 +11,8 @@
 //
 // Floor snap: a body that was on the floor, and does not move upward in this
 // step, looks down by floor_snap_length after its slide and, finding a floor
-// there, moves onto it: it keeps contact down steps and small drops.
+// within that drop, moves onto it: it keeps contact down steps and small
+// drops of up to floor_snap_length.
 //
 // Rounded corners (a ledge, a step, the underside of a platform's edge): the
 // capsule is exact, so its round ends roll over corners.
@@ -20,7 +21,9 @@
 //     while its centre is no more than radius × sin(floor_max_angle) (9.9 px)
 //     past the edge; its feet then sink along the curve by at most
 //     radius × (1 - cos(floor_max_angle)) (4.1 px). Further out the corner is
-//     a wall and the body slips off.
+//     too steep to stand on: the snap rolls the body down off it (a few px
+//     outward) onto a floor within its reach, and with none there the body
+//     slips off and falls.
 //   - A step whose top lies within 4.1 px above the feet is a floor to the
 //     curve: the body rides up onto it. A taller one is a wall: a body on the
 //     floor is stopped by it (it never climbs or hops over it), a body in the
