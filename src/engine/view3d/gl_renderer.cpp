@@ -64,9 +64,6 @@ uniform vec3 u_emission;        // linear, times energy
 varying vec3 v_normal;
 varying vec3 v_color;
 varying vec2 v_uv;
-vec3 to_linear(vec3 c) {
-    return mix(c / 12.92, pow((c + 0.055) / 1.055, vec3(2.4)), step(0.04045, c));
-}
 vec3 to_srgb(vec3 c) {
     return mix(c * 12.92, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(0.0031308, c));
 }
@@ -76,8 +73,8 @@ void main() {
     base.rgb *= v_color;
 #endif
 #ifdef TEXTURE
-    vec4 t = texture2D(u_texture, v_uv);
-    base.rgb *= to_linear(t.rgb);
+    vec4 t = texture2D(u_texture, v_uv);  // an sRGB texture: sampled and filtered in linear
+    base.rgb *= t.rgb;
     base.a *= t.a;
 #endif
 #ifdef SCISSOR
@@ -575,7 +572,9 @@ unsigned GlRenderer::texture_for(const Material& m) {
         glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
         glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
         glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img->width, img->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, img->rgba.data());
+        // Stored as sRGB, so filtering and mipmaps average light, not encoded values.
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_SRGB8_ALPHA8, img->width, img->height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     img->rgba.data());
         it = textures_.emplace(img, t).first;
     }
     GpuTexture& t = it->second;
