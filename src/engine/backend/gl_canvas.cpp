@@ -2,6 +2,7 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <mutex>
@@ -48,7 +49,9 @@ vec4 pz_finish(vec4 c, bool premultiplied_input) {
 }
 )";
 
-const char* FRAGMENT_SRC = R"(#version 120
+// PZ_SLOTS (0 to 7) is set per program: software GL runs every branch of
+// the sampler chain, so a batch uses the shortest chain that covers it.
+const char* FRAGMENT_SRC = R"(
 uniform sampler2D u_tex0;
 uniform sampler2D u_tex1;
 uniform sampler2D u_tex2;
@@ -62,17 +65,55 @@ varying float pz_slot;
 varying float pz_mode;
 %FINISH%
 vec4 pz_sample(float s, vec2 uv) {
+#if PZ_SLOTS == 0
+    return vec4(1.0);
+#else
     if (s < 0.5) return vec4(1.0);
+#if PZ_SLOTS > 1
     if (s < 1.5) return texture2D(u_tex0, uv);
+#if PZ_SLOTS > 2
     if (s < 2.5) return texture2D(u_tex1, uv);
+#if PZ_SLOTS > 3
     if (s < 3.5) return texture2D(u_tex2, uv);
+#if PZ_SLOTS > 4
     if (s < 4.5) return texture2D(u_tex3, uv);
+#if PZ_SLOTS > 5
     if (s < 5.5) return texture2D(u_tex4, uv);
+#if PZ_SLOTS > 6
     if (s < 6.5) return texture2D(u_tex5, uv);
+#endif
+#endif
+#endif
+#endif
+#endif
+#endif
+#if PZ_SLOTS == 1
+    return texture2D(u_tex0, uv);
+#elif PZ_SLOTS == 2
+    return texture2D(u_tex1, uv);
+#elif PZ_SLOTS == 3
+    return texture2D(u_tex2, uv);
+#elif PZ_SLOTS == 4
+    return texture2D(u_tex3, uv);
+#elif PZ_SLOTS == 5
+    return texture2D(u_tex4, uv);
+#elif PZ_SLOTS == 6
+    return texture2D(u_tex5, uv);
+#else
     return texture2D(u_tex6, uv);
+#endif
+#endif
 }
 void main() {
-    vec4 t = pz_sample(pz_slot, pz_uv);
+    vec4 t;
+    if (pz_slot > 253.5) {
+        // A disc drawn as a quad: coverage from the distance to its rim.
+        float d = length(pz_uv);
+        float cov = pz_slot > 254.5 ? clamp((1.0 - d) / max(fwidth(d), 1e-4) + 0.5, 0.0, 1.0) : step(d, 1.0);
+        t = vec4(1.0, 1.0, 1.0, cov);
+    } else {
+        t = pz_sample(pz_slot, pz_uv);
+    }
     if (pz_mode > 0.5 && pz_mode < 1.5) {
         // Premultiplied texture: the tint is premultiplied to match.
         gl_FragColor = t * vec4(pz_color.rgb * pz_color.a, pz_color.a);
@@ -180,7 +221,7 @@ std::vector<uint64_t> released_ids;
 }  // namespace
 
 struct GlCanvas::State {
-    Program base;
+    Program base_by_slots[CanvasBatch::MAX_TEXTURE_SLOTS + 1];
     std::unordered_map<uint64_t, Program> materials;  // by material id
     std::unordered_map<uint64_t, uint64_t> material_versions;
     std::unordered_map<uint64_t, GlTexture> textures;
@@ -203,9 +244,12 @@ bool GlCanvas::init() {
     s_->has_vao = ver >= 30 || epoxy_has_gl_extension("GL_ARB_vertex_array_object");
     s_->has_fbo = ver >= 30 || epoxy_has_gl_extension("GL_ARB_framebuffer_object");
     s_->has_mipmap_gen = s_->has_fbo;
-    if (!link(s_->base, VERTEX_SRC, with_finish(FRAGMENT_SRC), err)) {
-        log::error("canvas: the GL canvas shader failed: " + err);
-        return false;
+    for (int n = 0; n <= CanvasBatch::MAX_TEXTURE_SLOTS; ++n) {
+        std::string fs = "#version 120\n#define PZ_SLOTS " + std::to_string(n) + "\n" + with_finish(FRAGMENT_SRC);
+        if (!link(s_->base_by_slots[n], VERTEX_SRC, fs, err)) {
+            log::error("canvas: the GL canvas shader failed: " + err);
+            return false;
+        }
     }
     glGenBuffers(1, &s_->vbo);
     glGenBuffers(1, &s_->ibo);
@@ -345,7 +389,8 @@ void GlCanvas::render(const CanvasFrame& frame, Color clear) {
     bool scissor = false;
     for (const CanvasBatch& b : frame.batches) {
         if (b.index_count == 0) continue;
-        Program* p = &s.base;
+        Program* p = &s.base_by_slots[std::clamp(b.texture_count, 0, CanvasBatch::MAX_TEXTURE_SLOTS)];
+        Program* builtin = p;
         if (b.material) {
             uint64_t mid = b.material->id();
             auto& prog = s.materials[mid];
@@ -369,7 +414,7 @@ void GlCanvas::render(const CanvasFrame& frame, Color clear) {
             setup_attribs(*p);
             current = p;
         }
-        if (p == &s.base) {
+        if (p == builtin) {
             for (int i = 0; i < CanvasBatch::MAX_TEXTURE_SLOTS; ++i) {
                 if (p->tex[i] < 0) continue;
                 bind_texture(i < b.texture_count ? b.textures[i] : nullptr, i);

@@ -173,6 +173,8 @@ void CanvasRenderer::emit(const Entry& e, CanvasFrame& out) {
         return b.texture_count;
     };
     auto put_vertex = [&](const GeoVertex& v, uint8_t slot) {
+        if (v.texture == GEO_DISC_SMOOTH) slot = SLOT_DISC_SMOOTH;
+        else if (v.texture == GEO_DISC_HARD) slot = SLOT_DISC_HARD;
         Vec2 p = xf.xform(Vec2{v.x, v.y});
         Color c = v.color * m;
         out.vertices.push_back({float(p.x), float(p.y), v.u, v.v, to8(c.r), to8(c.g), to8(c.b), to8(c.a), slot,
@@ -202,7 +204,7 @@ void CanvasRenderer::emit(const Entry& e, CanvasFrame& out) {
             b.textures = trial.textures;
             b.texture_count = trial.texture_count;
             uint32_t base = uint32_t(out.vertices.size());
-            for (const GeoVertex& v : g->vertices) put_vertex(v, remap[v.texture]);
+            for (const GeoVertex& v : g->vertices) put_vertex(v, v.texture < 64 ? remap[v.texture] : 0);
             for (uint32_t i : g->indices) out.indices.push_back(base + i);
             b.index_count = uint32_t(out.indices.size()) - b.first_index;
             return;
@@ -221,6 +223,7 @@ void CanvasRenderer::emit(const Entry& e, CanvasFrame& out) {
     };
     for (size_t i = 0; i + 2 < g->indices.size(); i += 3) {
         uint16_t t = g->vertices[g->indices[i]].texture;
+        if (t >= GEO_DISC_HARD) t = 0;
         if (tmap[t] < 0) {
             int s = slot_in(out.batches.back(), g->textures[t - 1]);
             if (s < 0) {
@@ -234,7 +237,7 @@ void CanvasRenderer::emit(const Entry& e, CanvasFrame& out) {
             if (vmap[gi] < 0) {
                 vmap[gi] = int64_t(out.vertices.size());
                 const GeoVertex& v = g->vertices[gi];
-                put_vertex(v, uint8_t(std::max(0, tmap[v.texture])));
+                put_vertex(v, v.texture >= GEO_DISC_HARD ? 0 : uint8_t(std::max(0, tmap[v.texture])));
             }
             out.indices.push_back(uint32_t(vmap[gi]));
         }

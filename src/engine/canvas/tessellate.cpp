@@ -171,8 +171,20 @@ struct Builder {
         }
         if (joint == LineJoint::Round && width * ppu > 2.0) {
             size_t first = closed ? 0 : 1, last = closed ? n : n - 1;
-            for (size_t i = first; i < last; ++i) disc(pts[i], half, cols[i], false);
+            for (size_t i = first; i < last; ++i) disc_quad(pts[i], {half, half}, cols[i], aa);
         }
+    }
+
+    // A filled ellipse as one quad; the fragment stage cuts it at the rim.
+    void disc_quad(Vec2 c, Vec2 r, Color col, bool aa) {
+        Vec2 m{r.x + px, r.y + px};  // a pixel of room for the soft rim
+        Vec2 uv{m.x / r.x, m.y / r.y};
+        uint16_t mark = aa ? GEO_DISC_SMOOTH : GEO_DISC_HARD;
+        uint32_t a = vertex(c + Vec2{-m.x, -m.y}, col, {-uv.x, -uv.y}, mark);
+        uint32_t b = vertex(c + Vec2{m.x, -m.y}, col, {uv.x, -uv.y}, mark);
+        uint32_t d = vertex(c + Vec2{m.x, m.y}, col, {uv.x, uv.y}, mark);
+        uint32_t e = vertex(c + Vec2{-m.x, m.y}, col, {-uv.x, uv.y}, mark);
+        quad(a, b, d, e);
     }
 
     void disc(Vec2 c, double r, Color col, bool aa) {
@@ -273,11 +285,14 @@ void tessellate(const DrawList& list, double pixels_per_unit, ItemGeometry& out)
                     Vec2 radii;
                     if constexpr (std::is_same_v<T, draw::Circle>) radii = {c.radius, c.radius};
                     else radii = c.radii;
+                    if (c.filled) {
+                        b.disc_quad(c.center, radii, c.color, c.antialiased);
+                        return;
+                    }
                     int segs = b.curve_segments(std::max(radii.x, radii.y), TAU);
                     b.ellipse_points(c.center, radii, 0, TAU, segs, pts);
                     pts.pop_back();
-                    if (c.filled) b.fill(pts, {c.color}, {}, 0, c.antialiased);
-                    else b.stroke(pts, {c.color}, c.width, c.antialiased, true, LineJoint::Miter);
+                    b.stroke(pts, {c.color}, c.width, c.antialiased, true, LineJoint::Miter);
                 } else if constexpr (std::is_same_v<T, draw::Arc>) {
                     double sweep = c.end_angle - c.start_angle;
                     int segs = c.segments > 0 ? c.segments : b.curve_segments(c.radius, sweep);

@@ -11,6 +11,11 @@
 
 namespace pz {
 
+// Texture marks of filled discs and ellipses, drawn as quads whose texture
+// coordinates run from -1 to 1 across the shape (the rim at distance 1).
+constexpr uint16_t GEO_DISC_SMOOTH = 0xFFFF, GEO_DISC_HARD = 0xFFFE;
+constexpr uint8_t SLOT_DISC_SMOOTH = 255, SLOT_DISC_HARD = 254;
+
 struct GeoVertex {
     float x = 0, y = 0, u = 0, v = 0;
     Color color;

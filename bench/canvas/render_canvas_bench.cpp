@@ -1,0 +1,113 @@
+// One frame of a busy canvas at 1280 × 720 under software GL: 3,000 shapes
+// of 8 to 64 px, 1,000 textured quads from 4 textures, 500 polylines 3 px
+// wide and 500 strings of 12 glyphs, interleaved in z. Timed from the start
+// of the frame to glFinish; reports the draw calls of a frame.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "engine/backend/sfml_backend.hpp"
+#include "engine/canvas/canvas_item.hpp"
+#include "engine/core/rng.hpp"
+#include "engine/core/scene_tree.hpp"
+
+namespace {
+
+using namespace pz;
+
+class Shape : public CanvasItem {
+public:
+    std::function<void(CanvasItem&)> fn;
+    bool animate = false;
+    void _draw() override { fn(*this); if (animate) queue_redraw(); }
+};
+
+struct Scene {
+    std::unique_ptr<SfmlBackend> backend;
+    std::unique_ptr<SceneTree> tree;
+    std::vector<TexturePtr> textures;
+    std::vector<Shape*> items;
+
+    bool open() {
+        WindowOptions o;
+        o.resizable = false;
+        backend = std::make_unique<SfmlBackend>(o);
+        if (!backend->is_open()) return false;
+        tree = std::make_unique<SceneTree>();
+        backend->attach(*tree);
+        backend->set_finish_timing(true);
+        for (int t = 0; t < 4; ++t) {
+            Image img = Image::blank(64, 64);
+            for (int y = 0; y < 64; ++y)
+                for (int x = 0; x < 64; ++x)
+                    img.set_pixel(x, y, ((x / 8 + y / 8 + t) & 1) ? 0xFFFFFFFFu : (0x40000000u >> (t * 8)) | 0xFFu);
+            textures.push_back(Texture::from_image(img, TextureFilter::Linear));
+        }
+        Rng rng(7);
+        Font font = Font::default_font();
+        auto add = [&](int z, std::function<void(CanvasItem&)> fn) {
+            auto* s = tree->root()->add<Shape>();
+            s->fn = std::move(fn);
+            s->set_z_index(z);
+            items.push_back(s);
+        };
+        auto rnd = [&](double a, double b) { return rng.randf_range(a, b); };
+        for (int i = 0; i < 5000; ++i) {
+            int z = i % 7 - 3;
+            Color c(float(rnd(0, 1)), float(rnd(0, 1)), float(rnd(0, 1)), float(rnd(0.5, 1)));
+            Vec2 at{rnd(0, 1216), rnd(0, 656)};
+            double size = rnd(8, 64);
+            if (i < 3000) {
+                if (i % 2) add(z, [=](CanvasItem& ci) { ci.draw_rect({at, {size, size}}, c); });
+                else add(z, [=](CanvasItem& ci) { ci.draw_circle(at + Vec2{size, size} * 0.5, size * 0.5, c); });
+            } else if (i < 4000) {
+                TexturePtr t = textures[i % 4];
+                add(z, [=](CanvasItem& ci) { ci.draw_texture_rect(t, {at, {size, size}}); });
+            } else if (i < 4500) {
+                std::vector<Vec2> pts;
+                for (int k = 0; k < 6; ++k) pts.push_back(at + Vec2{k * 12.0, (k % 2) * 20.0});
+                add(z, [=](CanvasItem& ci) { ci.draw_polyline(pts, c, 3.0, true); });
+            } else {
+                add(z, [=](CanvasItem& ci) { ci.draw_string(font, at + Vec2{0, 20}, "Koin 1234567", 18, c); });
+            }
+        }
+        return true;
+    }
+};
+
+Scene& scene() {
+    static Scene s;
+    static bool ok = s.open();
+    if (!ok) std::abort();
+    return s;
+}
+
+void frame_bench(benchmark::State& state, bool redraw_all) {
+    Scene& s = scene();
+    for (auto* it : s.items) { it->animate = redraw_all; it->queue_redraw(); }
+    s.tree->step(1.0 / 60);  // warm: lists, glyphs and textures
+    double gl = 0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        s.tree->step(1.0 / 60);
+        auto t1 = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+        gl += s.backend->last_draw_seconds();
+    }
+    for (auto* it : s.items) it->animate = false;
+    state.counters["draw_calls"] = s.backend->draw_calls();
+    state.counters["gl_pass_ms"] = gl / std::max<int64_t>(1, state.iterations()) * 1000.0;
+    state.counters["cores"] = std::thread::hardware_concurrency();
+}
+
+void BM_render_frame_retained(benchmark::State& state) { frame_bench(state, false); }
+void BM_render_frame_all_redrawn(benchmark::State& state) { frame_bench(state, true); }
+
+BENCHMARK(BM_render_frame_retained)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_render_frame_all_redrawn)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace
+
+BENCHMARK_MAIN();
