@@ -140,6 +140,7 @@ Node* Node::add_child(std::unique_ptr<Node> child) {
         Token tok = c->alive_;
         c->propagate_enter(tree_);
         if (!tok.expired() && ready_notified_ && c->tree_ == tree_) c->propagate_ready();
+        if (tok.expired()) return nullptr;
     }
     return c;
 }

@@ -58,14 +58,12 @@ public:
     std::string path() const;
 
     // ---- children --------------------------------------------------------
-    // Takes ownership; returns the raw pointer for convenience.
+    // Takes ownership; returns the raw pointer for convenience (null if the
+    // child's own enter or ready hooks freed it).
     Node* add_child(std::unique_ptr<Node> child);
     template <class T, class... A>
     T* add(A&&... args) {
-        auto p = std::make_unique<T>(std::forward<A>(args)...);
-        T* raw = p.get();
-        add_child(std::move(p));
-        return raw;
+        return static_cast<T*>(add_child(std::make_unique<T>(std::forward<A>(args)...)));
     }
     // Gives ownership back to the caller (the child leaves the tree).
     std::unique_ptr<Node> remove_child(Node* child);

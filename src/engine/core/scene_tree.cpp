@@ -55,6 +55,10 @@ void SceneTree::step(double dt) {
     }
     if (!std::isfinite(dt) || dt < 0) dt = 0;
     in_step_ = true;
+    struct StepEnd {
+        bool& flag;
+        ~StepEnd() { flag = false; }
+    } step_end{in_step_};
     ++frames_;
     run_phase(FramePhase::Input);
     ticks_last_frame_ = run_ticks(dt);
@@ -65,11 +69,11 @@ void SceneTree::step(double dt) {
     tasks_->advance(dt, paused_);
     process_frame.emit();
     flush_deferred();
+    prime_new_tweens();
     run_phase(FramePhase::Layout);
     run_phase(FramePhase::Views3D);
     run_phase(FramePhase::Draw);
     frame_drawn.emit();
-    in_step_ = false;
 }
 
 int SceneTree::run_ticks(double dt) {
@@ -130,32 +134,39 @@ void SceneTree::run_timers(double dt) {
     std::erase_if(owned_timers_, [](const std::shared_ptr<SceneTreeTimer>& t) { return t->done(); });
 }
 
+bool SceneTree::tween_runs(const Tween& t) const {
+    if (!t.is_valid() || !t.bound_owner_alive()) return false;
+    const Node* node = t.bound_node();
+    if (!node) return !paused_ || t.process_always();
+    if (!node->is_inside_tree()) return false;
+    ProcessMode m = node->effective_process_mode();
+    return m == ProcessMode::Always || (m == ProcessMode::Pausable && (!paused_ || t.process_always()));
+}
+
 void SceneTree::run_tweens(double dt) {
     if (tweens_.empty()) return;
     size_t n = tweens_.size();
     for (size_t i = 0; i < n; ++i) {
         std::shared_ptr<Tween> t = tweens_[i];
-        if (!t->is_valid()) continue;
-        if (!t->bound_owner_alive()) {
-            t->kill();
-            continue;
-        }
-        bool runs;
-        if (const Node* node = t->bound_node()) {
-            if (!node->is_inside_tree()) {
-                runs = false;
-            } else {
-                ProcessMode m = node->effective_process_mode();
-                runs = m == ProcessMode::Always || (m == ProcessMode::Pausable && (!paused_ || t->process_always()));
-            }
-        } else {
-            runs = !paused_ || t->process_always();
-        }
-        if (!runs) continue;
+        if (!t->bound_owner_alive()) t->kill();
+        if (!tween_runs(*t)) continue;
         // Made during this frame: set its first values now, count time from the next.
+        t->primed_ = true;
         t->advance(t->born_frame_ >= frames_ ? 0.0 : dt);
     }
     std::erase_if(tweens_, [](const std::shared_ptr<Tween>& t) { return !t->is_valid() || !t->bound_owner_alive(); });
+}
+
+void SceneTree::prime_new_tweens() {
+    // Tweens made after the tween pass (deferred calls, timeouts) set their first
+    // values before this frame is drawn, so nothing shows a frame of its old look.
+    size_t n = tweens_.size();
+    for (size_t i = 0; i < n; ++i) {
+        std::shared_ptr<Tween> t = tweens_[i];
+        if (t->primed_ || t->born_frame_ < frames_ || !tween_runs(*t)) continue;
+        t->primed_ = true;
+        t->advance(0.0);
+    }
 }
 
 void SceneTree::flush_deferred() {

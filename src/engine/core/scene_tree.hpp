@@ -114,6 +114,8 @@ private:
     void run_process(double dt);
     void run_timers(double dt);
     void run_tweens(double dt);
+    bool tween_runs(const Tween& t) const;
+    void prime_new_tweens();
     void flush_deferred();
 
     Clock* clock_;

@@ -213,6 +213,7 @@ private:
     std::weak_ptr<const void> owner_;
     const class Node* node_ = nullptr;
     uint64_t born_frame_ = 0;
+    bool primed_ = false;  // has had its first advance
 };
 
 }  // namespace pz

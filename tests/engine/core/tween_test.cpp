@@ -298,6 +298,15 @@ TEST_F(TweenTest, MadeDuringAFrameSetsItsFirstValueInThatFrame) {
     EXPECT_EQ(drawn_alpha, 0.0);  // never drawn at full alpha before fading in
     frames(1, 0.25);
     EXPECT_DOUBLE_EQ(drawn_alpha, 0.5);
+
+    // Made in the deferred phase, after the tween pass: still set before the drawing.
+    double scale = 5.0, drawn_scale = -1;
+    tree.set_phase(FramePhase::Draw, [&] { drawn_scale = scale; });
+    f->call_deferred([&] { f->create_tween()->tween_property<double>([&](double v) { scale = v; }, 1.0, 2.0, 1.0); });
+    frames(1, 0.25);
+    EXPECT_EQ(drawn_scale, 1.0);
+    frames(1, 0.25);
+    EXPECT_DOUBLE_EQ(drawn_scale, 1.25);
 }
 
 TEST_F(TweenTest, SpeedScaleMethodStepsAndEmptyTweens) {
