@@ -1,5 +1,6 @@
 # make run   : install what is missing, build, start the game
-# make test  : install, build, run every test (render tests under Xvfb, engine tests also under ASan+UBSan)
+# make test  : install, build, run every test (render tests under Xvfb, engine tests also under ASan+UBSan;
+#              the sanitizer tree is the engine alone, built whole so that programs a test runs are there)
 # make bench : build and run the benchmarks
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
@@ -27,7 +28,7 @@ test: setup
 	@tools/setup --check
 	@$(MAKE) --no-print-directory build
 	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DPZ_SANITIZE=ON -DPZ_ENGINE_ONLY=ON > /dev/null
-	@cmake --build $(ASAN_BUILD) -j $(JOBS) --target engine_tests
+	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@tools/run_tests $(BUILD) $(ASAN_BUILD) $(JOBS)
 
 # The ordinary build's tests only, without the sanitizer pass.
