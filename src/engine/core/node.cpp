@@ -118,6 +118,14 @@ std::string Node::path() const {
 
 // ---- children -----------------------------------------------------------------
 
+// The children with their life tokens, for loops whose hooks may change the list.
+std::vector<std::pair<Node*, std::weak_ptr<const void>>> Node::child_snapshot() const {
+    std::vector<std::pair<Node*, std::weak_ptr<const void>>> kids;
+    kids.reserve(children_.size());
+    for (auto& c : children_) kids.emplace_back(c.get(), c->alive_);
+    return kids;
+}
+
 int Node::find_child_index(const Node* child) const {
     for (size_t i = 0; i < children_.size(); ++i)
         if (children_[i].get() == child) return static_cast<int>(i);
@@ -247,9 +255,7 @@ bool Node::is_ancestor_of(const Node* other) const {
 }
 
 void Node::free_children() {
-    std::vector<std::pair<Node*, Token>> kids;
-    kids.reserve(children_.size());
-    for (auto& c : children_) kids.emplace_back(c.get(), c->alive_);
+    std::vector<std::pair<Node*, Token>> kids = child_snapshot();
     Token me = alive_;
     for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
         if (me.expired()) return;
@@ -443,9 +449,7 @@ void Node::propagate_enter(SceneTree* t) {
     if (me.expired() || tree_ != t) return;
     tree_entered.emit();
     if (me.expired() || tree_ != t) return;
-    std::vector<std::pair<Node*, Token>> kids;
-    kids.reserve(children_.size());
-    for (auto& c : children_) kids.emplace_back(c.get(), c->alive_);
+    std::vector<std::pair<Node*, Token>> kids = child_snapshot();
     for (auto& [c, tok] : kids) {
         // Children added by a hook above have already entered.
         if (!tok.expired() && c->parent_ == this && c->tree_ != t) c->propagate_enter(t);
@@ -486,9 +490,7 @@ void Node::propagate_exit() {
     exiting_ = true;
     Token me = alive_;
     SceneTree* t = tree_;
-    std::vector<std::pair<Node*, Token>> kids;
-    kids.reserve(children_.size());
-    for (auto& c : children_) kids.emplace_back(c.get(), c->alive_);
+    std::vector<std::pair<Node*, Token>> kids = child_snapshot();
     for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
         if (!it->second.expired() && it->first->parent_ == this && it->first->tree_) it->first->propagate_exit();
         if (me.expired()) return;

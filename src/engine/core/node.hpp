@@ -10,6 +10,7 @@
 #include <string_view>
 #include <type_traits>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/core/signal.hpp"
@@ -181,6 +182,7 @@ private:
     void forget_child_name(Node* child);
     void hand_pending_to_tree();
     int find_child_index(const Node* child) const;
+    std::vector<std::pair<Node*, std::weak_ptr<const void>>> child_snapshot() const;
     void switch_processing(bool& flag, bool on, int list);
     Pending& pending();
     static void destroy(std::unique_ptr<Node> node);
