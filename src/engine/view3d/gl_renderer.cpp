@@ -580,13 +580,13 @@ unsigned GlRenderer::texture_for(const Material& m) {
     GpuTexture& t = it->second;
     glBindTexture(GL_TEXTURE_2D, t.id);
     const int filter = int(m.filter), repeat = m.texture_repeat ? 1 : 0;
-    if (m.filter == TextureFilter::LinearMipmap && !t.mipmaps) {
+    if (m.filter == MaterialFilter::LinearMipmap && !t.mipmaps) {
         glGenerateMipmap(GL_TEXTURE_2D);
         t.mipmaps = true;
     }
     if (t.filter != filter) {
-        const GLint mag = m.filter == TextureFilter::Nearest ? GL_NEAREST : GL_LINEAR;
-        const GLint min = m.filter == TextureFilter::LinearMipmap ? GL_LINEAR_MIPMAP_LINEAR : mag;
+        const GLint mag = m.filter == MaterialFilter::Nearest ? GL_NEAREST : GL_LINEAR;
+        const GLint min = m.filter == MaterialFilter::LinearMipmap ? GL_LINEAR_MIPMAP_LINEAR : mag;
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mag);
         t.filter = filter;
@@ -601,7 +601,11 @@ unsigned GlRenderer::texture_for(const Material& m) {
 }
 
 void GlRenderer::draw_items(const std::vector<RenderItem>& items, const RenderList& rl, uint64_t frame) {
-    const glm::mat4 view_proj = rl.projection * rl.view;
+    // Drawn upside down, so the texture's first row is the picture's top row,
+    // as with every texture made from an image; this turns the winding round too.
+    glm::mat4 flip(1.0f);
+    flip[1][1] = -1.0f;
+    const glm::mat4 view_proj = flip * rl.projection * rl.view;
     const glm::vec3 to_camera = -rl.camera_forward;
     GLuint current_program = 0;
     for (const RenderItem& item : items) {
@@ -655,8 +659,8 @@ void GlRenderer::draw_items(const std::vector<RenderItem>& items, const RenderLi
             glEnable(GL_CULL_FACE);
             glCullFace(m.cull == CullMode::Back ? GL_BACK : GL_FRONT);
         }
-        // A mirroring transform turns the stored corners clockwise on screen.
-        glFrontFace(glm::determinant(glm::mat3(item.world)) < 0.0f ? GL_CW : GL_CCW);
+        // Counter-clockwise fronts show clockwise in the flipped picture; a mirroring transform turns them back.
+        glFrontFace(glm::determinant(glm::mat3(item.world)) < 0.0f ? GL_CCW : GL_CW);
         const GpuMesh* g = mesh_buffers(item.mesh);
         if (bound_vbo_ != g->vbo) {
             glBindBuffer(GL_ARRAY_BUFFER, g->vbo);
@@ -715,6 +719,7 @@ void GlRenderer::render(View3D& view) {
     view.tex_w_ = t->w;
     view.tex_h_ = t->h;
     ++view.tex_rev_;
+    view.texture_changed.emit();
 }
 
 Image GlRenderer::read_back(const View3D& view) {
@@ -734,7 +739,7 @@ Image GlRenderer::read_back(const View3D& view) {
     glReadPixels(0, 0, t.w, t.h, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
     const size_t row = size_t(t.w) * 4;
     for (int y = 0; y < t.h; ++y) {
-        const uint8_t* src = raw.data() + size_t(t.h - 1 - y) * row;
+        const uint8_t* src = raw.data() + size_t(y) * row;
         uint8_t* dst = img.rgba.data() + size_t(y) * row;
         for (int x = 0; x < t.w; ++x, src += 4, dst += 4) {
             const unsigned a = src[3];

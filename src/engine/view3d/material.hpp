@@ -14,7 +14,7 @@
 namespace pz {
 
 enum class CullMode { Back, Front, None };
-enum class TextureFilter { Nearest, Linear, LinearMipmap };
+enum class MaterialFilter { Nearest, Linear, LinearMipmap };
 
 struct Material {
     using Ptr = std::shared_ptr<const Material>;
@@ -25,7 +25,7 @@ struct Material {
     std::shared_ptr<const Image> albedo_texture;
     glm::vec2 uv_scale{1.0f, 1.0f};
     glm::vec2 uv_offset{0.0f, 0.0f};
-    TextureFilter filter = TextureFilter::LinearMipmap;
+    MaterialFilter filter = MaterialFilter::LinearMipmap;
     bool texture_repeat = true;
 
     float roughness = 1.0f;   // 0 mirror-like .. 1 matte

@@ -177,9 +177,9 @@ struct Parser {
         m.uv_scale = vec2_at(o, "uv_scale", m.uv_scale);
         m.uv_offset = vec2_at(o, "uv_offset", m.uv_offset);
         const std::string filter = json_str(o, "filter", "mipmap");
-        m.filter = filter == "nearest" ? TextureFilter::Nearest
-                 : filter == "linear"  ? TextureFilter::Linear
-                                       : TextureFilter::LinearMipmap;
+        m.filter = filter == "nearest" ? MaterialFilter::Nearest
+                 : filter == "linear"  ? MaterialFilter::Linear
+                                       : MaterialFilter::LinearMipmap;
         m.texture_repeat = json_bool(o, "repeat", true);
         m.roughness = std::clamp(num(o, "roughness", m.roughness), 0.0f, 1.0f);
         m.metallic = std::clamp(num(o, "metallic", m.metallic), 0.0f, 1.0f);

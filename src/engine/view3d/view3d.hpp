@@ -87,15 +87,16 @@ public:
     uint64_t draw_count() const { return draws_; }
 
     // The GL texture the last frame went to: 0 before the first frame drawn with
-    // GL. Its rows run bottom to top (GL's order) and its colour is
-    // premultiplied by alpha, so a sprite shows it with (one, one - source alpha)
-    // blending. The revision changes with every frame drawn into it.
+    // GL. Its first row is the picture's top row, as in a texture made from an
+    // image, and its colour is premultiplied by alpha, so a sprite shows it with
+    // (one, one - source alpha) blending. The revision changes with every frame
+    // drawn into it; texture_changed is emitted then and when the texture goes.
     unsigned texture_id() const { return tex_id_; }
     int texture_width() const { return tex_w_; }
     int texture_height() const { return tex_h_; }
     uint64_t texture_revision() const { return tex_rev_; }
     static constexpr bool TEXTURE_PREMULTIPLIED = true;
-    static constexpr bool TEXTURE_BOTTOM_UP = true;
+    Signal<> texture_changed;
 
     // The last frame as an image with straight alpha (rows top to bottom);
     // 0 x 0 before any frame drawn with GL or without a GL context.

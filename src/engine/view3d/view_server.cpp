@@ -76,9 +76,12 @@ void ViewServer::remove(View3D* view) {
     if (it == views_.end()) return;
     views_.erase(it);
     view->server_ = nullptr;
-    view->tex_id_ = 0;
-    view->tex_w_ = view->tex_h_ = 0;
     gl_->forget(view);  // its GL objects go at the next GL work
+    if (view->tex_id_) {
+        view->tex_id_ = 0;
+        view->tex_w_ = view->tex_h_ = 0;
+        view->texture_changed.emit();
+    }
 }
 
 void ViewServer::render_views() {
@@ -122,8 +125,10 @@ void ViewServer::release_gl() {
     if (!make_current()) return;
     gl_->release_all();
     for (View3D* v : views_) {
+        if (!v->tex_id_) continue;
         v->tex_id_ = 0;
         v->tex_w_ = v->tex_h_ = 0;
+        v->texture_changed.emit();
     }
 }
 

@@ -417,7 +417,7 @@ TEST_F(MaterialLook, FeaturesShowInTheCentrePixel) {
         {"texture scale and offset pick one texel",
          [](View3D&, MeshNode&, Material& m) {
              m.albedo_texture = quad_image();
-             m.filter = TextureFilter::Nearest;
+             m.filter = MaterialFilter::Nearest;
              m.uv_scale = {0.5f, 0.5f};
              m.uv_offset = {0.5f, 0.0f};
          },
@@ -428,7 +428,7 @@ TEST_F(MaterialLook, FeaturesShowInTheCentrePixel) {
              for (int y = 0; y < 256; ++y)
                  for (int x = 0; x < 256; ++x) big.set_pixel(x, y, ((x + y) & 1) ? 0xffffffff : 0x000000ff);
              m.albedo_texture = std::make_shared<const Image>(std::move(big));
-             m.filter = TextureFilter::LinearMipmap;
+             m.filter = MaterialFilter::LinearMipmap;
          },
          0xbcbcbcff, 6},
         {"alpha below the scissor is cut",

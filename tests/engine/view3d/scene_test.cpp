@@ -248,7 +248,7 @@ TEST(SceneFiles, TexturesLoadOnlyFromInsideTheSceneFolder) {
     EXPECT_EQ(ok.albedo_texture->pixel(1, 1), 0x00ff00ffu);
     EXPECT_EQ(ok.albedo_texture, scene->materials.at("again").albedo_texture);  // loaded once
     EXPECT_EQ(ok.uv_scale, glm::vec2(0.5f));
-    EXPECT_EQ(ok.filter, TextureFilter::Nearest);
+    EXPECT_EQ(ok.filter, MaterialFilter::Nearest);
     EXPECT_FALSE(ok.texture_repeat);
     EXPECT_EQ(scene->materials.at("up").albedo_texture, nullptr);
     EXPECT_EQ(scene->materials.at("abs").albedo_texture, nullptr);
