@@ -1,0 +1,374 @@
+// The canvas without a window: viewport, camera, items, draw lists, order,
+// clipping, batching and geometry, as the headless backend sees them.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/canvas/camera_2d.hpp"
+#include "engine/canvas/canvas_layer.hpp"
+#include "engine/canvas/canvas_renderer.hpp"
+#include "engine/canvas/parallax_layer.hpp"
+#include "engine/canvas/sprite_2d.hpp"
+#include "engine/canvas/triangulate.hpp"
+#include "engine/canvas/viewport.hpp"
+#include "engine/core/scene_tree.hpp"
+
+namespace pz {
+namespace {
+
+class Painter : public CanvasItem {
+public:
+    explicit Painter(std::function<void(CanvasItem&)> fn = {}) : CanvasItem("Painter"), fn_(std::move(fn)) {}
+    void _draw() override { ++draws; if (fn_) fn_(*this); }
+    int draws = 0;
+
+private:
+    std::function<void(CanvasItem&)> fn_;
+};
+
+TEST(ViewportTest, ScalesTheDesignSpaceAndExpandsTheRoomierAxis) {
+    struct Case { int w, h; double vw, vh, scale; };
+    const Case cases[] = {
+        {1280, 720, 1280, 720, 1.0}, {2400, 1080, 1600, 720, 1.5}, {1920, 1080, 1280, 720, 1.5},
+        {1024, 768, 1280, 960, 0.8}, {640, 720, 1280, 1440, 0.5}, {2560, 1440, 1280, 720, 2.0},
+    };
+    for (const Case& c : cases) {
+        Viewport vp(c.w, c.h);
+        EXPECT_NEAR(vp.visible_size().x, c.vw, 1e-6) << c.w << "x" << c.h;
+        EXPECT_NEAR(vp.visible_size().y, c.vh, 1e-6) << c.w << "x" << c.h;
+        EXPECT_DOUBLE_EQ(vp.scale(), c.scale);
+        EXPECT_EQ(vp.window_size(), Vec2(c.w, c.h));
+        EXPECT_EQ(vp.to_units({double(c.w), double(c.h)}), vp.visible_size());
+    }
+    Viewport vp(1280, 720);
+    int changed = 0;
+    vp.size_changed.connect([&] { ++changed; });
+    vp.set_window_size(1920, 1080);  // same units, only sharper
+    EXPECT_EQ(changed, 0);
+    vp.set_window_size(2400, 1080);
+    EXPECT_EQ(changed, 1);
+    vp.set_window_size(0, -5);  // a minimised window never divides by zero
+    EXPECT_GT(vp.scale(), 0);
+}
+
+TEST(ViewportTest, SafeAreaIsTheWholeViewUnlessInsetsApply) {
+    Viewport vp(2400, 1080);
+    EXPECT_EQ(vp.safe_rect(), Rect2(0, 0, 1600, 720));
+    vp.set_device_insets(40, 0, 40, 0);
+    EXPECT_EQ(vp.safe_rect(), Rect2(40, 0, 1520, 720));
+    vp.set_safe_override(10, 20, 30, 40);  // the override wins over the device
+    EXPECT_EQ(vp.safe_rect(), Rect2(10, 20, 1560, 660));
+    vp.set_safe_override(0, 0, 0, 0);
+    EXPECT_EQ(vp.safe_rect(), Rect2(40, 0, 1520, 720));
+    vp.set_device_insets(0, 0, 0, 0);
+    vp.set_safe_override(2000, 0, 0, 0);
+    EXPECT_EQ(vp.safe_rect().size.x, 0);  // never negative
+}
+
+class SceneTest : public ::testing::Test {
+protected:
+    SceneTest() { vp.attach(tree); }
+    template <class T = Painter, class... A>
+    T* add(A&&... a) { return tree.root()->add<T>(std::forward<A>(a)...); }
+    std::vector<const CanvasItem*> order() { return renderer.draw_order(tree, vp); }
+    FakeClock clock;
+    SceneTree tree{clock};
+    Viewport vp{1280, 720};
+    CanvasRenderer renderer;
+};
+
+TEST_F(SceneTest, CameraCentresZoomsAndKeepsToItsLimits) {
+    auto* cam = add<Camera2D>();
+    EXPECT_EQ(vp.world_transform(), Transform2D{});  // no camera: the world is the screen
+    cam->set_position({500, 300});
+    cam->set_zoom(2.0);
+    cam->make_current();
+    EXPECT_TRUE(cam->is_current());
+    Transform2D t = vp.world_transform();
+    EXPECT_EQ(t.xform({500, 300}), Vec2(640, 360));
+    EXPECT_EQ(t.xform({520, 310}), Vec2(680, 380));
+    cam->set_offset({0, 10});
+    EXPECT_EQ(cam->screen_center(), Vec2(500, 310));
+    cam->set_offset({});
+
+    struct Case { Vec2 pos; double zoom; Vec2 centre; };
+    cam->set_limits(0, 0, 2000, 720);
+    const Case cases[] = {
+        {{100, 100}, 2.0, {320, 180}},    // held off the left and top edges
+        {{1990, 700}, 2.0, {1680, 540}},  // and off the right and bottom
+        {{1000, 360}, 1.0, {1000, 360}},
+        {{1000, 360}, 0.5, {1280, 720}},  // wider than the limits: left and top win
+    };
+    for (const Case& c : cases) {
+        cam->set_position(c.pos);
+        cam->set_zoom(c.zoom);
+        EXPECT_EQ(cam->screen_center(), c.centre) << c.pos.x << "," << c.pos.y << " zoom " << c.zoom;
+    }
+    auto* other = add<Camera2D>();
+    other->make_current();
+    EXPECT_FALSE(cam->is_current());
+    other->free_now();
+    EXPECT_EQ(vp.camera(), nullptr);  // a freed camera leaves no dangling view
+}
+
+TEST_F(SceneTest, ItemsRedrawOnlyWhenAsked) {
+    auto* p = add<Painter>([](CanvasItem& c) { c.draw_rect({1, 2, 3, 4}, Color(1, 0, 0)); });
+    tree.step(0.016);  // no backend: nothing recorded yet
+    update_draw_lists(tree.root());
+    EXPECT_EQ(p->draws, 1);
+    ASSERT_EQ(p->draw_list().size(), 1u);
+    const auto* r = p->draw_list().get<draw::Rect>(0);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->rect, Rect2(1, 2, 3, 4));
+    EXPECT_TRUE(r->filled);
+    update_draw_lists(tree.root());
+    EXPECT_EQ(p->draws, 1);  // retained
+    p->queue_redraw();
+    p->hide();
+    update_draw_lists(tree.root());
+    EXPECT_EQ(p->draws, 1);  // hidden items wait
+    p->show();
+    int extra = 0;
+    p->draw.connect([&] { ++extra; p->draw_circle({0, 0}, 5, Color()); });
+    p->queue_redraw();
+    update_draw_lists(tree.root());
+    EXPECT_EQ(p->draws, 2);
+    EXPECT_EQ(extra, 1);
+    EXPECT_EQ(p->draw_list().count<draw::Rect>(), 1);
+    EXPECT_EQ(p->draw_list().count<draw::Circle>(), 1);
+    // Values no renderer could use are not recorded.
+    p->draw_rect({NAN, 0, 1, 1}, Color());
+    p->draw_circle({0, 0}, -1, Color());
+    p->draw_polygon({{0, 0}, {1, 1}}, {Color()});
+    EXPECT_EQ(p->draw_list().size(), 2u);
+}
+
+TEST_F(SceneTest, DrawOrderIsLayerThenZThenTreeOrder) {
+    auto* a = add();
+    auto* b = add();
+    auto* a_child = a->add<Painter>();
+    auto* back = add<CanvasLayer>("Back", -1);
+    auto* bg = back->add<Painter>();
+    auto* front = add<CanvasLayer>("Front", 2);
+    auto* hud = front->add<Painter>();
+    auto* same = add<CanvasLayer>("Zero", 0);
+    auto* zero = same->add<Painter>();
+    for (auto* p : {a, b, a_child, bg, hud, zero})
+        p->draw.connect([p] { p->draw_rect({0, 0, 10, 10}, Color()); });
+    using V = std::vector<const CanvasItem*>;
+    EXPECT_EQ(order(), (V{bg, a, a_child, b, zero, hud}));
+    a->set_z_index(1);  // the child follows its relative z
+    EXPECT_EQ(order(), (V{bg, b, a, a_child, zero, hud}));
+    a_child->set_z_as_relative(false);
+    EXPECT_EQ(order(), (V{bg, a_child, b, a, zero, hud}));
+    b->set_z_index(-2);
+    b->hide();
+    EXPECT_EQ(order(), (V{bg, a_child, a, zero, hud}));
+    a->set_z_index(99999);
+    EXPECT_EQ(a->z_index(), CanvasItem::Z_MAX);
+}
+
+TEST_F(SceneTest, ModulateIsInheritedAndSelfModulateIsNot) {
+    auto* parent = add([](CanvasItem& c) { c.draw_rect({0, 0, 1, 1}, Color(1, 1, 1, 1)); });
+    auto* child = parent->add<Painter>([](CanvasItem& c) { c.draw_rect({0, 0, 1, 1}, Color(1, 0.5f, 1, 1)); });
+    parent->set_modulate(Color(0.5f, 1, 1, 1));
+    parent->set_self_modulate(Color(1, 1, 0, 1));
+    child->set_self_modulate(Color(1, 1, 1, 0.5f));
+    CanvasFrame f;
+    renderer.build(tree, vp, f);
+    ASSERT_EQ(f.vertices.size(), 8u);
+    const CanvasVertex& pv = f.vertices[0];
+    EXPECT_EQ((std::array<int, 4>{pv.r, pv.g, pv.b, pv.a}), (std::array<int, 4>{128, 255, 0, 255}));
+    const CanvasVertex& cv = f.vertices[4];
+    EXPECT_EQ((std::array<int, 4>{cv.r, cv.g, cv.b, cv.a}), (std::array<int, 4>{128, 128, 255, 128}));
+    EXPECT_EQ(child->inherited_modulate(), Color(0.5f, 1, 1, 1));
+}
+
+TEST_F(SceneTest, ClipsNestByIntersectionAndHideWhatFallsOutside) {
+    auto* outer = add([](CanvasItem& c) { c.draw_rect({0, 0, 50, 50}, Color()); });
+    outer->set_clip_rect(Rect2{100, 100, 200, 200});
+    auto* inner = outer->add<Painter>([](CanvasItem& c) { c.draw_rect({0, 0, 50, 50}, Color()); });
+    inner->set_position({50, 50});
+    inner->set_clip_rect(Rect2{100, 100, 300, 300});  // local: (150, 150) on screen
+    auto* gone = outer->add<Painter>([](CanvasItem& c) { c.draw_rect({0, 0, 50, 50}, Color()); });
+    gone->set_clip_rect(Rect2{500, 500, 10, 10});
+    vp.set_window_size(2560, 1440);  // clips are in window pixels
+    CanvasFrame f;
+    renderer.build(tree, vp, f);
+    ASSERT_EQ(f.batches.size(), 2u);
+    EXPECT_EQ(f.batches[0].clip, (PixelRect{200, 200, 400, 400}));
+    EXPECT_EQ(f.batches[1].clip, (PixelRect{300, 300, 300, 300}));
+    EXPECT_EQ(f.items_drawn, 2);
+}
+
+TEST_F(SceneTest, ManyItemsWithAFewTexturesMakeFewBatches) {
+    std::vector<TexturePtr> tex;
+    for (int i = 0; i < 9; ++i) tex.push_back(Texture::from_image(Image::blank(4, 4, 0xFFFFFFFFu)));
+    Font font;
+    for (int i = 0; i < 400; ++i) {
+        auto* p = add([&, i](CanvasItem& c) {
+            switch (i % 4) {
+                case 0: c.draw_rect({double(i), 10, 20, 20}, Color()); break;
+                case 1: c.draw_texture(tex[i % 4], {double(i), 40}); break;
+                case 2: c.draw_string(font, {double(i), 80}, "Koin 12", 16, Color()); break;
+                default: c.draw_circle({double(i), 120}, 8, Color()); break;
+            }
+        });
+        p->set_z_index(i % 5);
+    }
+    CanvasFrame f;
+    renderer.build(tree, vp, f);
+    EXPECT_EQ(f.items_drawn, 400);
+    EXPECT_EQ(f.batches.size(), 1u);
+    // Nine textures in a row overflow one batch's slots.
+    tree.root()->free_children();
+    for (int i = 0; i < 9; ++i) add([&, i](CanvasItem& c) { c.draw_texture(tex[i], {0, 0}); });
+    renderer.build(tree, vp, f);
+    EXPECT_EQ(f.batches.size(), 2u);
+    int slots = 0;
+    for (auto& b : f.batches) slots += b.texture_count;
+    EXPECT_EQ(slots, 9);
+    // One item with all nine is split inside itself.
+    tree.root()->free_children();
+    add([&](CanvasItem& c) { for (auto& t : tex) c.draw_texture(t, {0, 0}); });
+    renderer.build(tree, vp, f);
+    EXPECT_EQ(f.batches.size(), 2u);
+    EXPECT_EQ(f.indices.size(), 9u * 6);
+}
+
+TEST_F(SceneTest, ParallaxShiftsByTheCameraAndRepeatsItsTile) {
+    auto* cam = add<Camera2D>();
+    cam->set_position({1000, 400});
+    cam->make_current();
+    auto* far = add<ParallaxLayer>("Far", Vec2{0.3, 0.9}, 1600.0);
+    auto* hill = far->add<Painter>([](CanvasItem& c) { c.draw_rect({0, 0, 100, 100}, Color()); });
+    auto near = [](Vec2 a, Vec2 b) { return a.distance_to(b) < 1e-9; };
+    EXPECT_TRUE(near(far->global_position(), Vec2(1000 * 0.7, 400 * 0.1)));
+    EXPECT_TRUE(near(hill->global_position(), Vec2(700, 40)));
+    // Tiles every 1600 units cover the 1280-unit view with a margin on each side.
+    auto o = order();
+    EXPECT_GE(std::count(o.begin(), o.end(), hill), 2);
+    EXPECT_LE(std::count(o.begin(), o.end(), hill), 4);
+    // Pointer math goes through the same shift.
+    Vec2 screen = hill->to_viewport({0, 0});
+    EXPECT_TRUE(near(screen, Vec2(640 + (700 - 1000), 360 + (40 - 400))));
+}
+
+TEST(Triangulate, EarClippingCoversTheWholePolygonOnce) {
+    using P = std::vector<Vec2>;
+    struct Case { const char* name; P pts; size_t triangles; };
+    const Case cases[] = {
+        {"square", {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, 2},
+        {"square the other way", {{0, 0}, {0, 10}, {10, 10}, {10, 0}}, 2},
+        {"L shape", {{0, 0}, {10, 0}, {10, 4}, {4, 4}, {4, 10}, {0, 10}}, 4},
+        {"arrow notch", {{0, 0}, {10, 0}, {5, 5}, {10, 10}, {0, 10}}, 3},
+        {"star", {{5, 0}, {6, 4}, {10, 4}, {7, 6}, {8, 10}, {5, 7}, {2, 10}, {3, 6}, {0, 4}, {4, 4}}, 8},
+        {"repeated point", {{0, 0}, {10, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}, 2},
+        {"collinear", {{0, 0}, {5, 0}, {10, 0}}, 0},
+        {"two points", {{0, 0}, {1, 1}}, 0},
+    };
+    for (const Case& c : cases) {
+        auto idx = triangulate_polygon(c.pts);
+        ASSERT_EQ(idx.size(), c.triangles * 3) << c.name;
+        double area = 0;
+        for (size_t i = 0; i < idx.size(); i += 3) {
+            Vec2 a = c.pts[idx[i]], b = c.pts[idx[i + 1]], d = c.pts[idx[i + 2]];
+            area += std::abs((b - a).cross(d - a)) * 0.5;
+        }
+        EXPECT_NEAR(area, std::abs(polygon_signed_area2(c.pts)) * 0.5, 1e-9) << c.name;
+    }
+    EXPECT_TRUE(polygon_is_convex({{0, 0}, {10, 0}, {10, 10}, {0, 10}}));
+    EXPECT_FALSE(polygon_is_convex({{0, 0}, {10, 0}, {5, 5}, {10, 10}, {0, 10}}));
+}
+
+TEST(Tessellate, StrokesHaveTheirWidthAndSoftEdgesWhenAntialiased) {
+    struct Case { bool aa; double width; double ppu; };
+    for (Case c : {Case{false, 4, 1}, Case{true, 4, 1}, Case{true, 4, 2}, Case{true, 0.5, 1}}) {
+        DrawList list;
+        list.add(draw::Line{{0, 0}, {100, 0}, Color(1, 1, 1, 1), c.width, c.aa});
+        ItemGeometry g;
+        tessellate(list, c.ppu, g);
+        double lo = 1e9, hi = -1e9;
+        int clear = 0;
+        float max_alpha = 0;
+        for (auto& v : g.vertices) {
+            lo = std::min(lo, double(v.y));
+            hi = std::max(hi, double(v.y));
+            clear += v.color.a == 0;
+            max_alpha = std::max(max_alpha, v.color.a);
+        }
+        // Half a pixel of fringe outside each edge; a stroke under a pixel is one pixel of fade.
+        double extent = !c.aa ? c.width : (c.width * c.ppu < 1 ? 1.0 / c.ppu : c.width + 1.0 / c.ppu);
+        EXPECT_NEAR(hi - lo, extent, 1e-6) << c.aa << " " << c.width << " " << c.ppu;
+        EXPECT_EQ(clear > 0, c.aa);
+        // A stroke thinner than a pixel fades instead of vanishing.
+        EXPECT_NEAR(max_alpha, c.width * c.ppu < 1 ? c.width * c.ppu : 1.0, 1e-6);
+    }
+}
+
+TEST(Tessellate, TransformCommandMovesWhatFollowsAndTextUsesTheAtlas) {
+    DrawList list;
+    list.add(draw::Rect{{0, 0, 10, 10}, Color()});
+    list.add(draw::SetTransform{Transform2D::make({100, 0}, 0, {2, 2})});
+    list.add(draw::Rect{{0, 0, 10, 10}, Color()});
+    draw::Text t;
+    t.text = "Hi";
+    t.position = {0, 20};
+    list.add(t);
+    ItemGeometry g;
+    tessellate(list, 1.0, g);
+    EXPECT_EQ(g.vertices[0].x, 0);
+    EXPECT_EQ(g.vertices[4].x, 100);
+    EXPECT_EQ(g.vertices[6].x, 120);
+    ASSERT_EQ(g.textures.size(), 1u);
+    EXPECT_EQ(g.textures[0], glyph_atlas_texture());
+    EXPECT_TRUE(g.has_text);
+    EXPECT_EQ(g.indices.size(), 6u + 6u + 2 * 6u);
+}
+
+TEST(TextureTest, UpdatesAreTrackedForUploadAndReleasesAnnounced) {
+    std::vector<uint64_t> released;
+    Texture::set_release_hook([&](uint64_t id) { released.push_back(id); });
+    uint64_t id;
+    {
+        auto t = Texture::from_image(Image::blank(16, 16, 0xFF0000FFu));
+        id = t->id();
+        EXPECT_EQ(t->size(), Vec2(16, 16));
+        EXPECT_TRUE(t->take_dirty().whole);
+        uint64_t v = t->version();
+        t->update_region(4, 2, Image::blank(4, 3, 0x00FF00FFu));
+        t->update_region(0, 10, Image::blank(2, 2, 0x00FF00FFu));
+        Texture::Dirty d = t->take_dirty();
+        EXPECT_FALSE(d.whole);
+        EXPECT_EQ(d.first_row, 2);
+        EXPECT_EQ(d.row_count, 10);
+        EXPECT_GT(t->version(), v);
+        EXPECT_EQ(t->image().pixel(5, 3), 0x00FF00FFu);
+        EXPECT_EQ(t->image().pixel(3, 3), 0xFF0000FFu);
+        t->update_region(14, 14, Image::blank(8, 8, 0x0000FFFFu));  // clipped, not overrun
+        EXPECT_EQ(t->image().pixel(15, 15), 0x0000FFFFu);
+        t->update(Image::blank(32, 8));
+        EXPECT_EQ(t->size(), Vec2(32, 8));
+    }
+    Texture::set_release_hook(nullptr);
+    EXPECT_EQ(released, std::vector<uint64_t>{id});
+    EXPECT_EQ(Texture::load("/nonexistent/picture.png"), nullptr);
+}
+
+TEST(SpriteTest, CentresItsTextureOrRegion) {
+    auto tex = Texture::from_image(Image::blank(40, 20));
+    Sprite2D s("S", tex);
+    EXPECT_EQ(s.rect(), Rect2(-20, -10, 40, 20));
+    s.set_region({10, 0, 10, 10});
+    EXPECT_EQ(s.rect(), Rect2(-5, -5, 10, 10));
+    s.set_centered(false);
+    s.set_offset({3, 4});
+    EXPECT_EQ(s.rect(), Rect2(3, 4, 10, 10));
+    s.update_draw_list();
+    const auto* cmd = s.draw_list().get<draw::TextureRect>(0);
+    ASSERT_NE(cmd, nullptr);
+    EXPECT_EQ(cmd->region, Rect2(10, 0, 10, 10));
+}
+
+}  // namespace
+}  // namespace pz

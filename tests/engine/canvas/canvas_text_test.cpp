@@ -1,0 +1,138 @@
+// UTF-8 decoding, fonts, fallback glyphs and measuring, all without a window.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/canvas/font.hpp"
+#include "engine/canvas/glyph_cache.hpp"
+#include "engine/canvas/utf8.hpp"
+#include "engine/core/log.hpp"
+#include "engine/io/paths.hpp"
+
+namespace pz {
+namespace {
+
+TEST(Utf8, DecodesValidTextAndReplacesEachBadSequenceOnce) {
+    struct Case { std::string in; std::u32string want; };
+    const Case cases[] = {
+        {"abc", U"abc"},
+        {"\xC3\xA9t\xC3\xA9", U"\u00E9t\u00E9"},
+        {"\xE2\x98\x85", U"\u2605"},
+        {"\xF0\x9F\x98\x80!", U"\U0001F600!"},
+        {"\xFF", U"\uFFFD"},
+        {"a\x80" "b", U"a\uFFFDb"},
+        {"\xE2\x98", U"\uFFFD"},            // truncated at the end
+        {"\xE2\x98x", U"\uFFFDx"},          // truncated before an ASCII byte
+        {"\xC0\xAF", U"\uFFFD"},            // overlong '/'
+        {"\xED\xA0\x80", U"\uFFFD"},        // a surrogate
+        {"\xF4\x90\x80\x80", U"\uFFFD"},    // above U+10FFFF
+        {"", U""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(utf8_decode(c.in), c.want) << c.in;
+        size_t bytes = 0;
+        for (auto& d : utf8_chars(c.in)) bytes += d.length;
+        EXPECT_EQ(bytes, c.in.size()) << "every byte belongs to one character: " << c.in;
+    }
+    EXPECT_EQ(utf8_encode(U"\u00E9\u2605\U0001F600"), "\xC3\xA9\xE2\x98\x85\xF0\x9F\x98\x80");
+    EXPECT_EQ(utf8_encode(char32_t(0xD800)), "\xEF\xBF\xBD");
+}
+
+class FontTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        log::reset_once();
+        old_ = log::set_sink([this](log::Level, std::string_view line) { lines.emplace_back(line); });
+    }
+    void TearDown() override { log::set_sink(old_); }
+    std::vector<std::string> lines;
+    log::Sink old_;
+};
+
+TEST_F(FontTest, DefaultFontIsThePackagedBodyFont) {
+    Font f = Font::default_font();
+    EXPECT_TRUE(f.loaded());
+    EXPECT_EQ(f, Font());
+    EXPECT_TRUE(f.has_glyph('A'));
+    FontMetrics m = f.metrics(20);
+    EXPECT_GT(m.ascent, 10);
+    EXPECT_GT(m.descent, 2);
+    EXPECT_GE(m.line_height, m.ascent + m.descent);
+    EXPECT_TRUE(lines.empty());
+}
+
+TEST_F(FontTest, MissingOrMalformedFontLogsOnceAndFallsBack) {
+    auto missing = std::filesystem::path(std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "/tmp") / "nope.ttf";
+    Font a = Font::load(missing);
+    Font b = Font::load(missing);
+    Font c = Font::from_memory(std::string(4096, 'x'), "garbage");
+    Font d = Font::from_memory("", "empty");
+    for (const Font* f : {&a, &b, &c, &d}) {
+        EXPECT_FALSE(f->loaded());
+        EXPECT_TRUE(f->has_glyph('A')) << "the stand-in face draws";
+        EXPECT_GT(f->measure("Hallo", 20).width, 20);
+    }
+    int about_missing = 0;
+    for (auto& l : lines) about_missing += l.find("nope.ttf") != std::string::npos;
+    EXPECT_EQ(about_missing, 1);
+    EXPECT_EQ(lines.size(), 3u);  // missing, garbage, empty
+}
+
+TEST_F(FontTest, SymbolsComeFromTheFallbackWithinOneString) {
+    Font f = Font::default_font();
+    std::string text = "A★☆•‹›…✓▶\xF4\x8F\xBF\xBD";
+    auto glyphs = f.shape(text, 24);
+    ASSERT_EQ(glyphs.size(), 10u);
+    EXPECT_FALSE(glyphs[0].fallback);
+    for (size_t i = 1; i <= 8; ++i) {
+        EXPECT_TRUE(f.can_draw(glyphs[i].code_point)) << i;
+        EXPECT_FALSE(glyphs[i].missing) << i;
+        EXPECT_GT(glyphs[i].advance, 0) << i;
+        EXPECT_EQ(glyphs[i].fallback, !f.has_glyph(glyphs[i].code_point)) << i;
+    }
+    EXPECT_TRUE(glyphs[9].missing);
+    EXPECT_FALSE(f.has_glyph(U'★'));
+    EXPECT_TRUE(glyphs[1].fallback);
+}
+
+TEST_F(FontTest, MeasureAddsAdvancesAndOutline) {
+    Font f = Font::default_font();
+    struct Case { const char* text; double size, outline; };
+    for (Case c : {Case{"Pipolo Zan", 20, 0}, Case{"Koin ★ 120", 32, 3}, Case{"Memuat…", 12, 1.5}, Case{"W", 44, 0}}) {
+        TextMetrics m = f.measure(c.text, c.size, c.outline);
+        auto g = f.shape(c.text, c.size, c.outline);
+        double sum = 0;
+        for (auto& s : g) sum += s.advance;
+        EXPECT_NEAR(m.width, sum + 2 * c.outline, 1e-9) << c.text;
+        EXPECT_NEAR(g.back().x + g.back().advance + c.outline, m.width, 1e-9) << c.text;
+        EXPECT_NEAR(m.ascent, f.ascent(c.size) + c.outline, 1e-9);
+        EXPECT_NEAR(m.height, m.ascent + m.descent, 1e-9);
+        // Unhinted advances scale with the size, so layout is the same at every window size.
+        EXPECT_NEAR(f.measure(c.text, c.size * 2).width, 2 * f.measure(c.text, c.size).width, 0.02 * m.width + 0.1);
+        Rect2 ink = f.ink_bounds(c.text, c.size, c.outline);
+        EXPECT_TRUE(ink.has_area());
+        EXPECT_GE(ink.left(), -1.0);
+        EXPECT_LE(ink.right(), m.width + 1.0);
+        EXPECT_GE(ink.top(), -m.ascent - 1.0);
+        EXPECT_LE(ink.bottom(), m.descent + 1.0);
+    }
+    EXPECT_EQ(f.measure("", 20).width, 0);
+    EXPECT_GT(f.measure("", 20).height, 0);
+    EXPECT_FALSE(f.ink_bounds("   ", 20).has_area());
+    EXPECT_NEAR(f.measure("ab\ncd", 20).width, f.measure("abcd", 20).width, 1e-9);  // a line break has no width
+}
+
+TEST_F(FontTest, InkStaysTheSameWhileTheAtlasGrows) {
+    Font f = Font::default_font();
+    Rect2 before = f.ink_bounds("Gerbang ✓", 27, 2);
+    uint64_t gen = detail::atlas_generation();
+    // Many large outlined sizes fill the first atlas page.
+    for (int size = 60; size < 200; size += 3) f.ink_bounds("ABCDEFGHIJKLMNOPQRSTUVWXYZ", size, 4);
+    EXPECT_NE(detail::atlas_generation(), gen);
+    EXPECT_GT(detail::atlas_texture().width(), 1024);
+    EXPECT_EQ(f.ink_bounds("Gerbang ✓", 27, 2), before);
+}
+
+}  // namespace
+}  // namespace pz
