@@ -397,6 +397,18 @@ GlRenderer::Program* GlRenderer::program_for(unsigned features) {
 void GlRenderer::begin_pass() {
     saved_ = std::make_unique<SavedState>();
     saved_->capture();
+    // A context with none of our shared objects (every context of the old group
+    // went): the names we hold mean nothing here, so forget them all.
+    for (const auto& [k, p] : programs_) {
+        if (p->id && !glIsProgram(p->id)) {
+            targets_.clear();
+            dead_targets_.clear();
+            meshes_.clear();
+            textures_.clear();
+            programs_.clear();
+        }
+        break;
+    }
     collect_garbage();
     draw_calls_ = 0;
     bound_vbo_ = 0;
@@ -431,9 +443,30 @@ void GlRenderer::collect_garbage() {
     }
 }
 
+namespace {
+// Framebuffers belong to one context, unlike textures and renderbuffers. A
+// framebuffer is ours in the current context only if it still holds our
+// attachment (a shared name no other framebuffer can hold by chance).
+bool holds(GLuint fbo, GLenum type, GLuint attachment) {
+    if (!fbo || !glIsFramebuffer(fbo)) return false;
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    GLint kind = 0, name = 0;
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &kind);
+    if (GLenum(kind) != type) return false;
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &name);
+    return GLuint(name) == attachment;
+}
+}  // namespace
+
+bool GlRenderer::target_alive(const Target& t) {
+    if (!holds(t.fbo, GL_TEXTURE, t.tex)) return false;
+    return !t.ms_fbo || holds(t.ms_fbo, GL_RENDERBUFFER, t.ms_color);
+}
+
 void GlRenderer::destroy_target(Target& t) {
-    if (t.fbo) glDeleteFramebuffers(1, &t.fbo);
-    if (t.ms_fbo) glDeleteFramebuffers(1, &t.ms_fbo);
+    // A framebuffer left in another context is not ours to delete here.
+    if (holds(t.fbo, GL_TEXTURE, t.tex)) glDeleteFramebuffers(1, &t.fbo);
+    if (holds(t.ms_fbo, GL_RENDERBUFFER, t.ms_color)) glDeleteFramebuffers(1, &t.ms_fbo);
     if (t.tex) glDeleteTextures(1, &t.tex);
     const GLuint rbs[3] = {t.depth, t.ms_color, t.ms_depth};
     for (GLuint rb : rbs) {
@@ -472,7 +505,8 @@ GlRenderer::Target* GlRenderer::target_for(View3D& view) {
     int samples = view.msaa() >= 2 ? std::min(view.msaa(), max_samples_) : 0;
     if (samples < 2) samples = 0;
     Target& t = targets_[&view];
-    if (t.fbo && t.w == w && t.h == h && t.samples == samples) return &t;
+    // Also made anew when the context changed (a window made again for fullscreen).
+    if (t.fbo && t.w == w && t.h == h && t.samples == samples && target_alive(t)) return &t;
     destroy_target(t);
     t.w = w;
     t.h = h;
@@ -724,7 +758,7 @@ void GlRenderer::render(View3D& view) {
 
 Image GlRenderer::read_back(const View3D& view) {
     auto it = targets_.find(&view);
-    if (it == targets_.end() || !it->second.fbo || view.texture_revision() == 0) return Image{};
+    if (it == targets_.end() || !it->second.fbo || view.texture_revision() == 0 || !target_alive(it->second)) return Image{};
     const Target& t = it->second;
     Image img;
     img.width = t.w;

@@ -53,6 +53,7 @@ private:
 
     Target* target_for(View3D& view);
     void destroy_target(Target& t);
+    bool target_alive(const Target& t);
     void collect_garbage();
     const GpuMesh* mesh_buffers(const Mesh::Ptr& mesh);
     unsigned texture_for(const Material& m);

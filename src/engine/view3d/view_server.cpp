@@ -27,7 +27,11 @@ ViewServer::ViewServer() : gl_(std::make_unique<GlRenderer>()) {}
 ViewServer::~ViewServer() {
     detach();
     for (View3D* v : views_) v->server_ = nullptr;
-    if (make_current_ && make_current()) gl_->release_all();
+    if (make_current_ && make_current()) {
+        gl_->begin_pass();
+        gl_->release_all();
+        gl_->end_pass();
+    }
 }
 
 void ViewServer::attach(SceneTree& tree) {
@@ -123,7 +127,9 @@ Image ViewServer::read_back(const View3D& view) {
 
 void ViewServer::release_gl() {
     if (!make_current()) return;
+    gl_->begin_pass();
     gl_->release_all();
+    gl_->end_pass();
     for (View3D* v : views_) {
         if (!v->tex_id_) continue;
         v->tex_id_ = 0;

@@ -220,6 +220,34 @@ TEST_F(Cadence, ResizingAndSwitchingMultisamplingKeepDrawing) {
     }
 }
 
+TEST_F(Cadence, ViewsDrawOnInAContextMadeAgain) {
+    // What a switch to fullscreen does: the window's context goes and a new one
+    // comes. With the window kept, shared objects live on; without any context
+    // left, nothing does.
+    for (bool keep_group : {true, false}) {
+        SCOPED_TRACE(keep_group);
+        View3D* v = make_view(48, 60, 2.0f);
+        v->set_msaa(4);
+        auto m = Material::make(Color::hex("3366cc"));
+        m->unshaded = true;
+        v->add<MeshNode>("Wall", mesh::box({20, 20, 1}), m);
+        server->render_now(*v);
+        EXPECT_EQ(v->read_back().pixel(24, 30), 0x3366ccffu);
+        std::unique_ptr<sf::Context> keeper;
+        if (keep_group) keeper = std::make_unique<sf::Context>();
+        context.reset();
+        context = std::make_unique<sf::Context>();
+        sf::Context* again = context.get();
+        server->set_gl_context([again] { return again->setActive(true); });
+        m->albedo = Color::hex("cc6633");
+        server->render_now(*v);
+        const Image img = v->read_back();
+        ASSERT_EQ(img.width, 48);
+        EXPECT_EQ(img.pixel(24, 30), 0xcc6633ffu);
+        EXPECT_EQ(img.pixel(0, 0), 0xcc6633ffu);
+    }
+}
+
 // ---- GL state around a pass -----------------------------------------------------------------
 
 struct GlState : GlTest {};
