@@ -16,10 +16,8 @@ void Backend::attach(SceneTree& tree) {
     detach();
     tree_ = &tree;
     viewport_.attach(tree);
-    tree.set_phase(FramePhase::Draw, [this] {
-        draw_frame();
-        if (tree_) tree_->frame_drawn.emit();
-    });
+    // The tree emits frame_drawn itself once the Draw phase is over.
+    tree.set_phase(FramePhase::Draw, [this] { draw_frame(); });
 }
 
 void Backend::detach() {

@@ -2,7 +2,7 @@
 // Backend: what draws a tree and feeds it events. The SFML backend opens a
 // window and rasterises the draw lists with OpenGL; the headless backend has
 // no window and draws nothing, but keeps every rule (draw lists are still
-// recorded, the viewport has a size, frame_drawn is still emitted).
+// recorded, the viewport has a size, frame_drawn follows every frame).
 //
 // attach() installs the tree's Draw phase; each frame the program calls
 // poll_events() (events go to Input::main()) and then steps the tree.
@@ -76,7 +76,7 @@ public:
     static std::unique_ptr<Backend> create(bool headless, const WindowOptions& options = {});
 
 protected:
-    // Draws the frame (the Draw phase); the base emits frame_drawn afterwards.
+    // Draws the frame (the Draw phase); the tree emits frame_drawn afterwards.
     virtual void draw_frame() = 0;
 
     Viewport viewport_;
