@@ -104,22 +104,18 @@ vec4 pz_sample(float s, vec2 uv) {
 #endif
 #endif
 }
+// Straight-line on purpose: software GL runs both sides of a branch anyway.
 void main() {
-    vec4 t;
-    if (pz_slot > 253.5) {
-        // A disc drawn as a quad: coverage from the distance to its rim.
-        float d = length(pz_uv);
-        float cov = pz_slot > 254.5 ? clamp((1.0 - d) / max(fwidth(d), 1e-4) + 0.5, 0.0, 1.0) : step(d, 1.0);
-        t = vec4(1.0, 1.0, 1.0, cov);
-    } else {
-        t = pz_sample(pz_slot, pz_uv);
-    }
-    if (pz_mode > 0.5 && pz_mode < 1.5) {
-        // Premultiplied texture: the tint is premultiplied to match.
-        gl_FragColor = t * vec4(pz_color.rgb * pz_color.a, pz_color.a);
-        return;
-    }
-    gl_FragColor = pz_finish(t * pz_color, false);
+    float d = length(pz_uv);
+    float soft = clamp((1.0 - d) / max(fwidth(d), 1e-4) + 0.5, 0.0, 1.0);
+    // A disc drawn as a quad: coverage from the distance to its rim.
+    float cov = mix(step(d, 1.0), soft, step(254.5, pz_slot));
+    vec4 t = mix(pz_sample(pz_slot, pz_uv), vec4(1.0, 1.0, 1.0, cov), step(253.5, pz_slot));
+    float premultiplied = step(0.5, pz_mode) * step(pz_mode, 1.5);
+    vec4 c = t * pz_color;
+    // A premultiplied texture takes a premultiplied tint; additive colour keeps alpha 0.
+    vec3 rgb = mix(c.rgb * c.a, t.rgb * pz_color.rgb * pz_color.a, premultiplied);
+    gl_FragColor = vec4(rgb, c.a * (1.0 - step(1.5, pz_mode)));
 }
 )";
 
