@@ -412,11 +412,8 @@ void check_reach(const Json& rec, const char* rule, bool pickups, Ctx& c) {
     const std::vector<Plat> plats = plats_of(rec);
     double sx, sy;
     if (!read_point(json_arr(rec, "spawn"), sx, sy)) return;
-    int start = platform_under(plats, sx, sy);
-    if (start < 0) {
-        c.error(rule, "spawn " + fmt_point(sx, sy) + " is not on a platform");
-        return;
-    }
+    const int start = platform_under(plats, sx, sy);
+    if (start < 0) return;  // the spawn rule says so
     const std::vector<bool> reach = reachable_set(plats, start);
     std::vector<std::string> missed;
     auto flag = [&](const char* key, const std::string& name) {
@@ -556,10 +553,15 @@ std::vector<Finding> check_level(const Json& record, int64_t index, const Json* 
     const size_t stars = json_arr(record, "stars").size();
     if (stars != 3) c.error(RULE_STARS, strf("%zu stars; a level has 3", stars));
 
+    const size_t before = out.size();
     check_reach(record, RULE_REACH, true, c);
-    Json copy = record;
-    Json extended = EndlessGen::extend(copy, index);
-    check_reach(extended, RULE_REACH_EXTENDED, false, c);
+    // What the story part already misses is not reported twice.
+    const bool reach_ok = std::none_of(out.begin() + static_cast<long>(before), out.end(),
+                                       [](const Finding& f) { return f.error; });
+    if (reach_ok) {
+        Json copy = record;
+        check_reach(EndlessGen::extend(copy, index), RULE_REACH_EXTENDED, false, c);
+    }
     return out;
 }
 
