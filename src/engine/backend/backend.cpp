@@ -15,6 +15,7 @@ Backend::~Backend() { detach(); }
 void Backend::attach(SceneTree& tree) {
     detach();
     tree_ = &tree;
+    tree_alive_ = tree.root()->alive_token();
     viewport_.attach(tree);
     // The tree emits frame_drawn itself once the Draw phase is over.
     tree.set_phase(FramePhase::Draw, [this] { draw_frame(); });
@@ -22,7 +23,9 @@ void Backend::attach(SceneTree& tree) {
 
 void Backend::detach() {
     if (!tree_) return;
-    tree_->set_phase(FramePhase::Draw, nullptr);
+    // The tree may already be gone (its owner destroyed it first); then
+    // there is no phase left to take back.
+    if (!tree_alive_.expired()) tree_->set_phase(FramePhase::Draw, nullptr);
     viewport_.detach();
     tree_ = nullptr;
 }
@@ -42,7 +45,7 @@ double Backend::refresh_rate() const {
 }
 
 std::string Backend::os_name() const { return platform::os_name(); }
-int Backend::node_count() const { return tree_ ? tree_->node_count() : 0; }
+int Backend::node_count() const { return (tree_ && !tree_alive_.expired()) ? tree_->node_count() : 0; }
 int64_t Backend::resident_memory_bytes() const { return platform::resident_memory_bytes(); }
 
 bool Backend::wants_headless(int argc, const char* const* argv) {

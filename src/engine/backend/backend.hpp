@@ -81,6 +81,7 @@ protected:
 
     Viewport viewport_;
     SceneTree* tree_ = nullptr;
+    std::weak_ptr<const void> tree_alive_;  // the tree's root: expires with the tree
     bool fullscreen_ = false;
     Color clear_color_{0, 0, 0, 1};
     mutable double refresh_rate_ = -1;
