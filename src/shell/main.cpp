@@ -51,6 +51,9 @@ void Game::_enter_tree() {
     // 2. Close requests and the back action reach the hub as notifications
     //    (the engine never quits by itself); 3. the input actions.
     install_input_actions();
+    Input::main().close_requested.connect(this, [this] { _on_close_request(); });
+    Input::main().back_requested.connect(this, [this] { _on_back_request(); });
+    Input::main().focus_changed.connect(this, [this](bool f) { _on_focus(f); });
     // 4-5. Progress: test modes read and write their own file (the launch
     //      description chose it); capture and bot runs write a file of their own.
     store.load_progress();
@@ -204,6 +207,45 @@ void Game::_exit_tree() {
     ++_load_sequence;
     if (launch.mode != LaunchMode::Server) store.flush_pending_save();
     if (audio && !audio->shut_down) audio->shutdown();
+}
+
+// ---- notifications ------------------------------------------------------------------------------
+
+void Game::_on_close_request() { request_quit(); }
+
+void Game::_on_back_request() {
+    if (ui && ui->close_dialog()) return;
+    if (page == "intro" || page == "splash") return;
+    if (exhausted) {
+        if (pending_revive_id < 0 && !reward_busy) {
+            selected_world = (current && !current->empty()) ? record_world(*current) : selected_world;
+            show_levels();
+        }
+        return;
+    }
+    if (page == "settings") { back_from_settings(); return; }
+    if (page == "level_preview") { show_levels(); return; }
+    if (page == "levels" && !launch.legacy_ui) { show_worlds(); return; }
+    if (playing) {
+        if (paused) resume_game();
+        else pause_game();
+        return;
+    }
+    if (page != "menu") show_menu();
+    else request_quit();
+}
+
+void Game::_on_focus(bool focused) {
+    if (!focused) {
+        touch.clear();
+        _slow_seconds = 0.0;
+        if (audio) audio->set_focus(false);
+        pause_game();
+        store.cancel_pending_save();
+        store.save_progress();
+    } else if (audio) {
+        audio->set_focus(true);
+    }
 }
 
 // ---- small services ------------------------------------------------------------------------------

@@ -4,6 +4,9 @@
 // Its operations are grouped by theme, one implementation file per theme:
 //   main.cpp          state, start-up, command line, input actions, shutdown
 //   main_graphics.cpp graphics settings in force and the governor
+//   main_pages.cpp    pages and navigation
+//   main_loading.cpp  level records, the loading page and the mode starts
+//   main_level.cpp    building and clearing the level in play
 // Later themes (pages, level loading and building, loops, lives, pickups,
 // world drawing) add their files and their section below.
 #include <array>
@@ -37,6 +40,7 @@ class ScreenRect;
 class Interface;
 class NetCoop;
 class NetOnline;
+class PhysicsWorldNode;
 class RenderCache;
 class RewardedAds;
 class Tutorials;
@@ -233,6 +237,11 @@ public:
     // The species of a skin, for the animal voice.
     static std::string species_for_skin(int id);
 
+    // The system's notifications, delivered to the hub instead of ending the program.
+    void _on_close_request();
+    void _on_back_request();
+    void _on_focus(bool focused);
+
     // ===== graphics settings (main_graphics.cpp) ======================================================
     int quality_tier() const;
     std::string graphics_value(const std::string& key) const;
@@ -282,9 +291,37 @@ public:
     static constexpr double EMOTE_COOLDOWN = 1.2;
     static constexpr double WARM_UP_WAIT_LIMIT = 10.0;
 
-    // ===== the level in play: clearing and pausing (main_level.cpp, main_lives.cpp) =====================
+    // ===== level loading and the mode starts (main_loading.cpp) ==========================================
+    static constexpr int ENDLESS_BASE = 1000;  // level index of endless stage 0
+    static constexpr int COOP_BASE = 2000;     // level index of co-op stage 0
+    // The record of level `index`: a story level from the catalogue, extended;
+    // ENDLESS_BASE + s endless stage s of `endless_seed`; COOP_BASE + s co-op
+    // stage s of `coop_seed`. Null or an empty object when there is none.
+    LevelRecordPtr get_level(int index);
+    // Starts an unlocked story level through the loading page, which waits
+    // for the world picture. A newer request, a page change or the hub
+    // leaving the tree abandons a waiting request.
+    void request_start_level(int index);
+    void start_endless();
+    void start_coop(int64_t seed_value, int stage_value);
+    void start_race(int map_index);
+    // The world picture a level of `world` waits for.
+    static std::string world_picture(int world);
+
+    // ===== the level in play: building, clearing and pausing (main_level.cpp, main_lives.cpp) ==========
+    // Builds and starts level `index`; an index below 0 or from the number of
+    // story levels up to 999, or one without a record, changes nothing.
+    void start_level(int index);
     // Frees everything of the level in play and resets its run state.
     void _clear_world();
+    void _clear_ui();
+    void _build_hud();
+    // "race", "coop", "endless" or "world0".."world4".
+    std::string _level_music() const;
+    // Where the camera wants to be for the player (or the checkpoint without one).
+    Vec2 _gameplay_camera_target() const;
+    // The solids of the level in play (a child of `world`); null when none.
+    PhysicsWorldNode* level_physics = nullptr;
     void pause_game();
     void resume_game();
 
@@ -301,6 +338,9 @@ protected:
     void _apply_capture_steps();
     // Modes whose runners are not part of this build end the program with a clear message.
     void _mode_not_built(const char* switch_name);
+    // The loading page's wait for request number `sequence`.
+    Task _await_level_picture(int sequence, int index, std::vector<std::string> paths);
+    void _build_level_objects(int world_index);
 
     bool quitting_ = false;
     double started_at_ = -1.0;

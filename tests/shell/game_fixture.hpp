@@ -7,6 +7,7 @@
 #include "engine/canvas/viewport.hpp"
 #include "engine/core/clock.hpp"
 #include "engine/core/scene_tree.hpp"
+#include "engine/input/input.hpp"
 #include "engine/io/paths.hpp"
 #include "shell/game_host.hpp"
 #include "shell/launch.hpp"
@@ -53,6 +54,7 @@ struct GameRig {
         io::user_dir();
         tree = std::make_unique<SceneTree>(clock);
         host.view.attach(*tree);
+        Input::main().attach(*tree);
         auto g = std::make_unique<Game>(host, parse_launch(args), clock);
         game = g.get();
         if (enter) tree->root()->add_child(std::move(g));
@@ -60,6 +62,8 @@ struct GameRig {
     }
     ~GameRig() {
         if (tree) tree->root()->free_children();
+        Input::main().detach();
+        Input::main().release_all();
         host.view.detach();
     }
     void enter() { if (pending_) tree->root()->add_child(std::move(pending_)); }

@@ -7,6 +7,7 @@
 #include "multiplayer/net_online.hpp"
 #include "play/tutorials.hpp"
 #include "shell/audio_director.hpp"
+#include "engine/input/input.hpp"
 #include "shell/game_fixture.hpp"
 
 namespace pz {
@@ -217,6 +218,51 @@ TEST(GameServices, TimeFormatAndSkinList) {
         EXPECT_EQ(s.rarity.empty(), s.id < 24) << s.id;
         EXPECT_FALSE(s.name.empty());
     }
+}
+
+}  // namespace
+}  // namespace pz
+
+namespace pz {
+namespace {
+
+using testing::GameRig;
+
+TEST(GameNotifications, CloseRequestOpensTheQuitDialogAndKeepsRunning) {
+    GameRig rig({"--test-host"});
+    Input::main().push_close_request();
+    rig.run(2);
+    EXPECT_EQ(rig.game->ui->modal_kind, "quit");
+    EXPECT_EQ(rig.host.quit_calls, 0);
+}
+
+TEST(GameNotifications, BackNavigatesTowardTheLobbyThenAsksToQuit) {
+    GameRig rig({"--test-host"});
+    Game& g = *rig.game;
+    g.show_settings();
+    g._on_back_request();
+    EXPECT_EQ(g.page, "menu");
+    g.show_levels();
+    g._on_back_request();
+    EXPECT_EQ(g.page, "worlds");
+    g._on_back_request();
+    EXPECT_EQ(g.page, "menu");
+    g._on_back_request();
+    EXPECT_EQ(g.ui->modal_kind, "quit");
+    g._on_back_request();  // the open quit dialog takes it: cancelled
+    EXPECT_EQ(g.ui->modal_kind, "");
+    EXPECT_EQ(rig.host.quit_calls, 0);
+}
+
+TEST(GameNotifications, FocusLossSavesAtOnce) {
+    GameRig rig({"--test-host"});
+    rig.game->store.queue_save();
+    rig.game->_on_focus(false);
+    EXPECT_FALSE(rig.game->store.save_pending());
+    EXPECT_TRUE(std::filesystem::exists(rig.game->store.save_path));
+    EXPECT_FALSE(rig.game->audio->focused);
+    rig.game->_on_focus(true);
+    EXPECT_TRUE(rig.game->audio->focused);
 }
 
 }  // namespace
