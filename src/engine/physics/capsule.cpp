@@ -140,7 +140,14 @@ Vec2 capsule_rect_exit(const Capsule& c, Vec2 feet, const Rect2& r, Vec2 dir) {
         double reach = (p - mid).length() + Vec2{k.r - k.l, k.b - k.t}.length() + 2.0 * c.radius + 1.0;
         Vec2 from = p + u * reach;
         CapsuleHit h;
-        if (sweep_point(k, c.radius, from, u * -reach, &h)) return u * (reach * (1.0 - h.t));
+        if (sweep_point(k, c.radius, from, u * -reach, &h)) {
+            // Out through a face: measure from the face itself, so the body ends exactly on it.
+            if (h.flat && h.normal.x != 0.0 && u.x != 0.0)
+                return u * ((h.normal.x > 0 ? k.r + c.radius : k.l - c.radius) - p.x) / u.x;
+            if (h.flat && h.normal.y != 0.0 && u.y != 0.0)
+                return u * ((h.normal.y > 0 ? k.b + c.radius : k.t - c.radius) - p.y) / u.y;
+            return u * (reach * (1.0 - h.t));
+        }
     }
     if (dist > 0.0) return off / dist * (c.radius - dist);
     return face_exit(k, p, c.radius);

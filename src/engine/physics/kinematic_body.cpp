@@ -92,6 +92,7 @@ void KinematicBody::move_and_slide(double dt) {
     Vec2 motion = finite_or_zero(velocity * dt);
     slide(motion, true, was_on_floor, NO_SLOT);
     if (was_on_floor && !on_floor_ && !rising && floor_snap_length > 0.0) snap();
+    if (!on_floor_ && velocity.y >= 0.0) settle_in_notch();
 }
 
 bool KinematicBody::test_move(Vec2 motion) const {
@@ -222,6 +223,30 @@ void KinematicBody::snap() {
     position_ = start;
 }
 
+void KinematicBody::settle_in_notch() {
+    // A corner too steep to stand on alone, braced by a wall or another
+    // corner on the other side, holds the body up: a gap narrower than the
+    // body is a notch to stand in, not a trap to hang in without a floor.
+    world_->candidates(shape.bounds(position_).grow(1e-3), collision_mask, scratch_);
+    int64_t left = NO_SLOT, right = NO_SLOT;
+    Vec2 left_n, right_n;
+    for (uint32_t slot : scratch_) {
+        const Rect2& r = world_->slot_rect(slot);
+        double gap = capsule_rect_gap(shape, position_, r);
+        if (gap > TOUCH || gap < -DEEP) continue;
+        Vec2 n = capsule_rect_normal(shape, position_, r);
+        if (n.y > 1e-3) continue;  // from above: no support
+        if (n.x > 0.0 && (left < 0 || n.y < left_n.y)) { left = slot; left_n = n; }
+        if (n.x < 0.0 && (right < 0 || n.y < right_n.y)) { right = slot; right_n = n; }
+    }
+    if (left < 0 || right < 0 || std::min(left_n.y, right_n.y) >= -1e-3) return;
+    Hit h;
+    h.slot = left_n.y <= right_n.y ? left : right;
+    h.normal = {0.0, -1.0};
+    record(h);
+    if (velocity.y > 0.0) velocity.y = 0.0;
+}
+
 void KinematicBody::push_out() {
     squeezed_ = false;
     std::vector<uint32_t> found;
@@ -245,7 +270,7 @@ void KinematicBody::push_out() {
 
 void KinematicBody::end_tick() {
     if (world_ && world_alive_.expired()) world_ = nullptr;
-    if (world_) {
+    if (world_ && !frozen) {
         int64_t slot = on_floor_ ? world_->slot_of(floor_solid_) : NO_SLOT;
         if (slot >= 0 && world_->is_enabled(floor_solid_)) {
             Vec2 travel = world_->slot_travel(static_cast<uint32_t>(slot));

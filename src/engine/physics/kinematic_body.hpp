@@ -30,6 +30,9 @@
 //     air slides round the corner.
 //   - A rising head that catches a corner with its side slides round it and
 //     keeps rising; a corner more than 45° towards the top is a ceiling.
+//   - A gap narrower than the body is a notch: resting on a corner too steep
+//     to stand on alone, braced by a wall or corner on the other side, the
+//     body is on the floor there (floor normal straight up).
 //
 // Push-out (deterministic): at the start of every move_and_slide() and in the
 // world's end_tick(), a solid that overlaps the body pushes it out to
@@ -42,6 +45,9 @@
 // Carrying: in end_tick() a body whose last slide ended on the floor of a
 // solid that moved is moved by the same travel (blocked by other solids as
 // a slide would be), before anything else looks at it.
+//
+// A frozen body is left where it is by end_tick(): neither carried nor
+// pushed (it is put right by its next move_and_slide()).
 //
 // Drawing: draw_position(fraction) interpolates between the positions of the
 // last two ends of tick; teleport() shows the body at its new place at once.
@@ -82,6 +88,7 @@ public:
     double floor_snap_length = 8.0;
     double floor_max_angle = PI / 4.0;
     int max_slides = 4;
+    bool frozen = false;
 
     // ---- state ----------------------------------------------------------------
     Vec2 velocity;
@@ -119,6 +126,7 @@ private:
     Hit cast(Vec2 motion, int64_t exclude_slot) const;
     void slide(Vec2 motion, bool record, bool grounded, int64_t exclude_slot);
     void snap();
+    void settle_in_notch();
     void push_out();
     void record(const Hit& h);
     void clear_contacts();

@@ -241,6 +241,33 @@ TEST(BodyLedge, WalkingOffLeavesTheFloorOnceTheCornerIsSteeperThan45Degrees) {
     EXPECT_GT(first_in_air, limit);
 }
 
+TEST(BodyLedge, AGapNarrowerThanTheBodyIsANotchToStandIn) {
+    struct NotchCase {
+        const char* what;
+        double gap, far_side_higher;
+    };
+    for (NotchCase c : {NotchCase{"between two corners", 24, 0}, NotchCase{"against a higher block's side", 24, 12},
+                        NotchCase{"a narrow crack", 12, 0}}) {
+        SCOPED_TRACE(c.what);
+        Stage s;
+        s.world.add_static({0, 500, 300, 100});
+        s.world.add_static({300 + c.gap, 500 - c.far_side_higher, 300, 100 + c.far_side_higher});
+        s.body.teleport({300 + c.gap / 2, 450});
+        for (int i = 0; i < 30; ++i) s.fall_tick();
+        EXPECT_TRUE(s.body.is_on_floor());
+        EXPECT_EQ(s.body.velocity.y, 0.0);
+        EXPECT_LE(s.worst_reach(), 1e-9);
+        const Vec2 resting = s.body.position();
+        EXPECT_GT(resting.y, 502);
+        EXPECT_LT(resting.y, 502 + 14);
+        s.fall_tick();
+        EXPECT_EQ(s.body.position(), resting);
+        s.body.velocity.y = -300;  // and it can leave again
+        s.tick();
+        EXPECT_FALSE(s.body.is_on_floor());
+    }
+}
+
 struct StepUpCase {
     double height;
     bool rides_up;
@@ -425,6 +452,25 @@ TEST(BodyCarry, ACarriedRiderStopsAtAWallAndIsNotDraggedThroughIt) {
     }
     EXPECT_EQ(s.body.position().x, 320 - 14);
     EXPECT_TRUE(s.body.is_on_floor());
+}
+
+TEST(BodyCarry, AFrozenBodyIsNeitherCarriedNorPushed) {
+    Stage s;
+    SolidId lift = s.world.add_animatable({0, 500, 400, 20});
+    SolidId pusher = s.world.add_animatable({100, 400, 60, 90});
+    s.body.teleport({300, 502});
+    s.fall_tick();
+    s.body.frozen = true;
+    for (int i = 0; i < 10; ++i) {
+        s.world.move_by(lift, {0, -3});
+        s.world.move_by(pusher, {15, 0});
+        s.world.end_tick();
+    }
+    EXPECT_EQ(s.body.position(), Vec2(300, 502));
+    s.body.frozen = false;
+    s.body.move_and_slide(DT);  // the next step puts it right: out of the pusher, along its travel
+    EXPECT_EQ(s.body.position().x, s.world.rect(pusher).right() + 14);
+    EXPECT_LE(s.worst_reach(), 1e-9);
 }
 
 TEST(BodySwitch, AShapeSwitchedOffMidTickHoldsUntilTheTickEnds) {
