@@ -19,11 +19,15 @@ enum Feature : unsigned {
     F_UNSHADED = 1u << 2,
     F_SCISSOR = 1u << 3,
 };
+constexpr unsigned LIGHT_SHIFT = 4;
+constexpr int FLUSH_TRIANGLES = 4000;  // two bits: how many lights the variant adds up
 
 // Attribute slots; position takes 0, which a compatibility context needs for drawing.
 enum Attr : GLuint { A_POSITION = 0, A_NORMAL = 1, A_COLOR = 2, A_UV = 3, A_COUNT = 4 };
 constexpr GLsizei STRIDE = 12 * sizeof(float);  // position 3, normal 3, colour 4, uv 2
 
+// Only the varyings a variant reads are passed on: the software rasteriser
+// sets up every varying of every triangle on the drawing thread.
 const char* VERTEX_SHADER = R"(
 attribute vec3 a_position;
 attribute vec3 a_normal;
@@ -33,17 +37,29 @@ uniform mat4 u_mvp;
 uniform mat3 u_normal_matrix;
 uniform vec2 u_uv_scale;
 uniform vec2 u_uv_offset;
+#ifndef UNSHADED
 varying vec3 v_normal;
+#endif
+#ifdef VERTEX_COLOR
 varying vec3 v_color;
-varying vec2 v_uv;
 vec3 to_linear(vec3 c) {
     return mix(c / 12.92, pow((c + 0.055) / 1.055, vec3(2.4)), step(0.04045, c));
 }
+#endif
+#ifdef TEXTURE
+varying vec2 v_uv;
+#endif
 void main() {
     gl_Position = u_mvp * vec4(a_position, 1.0);
+#ifndef UNSHADED
     v_normal = u_normal_matrix * a_normal;
+#endif
+#ifdef VERTEX_COLOR
     v_color = to_linear(clamp(a_color.rgb, 0.0, 1.0));
+#endif
+#ifdef TEXTURE
     v_uv = a_uv * u_uv_scale + u_uv_offset;
+#endif
 }
 )";
 
@@ -53,17 +69,25 @@ uniform sampler2D u_texture;
 uniform float u_scissor;
 uniform vec3 u_ambient;         // linear, times energy
 uniform vec3 u_light_dir[3];    // toward the light
-uniform vec3 u_light_color[3];  // linear, times energy; black when absent
+uniform vec3 u_light_half[3];   // halfway between the light and the camera
+uniform vec3 u_light_color[3];  // linear, times energy
 uniform vec3 u_view_dir;        // toward the camera
-uniform float u_roughness;
+uniform float u_lobe_exponent;  // the highlight's sharpness, for exp2
+uniform float u_lobe_scale;
 uniform float u_metallic;
 uniform float u_specular;
 uniform float u_rim;
 uniform float u_rim_tint;
 uniform vec3 u_emission;        // linear, times energy
+#ifndef UNSHADED
 varying vec3 v_normal;
+#endif
+#ifdef VERTEX_COLOR
 varying vec3 v_color;
+#endif
+#ifdef TEXTURE
 varying vec2 v_uv;
+#endif
 vec3 to_srgb(vec3 c) {
     return mix(c * 12.92, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(0.0031308, c));
 }
@@ -89,20 +113,16 @@ void main() {
     vec3 v = u_view_dir;
     vec3 diffuse = base.rgb * (1.0 - u_metallic);
     vec3 f0 = mix(vec3(0.08 * u_specular), base.rgb, u_metallic);
-    // Blinn-Phong lobe, sharper as the surface gets smoother, normalised so
-    // a rougher highlight spreads its energy rather than losing it.
-    float shininess = exp2(11.0 * (1.0 - clamp(u_roughness, 0.0, 1.0))) + 1.0;
-    float lobe_scale = (shininess + 8.0) / 25.1327;
     float ndv = max(dot(n, v), 0.0);
     float edge = (1.0 - ndv) * (1.0 - ndv) * (1.0 - ndv);
     vec3 rim_color = mix(vec3(1.0), base.rgb, u_rim_tint);
     vec3 c = u_ambient * (diffuse + f0);
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < LIGHTS; ++i) {
         vec3 l = u_light_dir[i];
         float ndl = dot(n, l);
         float lit = max(ndl, 0.0);
-        vec3 h = normalize(l + v);
-        float spec = pow(max(dot(n, h), 0.0), shininess) * lobe_scale;
+        // Blinn-Phong lobe: x^k is close to 2^(k (x - 1) / ln 2) where it matters, near x = 1.
+        float spec = exp2(u_lobe_exponent * (dot(n, u_light_half[i]) - 1.0)) * u_lobe_scale;
         c += u_light_color[i] * (diffuse * lit + f0 * spec * lit);
         // Rim: light that wraps past the terminator and gathers at the silhouette.
         float wrap = clamp((ndl + 0.5) / 1.5, 0.0, 1.0);
@@ -303,7 +323,7 @@ struct GlRenderer::Program {
     GLuint id = 0;
     GLint mvp = -1, normal_matrix = -1, uv_scale = -1, uv_offset = -1;
     GLint albedo = -1, texture = -1, scissor = -1, ambient = -1, light_dir = -1, light_color = -1;
-    GLint view_dir = -1, roughness = -1, metallic = -1, specular = -1, rim = -1, rim_tint = -1, emission = -1;
+    GLint view_dir = -1, light_half = -1, lobe_exponent = -1, lobe_scale = -1, metallic = -1, specular = -1, rim = -1, rim_tint = -1, emission = -1;
     uint64_t frame = 0;  // the frame whose lights were last set
 };
 
@@ -343,6 +363,7 @@ GlRenderer::Program* GlRenderer::program_for(unsigned features) {
     if (features & F_VERTEX_COLOR) defines += "#define VERTEX_COLOR\n";
     if (features & F_UNSHADED) defines += "#define UNSHADED\n";
     if (features & F_SCISSOR) defines += "#define SCISSOR\n";
+    defines += "#define LIGHTS " + std::to_string((features >> LIGHT_SHIFT) & 3u) + "\n";
     auto p = std::make_unique<Program>();
     GLuint vs = compile(GL_VERTEX_SHADER, defines + VERTEX_SHADER);
     GLuint fs = compile(GL_FRAGMENT_SHADER, defines + FRAGMENT_SHADER);
@@ -380,7 +401,9 @@ GlRenderer::Program* GlRenderer::program_for(unsigned features) {
         p->light_dir = loc("u_light_dir");
         p->light_color = loc("u_light_color");
         p->view_dir = loc("u_view_dir");
-        p->roughness = loc("u_roughness");
+        p->light_half = loc("u_light_half");
+        p->lobe_exponent = loc("u_lobe_exponent");
+        p->lobe_scale = loc("u_lobe_scale");
         p->metallic = loc("u_metallic");
         p->specular = loc("u_specular");
         p->rim = loc("u_rim");
@@ -412,6 +435,7 @@ void GlRenderer::begin_pass() {
     collect_garbage();
     draw_calls_ = 0;
     bound_vbo_ = 0;
+    flush_budget_ = FLUSH_TRIANGLES;
 }
 
 void GlRenderer::end_pass() {
@@ -578,12 +602,22 @@ const GlRenderer::GpuMesh* GlRenderer::mesh_buffers(const Mesh::Ptr& mesh) {
     GpuMesh g;
     g.owner = mesh;
     g.count = int(a.indices.size());
+    g.vertices = int(a.positions.size());
     glGenBuffers(1, &g.vbo);
     glGenBuffers(1, &g.ibo);
     glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.size() * sizeof(float)), data.data(), GL_STATIC_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(a.indices.size() * sizeof(uint32_t)), a.indices.data(), GL_STATIC_DRAW);
+    // Half-size indices where they fit: less to read for every draw.
+    if (a.positions.size() <= 65536) {
+        std::vector<uint16_t> small(a.indices.begin(), a.indices.end());
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(small.size() * sizeof(uint16_t)), small.data(), GL_STATIC_DRAW);
+        g.index_type = GL_UNSIGNED_SHORT;
+    } else {
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(a.indices.size() * sizeof(uint32_t)), a.indices.data(),
+                     GL_STATIC_DRAW);
+        g.index_type = GL_UNSIGNED_INT;
+    }
     bound_vbo_ = 0;
     return &(meshes_[mesh.get()] = g);
 }
@@ -650,6 +684,7 @@ void GlRenderer::draw_items(const std::vector<RenderItem>& items, const RenderLi
         if (m.vertex_color_as_albedo && item.mesh->has_colors()) features |= F_VERTEX_COLOR;
         if (m.unshaded) features |= F_UNSHADED;
         if (m.alpha_scissor) features |= F_SCISSOR;
+        if (!m.unshaded) features |= unsigned(std::min<size_t>(rl.lights.size(), View3D::MAX_LIGHTS)) << LIGHT_SHIFT;
         Program* p = program_for(features);
         if (!p->id) continue;
         if (p->id != current_program) {
@@ -659,12 +694,16 @@ void GlRenderer::draw_items(const std::vector<RenderItem>& items, const RenderLi
         if (p->frame != frame) {
             // Lights and environment: once per program and frame.
             p->frame = frame;
-            glm::vec3 dirs[View3D::MAX_LIGHTS] = {}, colors[View3D::MAX_LIGHTS] = {};
+            glm::vec3 dirs[View3D::MAX_LIGHTS] = {}, halves[View3D::MAX_LIGHTS] = {}, colors[View3D::MAX_LIGHTS] = {};
             for (size_t i = 0; i < rl.lights.size() && i < size_t(View3D::MAX_LIGHTS); ++i) {
                 dirs[i] = -rl.lights[i].direction;
+                // An orthographic camera looks the same way from every pixel: one half vector a light.
+                const glm::vec3 h = dirs[i] + to_camera;
+                halves[i] = glm::length(h) > 1e-6f ? glm::normalize(h) : to_camera;
                 colors[i] = linear_rgb(rl.lights[i].color) * rl.lights[i].energy;
             }
             glUniform3fv(p->light_dir, View3D::MAX_LIGHTS, &dirs[0].x);
+            glUniform3fv(p->light_half, View3D::MAX_LIGHTS, &halves[0].x);
             glUniform3fv(p->light_color, View3D::MAX_LIGHTS, &colors[0].x);
             const glm::vec3 amb = linear_rgb(rl.environment.ambient) * rl.environment.ambient_energy;
             glUniform3fv(p->ambient, 1, &amb.x);
@@ -680,7 +719,10 @@ void GlRenderer::draw_items(const std::vector<RenderItem>& items, const RenderLi
         const glm::vec3 albedo = linear_rgb(m.albedo);
         glUniform4f(p->albedo, albedo.r, albedo.g, albedo.b, std::clamp(m.albedo.a, 0.0f, 1.0f));
         glUniform1f(p->scissor, m.alpha_scissor_threshold);
-        glUniform1f(p->roughness, m.roughness);
+        // Sharper highlights on smoother surfaces, scaled so a rough one spreads its light rather than losing it.
+        const float shininess = std::exp2(11.0f * (1.0f - std::clamp(m.roughness, 0.0f, 1.0f))) + 1.0f;
+        glUniform1f(p->lobe_exponent, shininess * 1.44269504f);
+        glUniform1f(p->lobe_scale, (shininess + 8.0f) / 25.1327412f);
         glUniform1f(p->metallic, m.metallic);
         glUniform1f(p->specular, m.specular);
         glUniform1f(p->rim, m.rim);
@@ -706,8 +748,16 @@ void GlRenderer::draw_items(const std::vector<RenderItem>& items, const RenderLi
             bound_vbo_ = g->vbo;
         }
         if (tex) glBindTexture(GL_TEXTURE_2D, tex);
-        glDrawElements(GL_TRIANGLES, g->count, GL_UNSIGNED_INT, nullptr);
+        // The range spares the driver a scan of the indices on every draw.
+        glDrawRangeElements(GL_TRIANGLES, 0, GLuint(g->vertices - 1), g->count, g->index_type, nullptr);
         ++draw_calls_;
+        // A software rasteriser draws what was flushed while the next triangles are
+        // sorted into tiles; one flush at the end would leave it idle until then.
+        flush_budget_ -= g->count / 3;
+        if (flush_budget_ <= 0) {
+            glFlush();
+            flush_budget_ = FLUSH_TRIANGLES;
+        }
     }
 }
 

@@ -40,7 +40,8 @@ private:
     struct GpuMesh {
         std::weak_ptr<const Mesh> owner;
         unsigned vbo = 0, ibo = 0;
-        int count = 0;
+        int count = 0, vertices = 0;
+        unsigned index_type = 0;
     };
     struct GpuTexture {
         std::weak_ptr<const Image> owner;
@@ -71,6 +72,7 @@ private:
     uint64_t frame_ = 0;
     int last_draw_calls_ = 0, draw_calls_ = 0;
     unsigned bound_vbo_ = 0;
+    int flush_budget_ = 4000;
 };
 
 }  // namespace pz

@@ -13,6 +13,7 @@
 #include "engine/view3d/scene_file.hpp"
 #include "engine/view3d/transform3d.hpp"
 #include "gl_fixture.hpp"
+#include "test_figure.hpp"
 
 namespace pz {
 namespace {
@@ -542,6 +543,57 @@ TEST_F(SceneRender, ATurningFadingPieceShowsItsAngleAndOpacity) {
         EXPECT_NEAR(channel(mid, 1), 0x30, 3);
         EXPECT_NEAR(channel(mid, 2), 0x60, 3);
     }
+}
+
+// ---- a whole figure -------------------------------------------------------------------------------------
+
+struct FigureRender : GlTest {};
+
+TEST_F(FigureRender, ALitSmoothFigureOnATransparentBackground) {
+    View3D* v = make_view(256, 320);
+    v->set_msaa(4);
+    test::build_stage(*v);
+    test::FigureKit kit;
+    test::TestFigure fig = test::build_figure(*v, kit);
+    EXPECT_EQ(fig.pieces, 60);
+    const size_t before = v->gather().opaque.size();
+    merge_static_pieces(*fig.rig);
+    const size_t after = v->gather().opaque.size();
+    EXPECT_EQ(before, 60u);
+    EXPECT_LT(after, 30u);
+    server->render_now(*v);
+    EXPECT_EQ(server->last_draw_calls(), int(after));
+    const Image img = v->read_back();
+    ASSERT_EQ(img.width, 256);
+    ASSERT_EQ(img.height, 320);
+    const std::string path = test::output_dir() + "/view3d_figure.png";
+    ASSERT_TRUE(v->save_png(path));
+
+    for (auto [x, y] : {std::pair{0, 0}, {255, 0}, {0, 319}, {255, 319}}) EXPECT_EQ(channel(img.pixel(x, y), 3), 0);
+    // The feet stand a fixed distance above the bottom edge, the head well below the top.
+    int top = img.height, bottom = -1;
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x)
+            if (channel(img.pixel(x, y), 3) > 0) { top = std::min(top, y); bottom = std::max(bottom, y); }
+    EXPECT_GT(top, 20);
+    EXPECT_LT(bottom, 300);
+    // The key light comes from the camera's left: without it the left half loses more.
+    v->find_child("Key", false)->hide();
+    server->render_now(*v);
+    const Image unlit = v->read_back();
+    double drop[2] = {0, 0};
+    int n[2] = {0, 0};
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            if (channel(img.pixel(x, y), 3) < 255) continue;
+            const int half = x < 128 ? 0 : 1;
+            drop[half] += luminance(img.pixel(x, y)) - luminance(unlit.pixel(x, y));
+            ++n[half];
+        }
+    ASSERT_GT(n[0], 3000);
+    ASSERT_GT(n[1], 3000);
+    EXPECT_GT(drop[0] / n[0], 1.2 * (drop[1] / n[1]));
+    EXPECT_GT(drop[1] / n[1], 0.0);
 }
 
 }  // namespace
