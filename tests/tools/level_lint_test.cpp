@@ -77,6 +77,7 @@ TEST(LevelLint, EachRuleRejectsItsFixture) {
         {"stars", 0, "", "stars", "2 stars; a level has 3"},
         {"reach", 0, "", "reach", "unreachable under the jump limits: star2 [900, 250]"},
         {"reach_extended", 0, "", "reach-extended", "finish [4862, 560]"},
+        {"route_jump", 0, "", "reach", "falls short after its head meets [540, 480, 100, 20]"},
         {"form", 0, "", "form", "platform 3 is not [x, y, w, h]"},
     };
     for (const Case& c : cases) {

@@ -289,31 +289,97 @@ void check_sky(const Json& rec, int64_t index, const std::vector<Plat>& plats, C
             c.error(RULE_SKY_STEP, "platform " + fmt_plat(p) + " has the shape of a sky step (112 or 84 by 16)");
 }
 
-// Forward route of the bot: platforms 40 px wide or more, a margin of 12 px,
-// never a platform wholly behind the current one.
-bool bot_route(const std::vector<Plat>& all, double sx, double sy, double fx, double fy) {
+// The route the bot plans: platforms 40 px wide or more, jumps with a margin
+// of 12 px, never a platform wholly behind the current one, cheapest by its
+// costs (tall grounds preferred). Empty when there is none.
+std::vector<Plat> bot_path(const std::vector<Plat>& all, double sx, double sy, double fx, double fy) {
     std::vector<Plat> plats;
     for (const Plat& p : all)
         if (p.w >= 40) plats.push_back(p);
-    int from = platform_under(plats, sx, sy), to = platform_under(plats, fx, fy);
-    if (from < 0 || to < 0) return false;
-    std::vector<bool> seen(plats.size(), false);
-    std::vector<int> stack = {from};
-    seen[static_cast<size_t>(from)] = true;
-    while (!stack.empty()) {
-        int i = stack.back();
-        stack.pop_back();
-        if (i == to) return true;
+    const int from = platform_under(plats, sx, sy), to = platform_under(plats, fx, fy);
+    if (from < 0 || to < 0) return {};
+    std::vector<double> dist(plats.size(), 1e18);
+    std::vector<int> prev(plats.size(), -1);
+    std::vector<bool> done(plats.size(), false);
+    dist[static_cast<size_t>(from)] = 0;
+    for (;;) {
+        int i = -1;
+        for (size_t k = 0; k < plats.size(); ++k)
+            if (!done[k] && dist[k] < 1e17 && (i < 0 || dist[k] < dist[static_cast<size_t>(i)])) i = static_cast<int>(k);
+        if (i < 0 || i == to) break;
+        done[static_cast<size_t>(i)] = true;
         const Plat& a = plats[static_cast<size_t>(i)];
         for (size_t j = 0; j < plats.size(); ++j) {
-            if (seen[j]) continue;
+            if (static_cast<int>(j) == i) continue;
             const Plat& b = plats[j];
-            if (jump_reach(a, b) < 12 || b.right() < a.x - 10) continue;
-            seen[j] = true;
-            stack.push_back(static_cast<int>(j));
+            const double margin = jump_reach(a, b);
+            if (margin < 12 || b.right() < a.x - 10) continue;
+            const double cost = dist[static_cast<size_t>(i)] + 1 + 40 / margin + (b.h <= 100 ? 0.6 : 0.0);
+            if (cost < dist[j]) {
+                dist[j] = cost;
+                prev[j] = i;
+            }
         }
     }
-    return false;
+    if (dist[static_cast<size_t>(to)] > 1e17) return {};
+    std::vector<Plat> path;
+    for (int k = to; k >= 0; k = prev[static_cast<size_t>(k)]) path.push_back(plats[static_cast<size_t>(k)]);
+    std::reverse(path.begin(), path.end());
+    return path;
+}
+
+bool overlaps(double ax0, double ay0, double ax1, double ay1, const Plat& p) {
+    return ax1 > p.x && ax0 < p.right() && ay1 > p.y && ay0 < p.y + p.h;
+}
+
+// Flies the jump from a to b the way the bot steers it (full speed at the
+// take-off point, jump held, braking over the landing spot), sliding along
+// the platforms it meets as the body does: a wall stops it sideways, a
+// ceiling ends the rise. Empty when it lands on a platform; else what went wrong.
+std::string fly_jump(const Plat& a, const Plat& b, const std::vector<Plat>& all) {
+    const bool apart_right = b.x >= a.right(), apart_left = b.right() <= a.x;
+    double x;
+    int dir;
+    if (apart_right) {
+        x = a.right() - 16, dir = 1;
+    } else if (apart_left) {
+        x = a.x + 16, dir = -1;
+    } else if (b.y >= a.y - 6) {
+        return "";  // walk on or drop down
+    } else {
+        dir = b.x + b.w / 2 >= a.x + a.w / 2 ? 1 : -1;
+        x = dir > 0 ? std::max(a.x + 10, b.x - 70) : std::min(a.right() - 10, b.right() + 70);
+    }
+    const double dt = 1.0 / 60.0;
+    double y = a.y, vx = RUN_SPEED * dir, vy = -JUMP_SPEED;
+    std::string bumped;
+    auto hit = [&](double px, double py) -> const Plat* {
+        for (const Plat& p : all)
+            if (overlaps(px - 14, py - 44, px + 14, py - 2, p)) return &p;
+        return nullptr;
+    };
+    for (int tick = 0; tick < 240; ++tick) {
+        const double target = std::clamp(x, b.x + 22, b.right() - 22);
+        const double axis = std::abs(x - target) < 8 ? 0.0 : (target > x ? 1.0 : -1.0);
+        const double rate = axis != 0 ? 2400.0 : 3000.0;
+        vx = vx + std::clamp(axis * RUN_SPEED - vx, -rate * dt, rate * dt);
+        vy = std::min(vy + GRAVITY * dt, 1050.0);
+        if (const Plat* p = hit(x + vx * dt, y)) {
+            if (bumped.empty()) bumped = "after meeting the side of " + fmt_plat(*p);
+            vx = 0;
+        } else {
+            x += vx * dt;
+        }
+        if (const Plat* p = hit(x, y + vy * dt)) {
+            if (vy > 0) return "";  // landed
+            if (bumped.empty()) bumped = "after its head meets " + fmt_plat(*p);
+            vy = 0;
+        } else {
+            y += vy * dt;
+        }
+        if (y > EndlessGen::FLOOR_Y) return "falls short" + (bumped.empty() ? "" : " " + bumped);
+    }
+    return "never lands";
 }
 
 // Where the level's helpers take the player besides plain jumps: spring
@@ -447,9 +513,17 @@ void check_reach(const Json& rec, const char* rule, bool pickups, Ctx& c) {
         c.error(rule, msg);
     }
     double fx, fy;
-    if (read_point(json_arr(rec, "finish"), fx, fy) && !bot_route(plats, sx, sy, fx, fy))
-        c.error(rule, "no forward route from the spawn to the finish " + fmt_point(fx, fy) +
-                          " over platforms 40 px wide with a 12 px margin");
+    if (read_point(json_arr(rec, "finish"), fx, fy)) {
+        const std::vector<Plat> path = bot_path(plats, sx, sy, fx, fy);
+        if (path.empty())
+            c.error(rule, "no forward route from the spawn to the finish " + fmt_point(fx, fy) +
+                              " over platforms 40 px wide with a 12 px margin");
+        for (size_t k = 1; k < path.size(); ++k) {
+            const std::string why = fly_jump(path[k - 1], path[k], plats);
+            if (!why.empty())
+                c.error(rule, "the route's jump from " + fmt_plat(path[k - 1]) + " to " + fmt_plat(path[k]) + " " + why);
+        }
+    }
     if (!pickups) return;
     const Aids aids = aided_reach(rec, start);
     auto pickup = [&](const char* key, const char* what, double radius) {
