@@ -7,8 +7,11 @@
 #include "engine/backend/sfml_backend.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/scene_tree.hpp"
+#include "engine/view3d/view_server.hpp"
 
 namespace pz {
+
+Backend::Backend() : views_(std::make_unique<ViewServer>()) {}
 
 Backend::~Backend() { detach(); }
 
@@ -19,10 +22,16 @@ void Backend::attach(SceneTree& tree) {
     viewport_.attach(tree);
     // The tree emits frame_drawn itself once the Draw phase is over.
     tree.set_phase(FramePhase::Draw, [this] { draw_frame(); });
+    views_->attach(tree);
+    views_->set_gl_context(gl_context());
 }
 
 void Backend::detach() {
     if (!tree_) return;
+    // The views' GL objects go while the context still exists.
+    views_->release_gl();
+    views_->set_gl_context(nullptr);
+    views_->detach();
     // The tree may already be gone (its owner destroyed it first); then
     // there is no phase left to take back.
     if (!tree_alive_.expired()) tree_->set_phase(FramePhase::Draw, nullptr);

@@ -8,6 +8,7 @@
 // poll_events() (events go to Input::main()) and then steps the tree.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -18,6 +19,7 @@
 namespace pz {
 
 class SceneTree;
+class ViewServer;
 
 struct WindowOptions {
     std::string title = "Pipolo Zan";
@@ -29,6 +31,7 @@ struct WindowOptions {
 
 class Backend {
 public:
+    Backend();
     virtual ~Backend();
 
     virtual bool is_headless() const = 0;
@@ -38,6 +41,12 @@ public:
     SceneTree* tree() const { return tree_; }
     Viewport& viewport() { return viewport_; }
     const Viewport& viewport() const { return viewport_; }
+
+    // The off-screen 3D views of the attached tree, drawn in its Views3D phase
+    // in this backend's GL context (headless: none, so views only count frames).
+    ViewServer& views() { return *views_; }
+    // Makes this backend's GL context current and says whether it could; null without GL.
+    virtual std::function<bool()> gl_context() { return {}; }
 
     // Moves window events into Input::main(); false once the window is gone.
     virtual bool poll_events() = 0;
@@ -80,6 +89,7 @@ protected:
     virtual void draw_frame() = 0;
 
     Viewport viewport_;
+    std::unique_ptr<ViewServer> views_;
     SceneTree* tree_ = nullptr;
     std::weak_ptr<const void> tree_alive_;  // the tree's root: expires with the tree
     bool fullscreen_ = false;

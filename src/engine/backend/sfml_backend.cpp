@@ -122,6 +122,12 @@ SfmlBackend::~SfmlBackend() {
 
 bool SfmlBackend::is_open() const { return impl_->window.isOpen(); }
 
+std::function<bool()> SfmlBackend::gl_context() {
+    // Cleared again by detach(), which the destructor runs before the window goes.
+    Impl* impl = impl_.get();
+    return [impl] { return impl->gl_ok && impl->window.isOpen() && impl->window.setActive(true); };
+}
+
 bool SfmlBackend::poll_events() {
     sf::Window& w = impl_->window;
     if (!w.isOpen()) return false;

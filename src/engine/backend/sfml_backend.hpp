@@ -23,6 +23,7 @@ public:
     int draw_calls() const override;
     double last_draw_seconds() const override;
     void set_finish_timing(bool on) override;
+    std::function<bool()> gl_context() override;
 
 protected:
     void draw_frame() override;

@@ -37,6 +37,7 @@ ViewServer::~ViewServer() {
 void ViewServer::attach(SceneTree& tree) {
     detach();
     tree_ = &tree;
+    tree_alive_ = tree.root()->alive_token();
     servers()[tree_] = this;
     tree.set_phase(FramePhase::Views3D, [this] { render_views(); });
     if (tree.root()) register_subtree(*this, tree.root());
@@ -47,7 +48,7 @@ void ViewServer::detach() {
     auto it = servers().find(tree_);
     if (it != servers().end() && it->second == this) {
         servers().erase(it);
-        tree_->set_phase(FramePhase::Views3D, nullptr);
+        if (!tree_alive_.expired()) tree_->set_phase(FramePhase::Views3D, nullptr);
     }
     tree_ = nullptr;
 }
@@ -55,7 +56,10 @@ void ViewServer::detach() {
 ViewServer* ViewServer::of(const SceneTree* tree) {
     if (!tree) return nullptr;
     auto it = servers().find(tree);
-    return it == servers().end() ? nullptr : it->second;
+    if (it == servers().end()) return nullptr;
+    // A new tree where a freed one was is not the freed one's.
+    if (it->second->tree_alive_.expired()) return nullptr;
+    return it->second;
 }
 
 void ViewServer::set_gl_context(std::function<bool()> fn) { make_current_ = std::move(fn); }

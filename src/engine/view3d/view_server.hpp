@@ -59,6 +59,7 @@ public:
 private:
     bool make_current();
     SceneTree* tree_ = nullptr;
+    std::weak_ptr<const void> tree_alive_;  // a tree may go before its server
     std::vector<View3D*> views_;
     std::function<bool()> make_current_;
     std::unique_ptr<GlRenderer> gl_;
