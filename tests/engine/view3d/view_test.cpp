@@ -3,10 +3,12 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "engine/backend/headless_backend.hpp"
 #include "engine/core/scene_tree.hpp"
 #include "engine/view3d/primitives.hpp"
 #include "engine/view3d/view3d.hpp"
 #include "engine/view3d/view_server.hpp"
+#include "engine/view3d/view_texture.hpp"
 
 namespace pz {
 namespace {
@@ -73,6 +75,27 @@ TEST(HeadlessViews, ReadBackIsEmptyAndNothingIsSaved) {
     t.frames(1);
     EXPECT_EQ(v->draw_count(), 3u);
     EXPECT_TRUE(v->read_back().empty());
+}
+
+TEST(HeadlessViews, TheHeadlessBackendKeepsTheRulesAndShowsNothing) {
+    HeadlessBackend backend;
+    SceneTree tree;
+    backend.attach(tree);
+    EXPECT_EQ(ViewServer::of(&tree), &backend.views());
+    EXPECT_FALSE(backend.views().gl_available());
+    View3D* v = tree.root()->add<View3D>("View", 192, 240);
+    v->add<MeshNode>("Ball", mesh::sphere());
+    Sprite2D* sprite = add_view_sprite(*tree.root(), *v);
+    EXPECT_EQ(sprite->blend_mode(), BlendMode::Premultiplied);
+    EXPECT_EQ(view_texture(*v), sprite->texture());  // one texture a view
+    v->set_update_mode(UpdateMode::Always);
+    for (int i = 0; i < 3; ++i) tree.step(1.0 / 60.0);
+    EXPECT_EQ(v->draw_count(), 3u);
+    EXPECT_TRUE(v->read_back().empty());
+    EXPECT_TRUE(sprite->texture()->empty());
+    EXPECT_EQ(sprite->texture()->native(), 0u);
+    backend.detach();
+    EXPECT_EQ(ViewServer::of(&tree), nullptr);
 }
 
 TEST(HeadlessViews, ViewsJoinAndLeaveTheServerWithTheTree) {
