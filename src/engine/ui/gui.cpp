@@ -1,0 +1,415 @@
+#include "engine/ui/gui.hpp"
+
+#include <algorithm>
+#include <memory>
+#include <unordered_map>
+
+#include "engine/canvas/canvas_layer.hpp"
+#include "engine/canvas/viewport.hpp"
+#include "engine/core/scene_tree.hpp"
+#include "engine/ui/containers.hpp"
+#include "engine/ui/control.hpp"
+#include "engine/ui/label.hpp"
+
+namespace pz {
+
+namespace {
+
+std::unordered_map<const SceneTree*, std::unique_ptr<Gui>>& registry() {
+    static std::unordered_map<const SceneTree*, std::unique_ptr<Gui>> r;
+    return r;
+}
+
+bool positional(const InputEvent& e) { return e.is_pointer() || e.kind == InputEventKind::Wheel; }
+
+// Whether a subtree takes input at all now (its own process mode; an
+// ancestor's was checked on the way down).
+bool subtree_runs(const Control* c, bool paused) {
+    ProcessMode m = c->process_mode();
+    if (m == ProcessMode::Disabled) return false;
+    if (paused && m == ProcessMode::Pausable) return false;
+    return true;
+}
+
+Control* find_at(const Control* c, Vec2 point, const Transform2D& xf, bool paused) {
+    if (!c->is_visible() || !subtree_runs(c, paused)) return nullptr;
+    Vec2 local = xf.affine_inverse().xform(point);
+    if (const auto& clip = c->clip_rect(); clip && !clip->has_point(local)) return nullptr;
+    const auto& kids = c->children();
+    // Topmost first: higher z, then later siblings.
+    bool any_z = false;
+    for (auto& k : kids)
+        if (auto* ci = dynamic_cast<CanvasItem*>(k.get()); ci && ci->z_index() != 0) { any_z = true; break; }
+    if (!any_z) {
+        for (size_t i = kids.size(); i-- > 0;) {
+            auto* ch = dynamic_cast<Control*>(kids[i].get());
+            if (!ch) continue;
+            if (Control* hit = find_at(ch, point, xf * ch->transform(), paused)) return hit;
+        }
+    } else {
+        std::vector<Control*> order;
+        for (auto& k : kids)
+            if (auto* ch = dynamic_cast<Control*>(k.get())) order.push_back(ch);
+        std::stable_sort(order.begin(), order.end(), [](Control* a, Control* b) { return a->z_index() < b->z_index(); });
+        for (size_t i = order.size(); i-- > 0;)
+            if (Control* hit = find_at(order[i], point, xf * order[i]->transform(), paused)) return hit;
+    }
+    if (c->mouse_filter() != MouseFilter::Ignore && c->_has_point(local)) return const_cast<Control*>(c);
+    return nullptr;
+}
+
+}  // namespace
+
+Gui::Gui(SceneTree& tree) : tree_(&tree) {
+    tree.set_phase(FramePhase::Layout, [this] {
+        layout();
+        update_tooltip();
+    });
+    const SceneTree* key = &tree;
+    // The root leaves last, when the tree itself goes.
+    root_exit_ = tree.root()->tree_exiting.connect([key] { registry().erase(key); });
+}
+
+Gui::~Gui() {
+    if (tree_) tree_->set_phase(FramePhase::Layout, nullptr);
+}
+
+Gui& Gui::of(SceneTree& tree) {
+    auto& r = registry();
+    auto it = r.find(&tree);
+    if (it != r.end()) return *it->second;
+    auto g = std::make_unique<Gui>(tree);
+    Gui& ref = *g;
+    r[&tree] = std::move(g);
+    return ref;
+}
+
+Gui* Gui::find(const SceneTree* tree) {
+    auto& r = registry();
+    auto it = r.find(tree);
+    return it == r.end() ? nullptr : it->second.get();
+}
+
+void Gui::register_root(Control* c) {
+    for (auto& r : roots_)
+        if (r.get() == c) return;
+    roots_.emplace_back(c);
+}
+
+void Gui::unregister_root(Control* c) {
+    std::erase_if(roots_, [c](const NodeRef<Control>& r) { return !r.alive() || r.get() == c; });
+}
+
+void Gui::forget(Control* c) {
+    if (focus_.get() == c) focus_.reset();
+    if (hover_.get() == c) {
+        hover_.reset();
+        c->mouse_exited.emit();
+    }
+    for (auto it = presses_.begin(); it != presses_.end();) {
+        if (it->second.holder.get() == c) {
+            int pointer = it->first;
+            it = presses_.erase(it);
+            c->_pointer_cancelled(pointer);
+        } else {
+            ++it;
+        }
+    }
+    if (tooltip_owner_.get() == c) hide_tooltip();
+}
+
+// ---- layout --------------------------------------------------------------------------
+
+void Gui::layout() {
+    if (Viewport* vp = Viewport::of(tree_)) {
+        Vec2 v = vp->visible_size();
+        if (v != last_visible_) {
+            last_visible_ = v;
+            for (auto& r : roots_)
+                if (Control* c = r.get()) c->queue_layout();
+        }
+    }
+    std::erase_if(roots_, [](const NodeRef<Control>& r) { return !r.alive(); });
+    std::vector<NodeRef<Control>> roots = roots_;
+    ++layout_depth_;
+    for (auto& r : roots)
+        if (Control* c = r.get()) c->ensure_layout();
+    --layout_depth_;
+    layout_wanted_ = false;
+}
+
+// ---- hit testing --------------------------------------------------------------------------
+
+Control* Gui::control_at(Control* root, Vec2 point) const {
+    if (!root || !root->is_visible_in_tree()) return nullptr;
+    root->ensure_layout();
+    return find_at(root, point, root->screen_transform(), tree_->is_paused());
+}
+
+Control* Gui::control_at(Vec2 point) const {
+    // Higher canvas layers first, then the later roots.
+    std::vector<Control*> order;
+    for (auto& r : roots_)
+        if (Control* c = r.get()) order.push_back(c);
+    auto layer = [](Control* c) { CanvasLayer* l = c->canvas_layer(); return l ? l->layer() : 0; };
+    std::stable_sort(order.begin(), order.end(), [&](Control* a, Control* b) { return layer(a) < layer(b); });
+    for (size_t i = order.size(); i-- > 0;)
+        if (Control* hit = control_at(order[i], point)) return hit;
+    return nullptr;
+}
+
+// ---- routing --------------------------------------------------------------------------------
+
+Control* Gui::pointer_holder(int pointer) const {
+    auto it = presses_.find(pointer);
+    return it == presses_.end() ? nullptr : it->second.holder.get();
+}
+
+bool Gui::is_dragging(int pointer) const {
+    auto it = presses_.find(pointer);
+    return it != presses_.end() && it->second.dragging;
+}
+
+Vec2 Gui::press_position(int pointer) const {
+    auto it = presses_.find(pointer);
+    return it == presses_.end() ? Vec2{} : it->second.start;
+}
+
+void Gui::cancel_pointer(int pointer) {
+    auto it = presses_.find(pointer);
+    if (it == presses_.end()) return;
+    NodeRef<Control> holder = it->second.holder;
+    presses_.erase(it);
+    if (Control* c = holder.get()) c->_pointer_cancelled(pointer);
+}
+
+void Gui::cancel_all() {
+    std::vector<int> pointers;
+    for (auto& [p, _] : presses_) pointers.push_back(p);
+    for (int p : pointers) cancel_pointer(p);
+    touch0_taken_ = false;
+}
+
+void Gui::set_focus(Control* c) {
+    Control* old = focus_.get();
+    if (old == c) return;
+    focus_ = NodeRef<Control>(c);
+    if (old) {
+        old->queue_redraw();
+        old->focus_exited.emit();
+    }
+    if (c && focus_.get() == c) {
+        c->queue_redraw();
+        c->focus_entered.emit();
+    }
+}
+
+void Gui::set_hover(Control* c) {
+    Control* old = hover_.get();
+    if (old == c) return;
+    hover_ = NodeRef<Control>(c);
+    hover_since_ = tree_->time();
+    if (old) {
+        old->queue_redraw();
+        old->mouse_exited.emit();
+    }
+    if (c && hover_.get() == c) {
+        c->queue_redraw();
+        c->mouse_entered.emit();
+    }
+}
+
+void Gui::deliver(Control* target, InputEvent& event, bool bubble) {
+    bool pos = positional(event);
+    for (Control* c = target; c;) {
+        Control* next = bubble ? dynamic_cast<Control*>(c->parent()) : nullptr;
+        NodeRef<Control> next_ref(next);
+        if (c == target || c->mouse_filter() != MouseFilter::Ignore || !pos) {
+            InputEvent local = event;
+            local.handled = false;
+            if (pos) {
+                Transform2D inv = c->screen_transform().affine_inverse();
+                local.position = inv.xform(event.position);
+                local.relative = inv.basis_xform(event.relative);
+            }
+            NodeRef<Control> me(c);
+            c->gui_input.emit(local);
+            if (!local.handled && me.alive()) c->_gui_input(local);
+            if (local.handled) {
+                event.handled = true;
+                return;
+            }
+            if (!me.alive()) return;
+            if (pos && c->mouse_filter() == MouseFilter::Stop) {
+                event.handled = true;
+                return;
+            }
+        }
+        if (!next_ref.alive()) return;
+        c = next;
+    }
+}
+
+void Gui::begin_drag(int pointer, Press& p, Vec2 motion) {
+    Control* h = p.holder.get();
+    if (!h || h->_keeps_drag()) return;
+    for (Control* a = dynamic_cast<Control*>(h->parent()); a; a = dynamic_cast<Control*>(a->parent())) {
+        if (a->_takes_drag(pointer, motion)) {
+            p.holder = NodeRef<Control>(a);
+            h->_pointer_cancelled(pointer);
+            return;
+        }
+    }
+}
+
+void Gui::update_hover(Control* root, Vec2 point) {
+    set_hover(control_at(root, point));
+}
+
+void Gui::route(Control* root, InputEvent& e) {
+    switch (e.kind) {
+        case InputEventKind::Key:
+        case InputEventKind::Text: {
+            Control* f = focus_.get();
+            if (f && f->is_visible_in_tree() && (f == root || root->is_ancestor_of(f))) deliver(f, e, true);
+            return;
+        }
+        case InputEventKind::Wheel: {
+            if (Control* hit = control_at(root, e.position)) deliver(hit, e, true);
+            return;
+        }
+        case InputEventKind::FocusLost:
+            cancel_all();
+            return;
+        default:
+            break;
+    }
+    if (!e.is_pointer()) return;
+    // The touch itself was routed; its mouse double is not.
+    if (e.is_mouse() && e.from_touch) {
+        if (touch0_taken_) e.handled = true;
+        return;
+    }
+    int pointer = e.pointer;
+    switch (e.kind) {
+        case InputEventKind::PointerPress: {
+            if (e.is_mouse() && e.button != MouseButton::Left) {
+                if (Control* hit = control_at(root, e.position)) deliver(hit, e, true);
+                return;
+            }
+            if (presses_.count(pointer)) cancel_pointer(pointer);
+            Control* hit = control_at(root, e.position);
+            if (pointer == 0) touch0_taken_ = false;
+            if (!hit) return;
+            // Focus goes to the first control up the chain that takes it by click.
+            Control* focus_to = nullptr;
+            for (Control* c = hit; c; c = dynamic_cast<Control*>(c->parent())) {
+                if (c->focus_mode() != FocusMode::None) { focus_to = c; break; }
+                if (c->mouse_filter() == MouseFilter::Stop) break;
+            }
+            Control* f = focus_.get();
+            if (focus_to) set_focus(focus_to);
+            else if (f && (f == root || root->is_ancestor_of(f))) set_focus(nullptr);
+            presses_[pointer] = Press{NodeRef<Control>(hit), e.position, false};
+            if (e.is_mouse()) set_hover(hit);
+            deliver(hit, e, true);
+            if (!e.handled) presses_.erase(pointer);
+            if (pointer == 0) touch0_taken_ = e.handled;
+            return;
+        }
+        case InputEventKind::PointerMove: {
+            if (e.is_mouse()) mouse_at_ = e.position;
+            auto it = presses_.find(pointer);
+            if (it == presses_.end()) {
+                if (e.is_mouse()) {
+                    Control* hit = control_at(root, e.position);
+                    set_hover(hit);
+                    if (hit) deliver(hit, e, true);
+                }
+                return;
+            }
+            Press& p = it->second;
+            Control* h = p.holder.get();
+            if (!h || !h->is_visible_in_tree()) {
+                cancel_pointer(pointer);
+                e.handled = true;
+                return;
+            }
+            if (!p.dragging && e.position.distance_to(p.start) >= drag_threshold_) {
+                p.dragging = true;
+                begin_drag(pointer, p, e.position - p.start);
+                h = p.holder.get();
+            }
+            if (h) deliver(h, e, false);
+            e.handled = true;
+            return;
+        }
+        case InputEventKind::PointerRelease: {
+            auto it = presses_.find(pointer);
+            if (it == presses_.end()) return;
+            Control* h = it->second.holder.get();
+            if (h && h->is_visible_in_tree()) deliver(h, e, false);
+            presses_.erase(pointer);
+            e.handled = true;
+            if (e.is_mouse()) set_hover(control_at(root, e.position));
+            return;
+        }
+        case InputEventKind::PointerCancel: {
+            if (!presses_.count(pointer)) return;
+            cancel_pointer(pointer);
+            e.handled = true;
+            return;
+        }
+        default:
+            return;
+    }
+}
+
+// ---- tooltips -----------------------------------------------------------------------------------
+
+Control* Gui::tooltip() const { return tooltip_node_.get(); }
+
+void Gui::hide_tooltip() {
+    if (Control* t = tooltip_node_.get()) t->queue_free();
+    tooltip_node_.reset();
+    tooltip_owner_.reset();
+}
+
+void Gui::update_tooltip() {
+    Control* h = hover_.get();
+    bool pressing = presses_.count(MOUSE_POINTER) != 0;
+    if (!h || h->tooltip_text().empty() || pressing || !h->is_visible_in_tree()) {
+        if (tooltip_owner_.alive() || tooltip_node_.alive()) hide_tooltip();
+        return;
+    }
+    if (tooltip_owner_.get() != h) {
+        hide_tooltip();
+        tooltip_owner_ = NodeRef<Control>(h);
+        hover_since_ = tree_->time();
+        return;
+    }
+    if (tooltip_node_.alive() || tree_->time() - hover_since_ < tooltip_delay_) return;
+    Control* root = h;
+    while (auto* p = dynamic_cast<Control*>(root->parent())) root = p;
+    const Theme& theme = h->resolved_theme();
+    auto* panel = root->add<PanelContainer>();
+    panel->set_name("Tooltip");
+    panel->set_top_level(true);
+    panel->set_mouse_filter(MouseFilter::Ignore);
+    panel->set_z_as_relative(false);
+    panel->set_z_index(CanvasItem::Z_MAX - 1);
+    panel->set_panel_style(theme.tooltip_panel);
+    auto* text = panel->add<Label>(h->tooltip_text());
+    text->set_mouse_filter(MouseFilter::Ignore);
+    text->set_font_size(std::max(12.0, theme.default_font_size * 0.8));
+    text->set_font_color(theme.tooltip_font_color);
+    Vec2 at = root->to_local(mouse_at_) + Vec2{12, 18};
+    Vec2 size = panel->minimum_size();
+    Rect2 vis = Viewport::of(tree_) ? Viewport::of(tree_)->visible_rect() : Rect2{0, 0, 1280, 720};
+    at.x = std::min(at.x, vis.right() - size.x - 4);
+    at.y = std::min(at.y, vis.bottom() - size.y - 4);
+    panel->set_position({std::max(0.0, at.x), std::max(0.0, at.y)});
+    tooltip_node_ = NodeRef<Control>(panel);
+}
+
+}  // namespace pz
