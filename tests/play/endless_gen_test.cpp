@@ -104,6 +104,7 @@ void expect_golden(const Json& record, const std::string& name) {
     const std::string text = pretty(record) + "\n";
     const char* update = std::getenv("PZ_UPDATE_GOLDEN");
     if (update && std::string(update) == "1") {
+        ASSERT_NE(std::getenv("PZ_SOURCE_DIR"), nullptr) << "rewrite goldens through ctest, which names the source folder";
         fs::create_directories(path.parent_path());
         std::ofstream(path, std::ios::binary) << text;
         GTEST_SKIP() << "rewrote " << path;
