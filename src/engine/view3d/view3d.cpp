@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/log.hpp"
 #include "engine/view3d/view_server.hpp"
 
 namespace pz {
@@ -54,7 +55,9 @@ struct Walker {
                     (item.material->is_transparent() ? out.transparent : out.opaque).push_back(std::move(item));
                 }
             } else if (const auto* l = dynamic_cast<const DirectionalLight*>(p)) {
-                if (int(out.lights.size()) < View3D::MAX_LIGHTS) {
+                if (int(out.lights.size()) >= View3D::MAX_LIGHTS) {
+                    log::warn_once("view3d: a view has more than three lights; the later ones are not drawn");
+                } else {
                     glm::vec3 d = -glm::vec3(world[2]);
                     const float len = glm::length(d);
                     d = len > 1e-12f ? d / len : glm::vec3(0, 0, -1);

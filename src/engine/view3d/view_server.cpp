@@ -93,16 +93,19 @@ void ViewServer::remove(View3D* view) {
 }
 
 void ViewServer::render_views() {
-    std::vector<View3D*> due;
+    // Weak handles: a texture_changed handler may free a view still waiting its turn.
+    std::vector<NodeRef<View3D>> due;
     for (View3D* v : views_) {
         if (v->update_mode() == UpdateMode::Never) continue;
         if (v->update_mode() == UpdateMode::Once) v->set_update_mode(UpdateMode::Never);
-        due.push_back(v);
+        due.emplace_back(v);
     }
     if (due.empty()) return;
     const bool gl = make_current() && gl_->usable();
     if (gl) gl_->begin_pass();
-    for (View3D* v : due) {
+    for (const auto& ref : due) {
+        View3D* v = ref.get();
+        if (!v || v->server_ != this) continue;
         ++v->draws_;
         if (gl) gl_->render(*v);
     }
