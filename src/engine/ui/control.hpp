@@ -177,8 +177,10 @@ public:
     // Whether a drag past the threshold stays with this control (a slider)
     // rather than going to a scrolling ancestor.
     virtual bool _keeps_drag() const { return false; }
-    // Offered a drag that a descendant does not keep; true takes it over.
+    // Offered a drag that a descendant (or this control) does not keep; true takes it over.
     virtual bool _takes_drag(int pointer, Vec2 motion) { return false; }
+    // A press landed on this control or a descendant (before it is delivered).
+    virtual void _pointer_down_inside(int pointer) {}
     // Whether a local point counts as on this control.
     virtual bool _has_point(Vec2 local) const;
     // What the content needs, without the custom minimum.
@@ -194,6 +196,11 @@ public:
     // The rectangle the anchors and offsets give within `parent` (at least the minimum size).
     Rect2 anchored_rect(Rect2 parent) const;
     bool is_internal() const { return internal_; }
+    // Internal children (a scroll container's bars) are skipped by layout of
+    // the content and placed by their owner.
+    void set_internal(bool on) { internal_ = on; }
+    // The size as the last layout left it, without running a layout.
+    Vec2 laid_out_size() const { return size_; }
     // Moves a child within the children (keeps layout in step).
     void move_child(Node* child, int to_index);
     // Whether this control is the top of a control tree (its parent is no control).
@@ -216,12 +223,7 @@ protected:
             if (ctl && ctl->is_visible() && !ctl->top_level_ && !ctl->internal_) fn(ctl);
         }
     }
-    // Internal children (a scroll container's bars) are skipped by layout of
-    // the content and placed by their owner.
-    void set_internal(bool on) { internal_ = on; }
     Gui* gui() const;
-    // The size as the last layout left it, without running a layout.
-    Vec2 laid_out_size() const { return size_; }
 
 private:
     friend class Gui;

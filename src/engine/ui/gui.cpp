@@ -252,7 +252,7 @@ void Gui::deliver(Control* target, InputEvent& event, bool bubble) {
 
 void Gui::begin_drag(int pointer, Press& p, Vec2 motion) {
     Control* h = p.holder.get();
-    if (!h || h->_keeps_drag()) return;
+    if (!h || h->_keeps_drag() || h->_takes_drag(pointer, motion)) return;
     for (Control* a = dynamic_cast<Control*>(h->parent()); a; a = dynamic_cast<Control*>(a->parent())) {
         if (a->_takes_drag(pointer, motion)) {
             p.holder = NodeRef<Control>(a);
@@ -269,7 +269,8 @@ void Gui::update_hover(Control* root, Vec2 point) {
 void Gui::route(Control* root, InputEvent& e) {
     switch (e.kind) {
         case InputEventKind::Key:
-        case InputEventKind::Text: {
+        case InputEventKind::Text:
+        case InputEventKind::BackRequest: {
             Control* f = focus_.get();
             if (f && f->is_visible_in_tree() && (f == root || root->is_ancestor_of(f))) deliver(f, e, true);
             return;
@@ -311,6 +312,7 @@ void Gui::route(Control* root, InputEvent& e) {
             if (focus_to) set_focus(focus_to);
             else if (f && (f == root || root->is_ancestor_of(f))) set_focus(nullptr);
             presses_[pointer] = Press{NodeRef<Control>(hit), e.position, false};
+            for (Control* c = hit; c; c = dynamic_cast<Control*>(c->parent())) c->_pointer_down_inside(pointer);
             if (e.is_mouse()) set_hover(hit);
             deliver(hit, e, true);
             if (!e.handled) presses_.erase(pointer);

@@ -119,7 +119,6 @@ private:
     bool touch0_taken_ = false;
     bool layout_wanted_ = true;
     int layout_depth_ = 0;
-    ScopedConnection viewport_size_;
     ScopedConnection root_exit_;
     Vec2 last_visible_;
 };

@@ -1,0 +1,15 @@
+#pragma once
+// Everything of the interface toolkit in one include.
+#include "engine/ui/button.hpp"
+#include "engine/ui/containers.hpp"
+#include "engine/ui/control.hpp"
+#include "engine/ui/gui.hpp"
+#include "engine/ui/label.hpp"
+#include "engine/ui/line_edit.hpp"
+#include "engine/ui/range.hpp"
+#include "engine/ui/scroll_container.hpp"
+#include "engine/ui/style_box.hpp"
+#include "engine/ui/text_layout.hpp"
+#include "engine/ui/texture_rect.hpp"
+#include "engine/ui/theme.hpp"
+#include "engine/ui/tweens.hpp"
