@@ -748,15 +748,22 @@ void GlRenderer::draw_items(const std::vector<RenderItem>& items, const RenderLi
             bound_vbo_ = g->vbo;
         }
         if (tex) glBindTexture(GL_TEXTURE_2D, tex);
-        // The range spares the driver a scan of the indices on every draw.
-        glDrawRangeElements(GL_TRIANGLES, 0, GLuint(g->vertices - 1), g->count, g->index_type, nullptr);
-        ++draw_calls_;
         // A software rasteriser draws what was flushed while the next triangles are
         // sorted into tiles; one flush at the end would leave it idle until then.
-        flush_budget_ -= g->count / 3;
-        if (flush_budget_ <= 0) {
-            glFlush();
-            flush_budget_ = FLUSH_TRIANGLES;
+        // So a large mesh goes in parts, with a flush whenever enough are queued.
+        // The range spares the driver a scan of the indices on every draw.
+        const size_t index_size = g->index_type == GL_UNSIGNED_SHORT ? 2 : 4;
+        ++draw_calls_;
+        for (int first = 0; first < g->count;) {
+            const int part = std::min(g->count - first, flush_budget_ * 3);
+            glDrawRangeElements(GL_TRIANGLES, 0, GLuint(g->vertices - 1), part, g->index_type,
+                                reinterpret_cast<void*>(size_t(first) * index_size));
+            first += part;
+            flush_budget_ -= part / 3;
+            if (flush_budget_ <= 0) {
+                glFlush();
+                flush_budget_ = FLUSH_TRIANGLES;
+            }
         }
     }
 }

@@ -90,7 +90,10 @@ RenderList View3D::gather() const {
         rl.has_camera = true;
     }
     Walker{rl}.walk(*this, glm::mat4(1.0f));
-    // Blended surfaces are drawn farthest first; equal depths keep tree order.
+    // Opaque surfaces nearest first, so hidden fragments fail the depth test before
+    // they are shaded; blended ones farthest first. Equal depths keep tree order.
+    std::stable_sort(rl.opaque.begin(), rl.opaque.end(),
+                     [](const RenderItem& a, const RenderItem& b) { return a.depth < b.depth; });
     std::stable_sort(rl.transparent.begin(), rl.transparent.end(),
                      [](const RenderItem& a, const RenderItem& b) { return a.depth > b.depth; });
     return rl;

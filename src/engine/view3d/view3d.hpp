@@ -41,7 +41,7 @@ struct RenderLight {
     float energy = 1.0f;
 };
 struct RenderList {
-    std::vector<RenderItem> opaque;
+    std::vector<RenderItem> opaque;       // front to back
     std::vector<RenderItem> transparent;  // back to front
     std::vector<RenderLight> lights;      // at most MAX_LIGHTS
     Environment environment;

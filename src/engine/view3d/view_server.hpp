@@ -53,7 +53,7 @@ public:
 
     // Frees every GL object (with the context current); they are made again when needed.
     void release_gl();
-    // GL draw calls issued by the last frame (for benchmarks and tests).
+    // Meshes the last GL pass drew (for benchmarks and tests).
     int last_draw_calls() const;
 
 private:
