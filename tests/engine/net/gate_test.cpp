@@ -10,6 +10,8 @@
 #include "engine/core/clock.hpp"
 #include "engine/net/memory_transport.hpp"
 #include "engine/net/rate_limit.hpp"
+#include "engine/net/transport_node.hpp"
+#include "engine/core/scene_tree.hpp"
 #include "sample_protocol.hpp"
 
 namespace pz {
@@ -447,6 +449,39 @@ TEST_F(Room, AHandlerMayKickTheSenderMidPoll) {
     EXPECT_EQ(host_ear.messages.size(), 1u);
     EXPECT_EQ(host_ear.events.back(), "left 2 kicked");
     EXPECT_EQ(guest_ears[0]->events.back(), "left 1 kicked");
+}
+
+// ---- servicing from the frame step -----------------------------------------------------
+
+TEST(TransportNodeTest, TheFrameStepServicesTheTransportEvenWhilePaused) {
+    FakeClock clock;
+    MemoryNetwork net;
+    auto proto = testing::sample_protocol();
+    NetSettings s;
+    s.clock = &clock;
+    SceneTree tree(clock);
+    auto* node = tree.root()->add<TransportNode>("Net");
+    auto host = std::make_unique<MemoryTransport>(net, proto, s);
+    ASSERT_TRUE(host->listen("room", 1));
+    std::vector<PeerId> joined;
+    host->peer_connected.connect([&](PeerId id) { joined.push_back(id); });
+    node->set_transport(std::move(host));
+
+    MemoryTransport guest(net, proto, s);
+    ASSERT_TRUE(guest.connect("room", 1));
+    tree.set_paused(true);
+    tree.step(1.0 / 60);
+    EXPECT_EQ(joined, (std::vector<PeerId>{2}));
+    guest.poll();
+    EXPECT_EQ(guest.my_id(), 2u);
+
+    // Dropping the transport closes it: the guest hears the goodbye.
+    std::vector<CloseReason> left;
+    guest.peer_disconnected.connect([&](PeerId, CloseReason r) { left.push_back(r); });
+    node->set_transport(nullptr);
+    guest.poll();
+    EXPECT_EQ(left, (std::vector<CloseReason>{CloseReason::Closed}));
+    tree.step(1.0 / 60);  // nothing to service, nothing breaks
 }
 
 }  // namespace
