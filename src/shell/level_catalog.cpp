@@ -4,6 +4,7 @@
 
 #include "engine/core/log.hpp"
 #include "engine/io/paths.hpp"
+#include "play/endless_gen.hpp"
 
 namespace pz {
 
@@ -37,6 +38,8 @@ LevelRecordPtr LevelCatalog::get_level(int number) {
             log::warn(strf("level file %02d.json missing or not an object", number + 1));
             return nullptr;
         }
+        // Every per-world table indexes by `world`: a bad value is mended once, here.
+        EndlessGen::sanitize_world(*parsed, strf("level file %02d.json", number + 1));
         it = cache.emplace(number, std::make_shared<Json>(std::move(*parsed))).first;
     }
     order.erase(std::remove(order.begin(), order.end(), number), order.end());

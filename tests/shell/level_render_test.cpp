@@ -1,0 +1,98 @@
+// A level drawn by the real renderer under Xvfb: platforms show in their
+// world's accent where the camera projects them.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+
+#include "engine/backend/sfml_backend.hpp"
+#include "engine/canvas/viewport.hpp"
+#include "engine/core/clock.hpp"
+#include "engine/core/scene_tree.hpp"
+#include "engine/io/paths.hpp"
+#include "play/platform.hpp"
+#include "shell/game_host.hpp"
+#include "shell/launch.hpp"
+#include "shell/main.hpp"
+
+namespace pz {
+namespace {
+
+class BackendHost final : public GameHost {
+public:
+    explicit BackendHost(SfmlBackend& b) : b_(b) {}
+    bool is_headless() const override { return false; }
+    double refresh_rate() const override { return 60; }
+    std::string os_name() const override { return "Linux"; }
+    void set_max_fps(double f) override { fps_ = f; }
+    double max_fps() const override { return fps_; }
+    void quit(int) override {}
+    bool save_screenshot(const std::filesystem::path& path) override { return b_.save_screenshot(path); }
+    Viewport* viewport() override { return &b_.viewport(); }
+    void open_audio() override {}
+
+private:
+    SfmlBackend& b_;
+    double fps_ = 60;
+};
+
+bool close_to(uint32_t rgba, Color c, int tolerance) {
+    const int r = static_cast<int>(rgba >> 24), g = static_cast<int>((rgba >> 16) & 0xff),
+              b = static_cast<int>((rgba >> 8) & 0xff);
+    auto ch = [](float v) { return static_cast<int>(std::lround(v * 255)); };
+    return std::abs(r - ch(c.r)) <= tolerance && std::abs(g - ch(c.g)) <= tolerance &&
+           std::abs(b - ch(c.b)) <= tolerance;
+}
+
+TEST(LevelRender, PlatformsShowInTheWorldAccentWhereTheyAreProjected) {
+    SfmlBackend backend;
+    ASSERT_TRUE(backend.is_open());
+    FakeClock clock;
+    SceneTree tree(clock);
+    backend.attach(tree);
+    BackendHost host(backend);
+    auto owned = std::make_unique<Game>(host, parse_launch({"--test-host"}), clock);
+    Game* game = owned.get();
+    tree.root()->add_child(std::move(owned));
+
+    struct Case {
+        int index;
+        int world;
+    };
+    for (Case c : {Case{0, 0}, Case{7, 1}, Case{1000, 0}}) {
+        game->start_level(c.index);
+        for (int i = 0; i < 3; ++i) {
+            clock.advance(1.0 / 60);
+            tree.step(1.0 / 60);
+        }
+        Image shot = backend.screenshot();
+        ASSERT_FALSE(shot.empty());
+        const Color accent = Color::hex(Game::PALETTE[static_cast<size_t>(c.world)]);
+        const double scale = backend.viewport().scale();
+        // Every platform whose inside shows on screen, sampled 30 px below its top.
+        int sampled = 0, matched = 0;
+        for (Node* n : game->_platform_art) {
+            auto* p = static_cast<Platform*>(n);
+            if (p->size.y < 40) continue;
+            for (double fx : {0.3, 0.7}) {
+                Vec2 at = p->to_viewport({p->size.x * fx, 30}) * scale;
+                int x = static_cast<int>(at.x), y = static_cast<int>(at.y);
+                if (x < 5 || y < 5 || x >= shot.width - 5 || y >= shot.height - 5) continue;
+                ++sampled;
+                matched += close_to(shot.pixel(x, y), accent, 3);
+            }
+        }
+        ASSERT_GE(sampled, 2) << "level index " << c.index;
+        // The hero, a trap or a coin may stand in front of a sample or two.
+        EXPECT_GE(matched, sampled - 2) << "level index " << c.index;
+        EXPECT_GE(matched, 2) << "level index " << c.index;
+        std::filesystem::create_directories(io::user_dir());
+        backend.save_screenshot(io::user_dir() / ("level_" + std::to_string(c.index) + ".png"));
+    }
+    tree.root()->free_children();
+    backend.detach();
+}
+
+}  // namespace
+}  // namespace pz
