@@ -45,7 +45,15 @@ function(pz_package_assets)
     COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
     DEPENDS ${data_files}
     COMMENT "Packaging data")
-  add_custom_target(pz_assets ALL DEPENDS ${out}/nunito.ttf ${out}/lilitaone.ttf ${stamp})
+  # Pictures that are packaged as they stand (the feedback stamps).
+  file(GLOB_RECURSE gameplay_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/gameplay/*)
+  set(gameplay_stamp ${CMAKE_BINARY_DIR}/gameplay_assets.stamp)
+  add_custom_command(OUTPUT ${gameplay_stamp}
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/assets/gameplay ${CMAKE_BINARY_DIR}/assets/gameplay
+    COMMAND ${CMAKE_COMMAND} -E touch ${gameplay_stamp}
+    DEPENDS ${gameplay_files}
+    COMMENT "Packaging gameplay pictures")
+  add_custom_target(pz_assets ALL DEPENDS ${out}/nunito.ttf ${out}/lilitaone.ttf ${stamp} ${gameplay_stamp})
 endfunction()
 
 # pz_library(NAME SOURCES ... LIBS ...): a static library whose headers are

@@ -7,10 +7,13 @@
 //   main_pages.cpp    pages and navigation
 //   main_loading.cpp  level records, the loading page and the mode starts
 //   main_level.cpp    building and clearing the level in play
-// Later themes (pages, level loading and building, loops, lives, pickups,
-// world drawing) add their files and their section below.
+//   main_loop.cpp     the physics tick, the frame step, the camera and input
+//   main_lives.cpp    deaths, lives, respawns and the pause
+//   main_pickups.cpp  pickups, stomps, floating texts and the level's completion
+//   main_feedback.cpp the hub's world drawing and the particle pool
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -231,7 +234,11 @@ public:
     // The save queue, as the hub offers it to components.
     void queue_save() { store.queue_save(); }
     bool flush_pending_save() { return store.flush_pending_save(); }
-    void quest(const std::string& kind, int64_t amount = 1) { store.quest_add(kind, amount); }
+    // A daily quest count, saved with the next queued save.
+    void quest(const std::string& kind, int64_t amount = 1) {
+        store.quest_add(kind, amount);
+        store.queue_save();
+    }
     // Seconds since the hub was made (the tree's clock).
     double now() const;
     // The species of a skin, for the animal voice.
@@ -322,8 +329,72 @@ public:
     Vec2 _gameplay_camera_target() const;
     // The solids of the level in play (a child of `world`); null when none.
     PhysicsWorldNode* level_physics = nullptr;
+
+    // ===== the loops: physics tick, frame step, camera and input (main_loop.cpp) ==========================
+    static constexpr double FALL_LINE_Y = 800.0;        // feet below this line fall out of the level
+    static constexpr double REACH_RADIUS = 48.0;        // checkpoints and the finish are taken this close
+    static constexpr double AUTOSAVE_SECONDS = 30.0;    // of play, counted over every level
+    static constexpr double MUSIC_PICK_SECONDS = 0.3;
+    static constexpr double BOSS_MUSIC_RANGE = 660.0, DANGER_MUSIC_RANGE = 150.0;
+    static constexpr double GAMEPLAY_MIN_ZOOM = 1.78;   // at full running speed
+    static constexpr double ZOOM_FULL_SPEED = 320.0;
+    static constexpr double GROUND_EASE = 9.0, ZOOM_EASE = 2.5, CAMERA_EASE = 6.0;  // per second
+    static constexpr double SHAKE_DECAY = 18.0;
+    static constexpr double GOVERNOR_GRACE = 3.0;       // seconds of a level before the governor watches
+    static constexpr double HINT_GUARD = 0.5;           // a locked-gate hint waits for the last one to end
+    void _physics_process(double dt) override;
+    void _process(double dt) override;
+    void _input(InputEvent& event) override;
+    // The first pad under the point becomes the pointer's action; the jump
+    // pad also jumps, unless the finger slid onto it from that pad.
+    void _pointer_down(int id, Vec2 at, bool suppress_jump = false);
+    // Hands a reached finish to the race, the co-op gate or the completion.
+    void _finish_reached();
+    // The movement axis of the keys and the pads together, -1 .. 1.
+    double _input_axis() const;
+    bool _input_jump_held() const;
+    // Writes "screenshot.png" to the capture folder and goes on.
+    void _save_screenshot();
+    // Where screenshots go: ZEMP_CAPTURE_DIR, else the per-user data folder.
+    static std::filesystem::path capture_dir();
+    // An [x, y] point of a level record; false when it is absent or malformed.
+    static bool record_point(const Json& record, std::string_view key, Vec2& out);
+
+    // ===== death, lives, respawn and pause (main_lives.cpp) ================================================
+    static constexpr double HIT_FLASH_SECONDS = 0.14;
+    static constexpr double SHAKE_LOW = 0.9, SHAKE_HIGH = 1.7;  // feedback tier 0, tiers 1-2
+    // Takes a life and hands over to the player's death pose; ignored while
+    // the player is frozen or the level is not running.
+    void kill_player(const std::string& reason);
+    // The player's `died`: a respawn at the checkpoint, or the out-of-lives state.
+    void _respawn(const std::string& reason);
     void pause_game();
     void resume_game();
+    void _update_hit_tint(double dt);
+
+    // ===== pickups and completion (main_pickups.cpp) ========================================================
+    static constexpr double COMBO_WINDOW = 1.2;
+    static constexpr int STOMP_COINS = 5;
+    void pickup(const std::string& kind, int index, Vec2 at);
+    void pickup_token(int index, Vec2 at);
+    void stomp(Vec2 at);
+    void complete_level();
+    // +1 coin of a generated level.
+    bool _endless_coin();
+    void _float_text(Vec2 at, const std::string& text, Color colour, double font_size = 15, bool animate = true);
+    // "★★☆" for two of three stars.
+    static std::string _star_string(int count);
+
+    // ===== world drawing and feedback particles (main_feedback.cpp) ==========================================
+    // A ring of dots flying out of the point.
+    void burst(Vec2 at, Color colour, int amount = 14);
+    void _feedback(Vec2 at, FeedbackEvent event);
+    // Room left under the burst cap, never below 0.
+    int _particle_space() const;
+    // Moves and ages the pool; the feedback layer redraws.
+    void _age_particles(double dt);
+    // The finish gate, the checkpoint flags and the burst dots, beneath the level's objects.
+    void _draw() override;
 
 protected:
     // The local hero plays `pose` for 1.1 s (with the player's presentation).
