@@ -177,7 +177,16 @@ void Game::_build_level_objects(int world_index) {
     hero->set_physics_world(solids);
     hero->teleport(checkpoint);
     player = static_cast<ZempPlayer*>(world->add_child(std::move(hero)));
-    if (player) player->landed.connect(this, [this] { sound("land"); });
+    if (player) {
+        player->died.connect(this, [this](const std::string& reason) { _respawn(reason); });
+        player->landed.connect(this, [this] {
+            sound("land");
+            if (player) _feedback(player->position(), FeedbackEvent::LAND);
+        });
+        player->jumped.connect(this, [this] {
+            if (player) _feedback(player->position(), FeedbackEvent::JUMP);
+        });
+    }
 
     if (json_bool(level, "coop")) {
         auto co = std::make_unique<CoopObjects>();
