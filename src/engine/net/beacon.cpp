@@ -25,8 +25,25 @@ std::string dotted(const sockaddr* sa) {
     return buf;
 }
 
-int udp_socket() {
+// A non-blocking UDP socket with `option` on, bound to `local`:`port` when
+// `local` is given; -1 with `error` set when any step fails.
+int open_udp(int option, const in_addr* local, uint16_t port, int& error) {
     int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        error = errno;
+        return -1;
+    }
+    int on = 1;
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(port);
+    if (local) sa.sin_addr = *local;
+    if (setsockopt(fd, SOL_SOCKET, option, &on, sizeof on) != 0 ||
+        (local && bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0)) {
+        error = errno;
+        ::close(fd);
+        return -1;
+    }
     return fd;
 }
 
@@ -44,26 +61,12 @@ bool BeaconSender::open(std::string_view address, uint16_t port, std::string_vie
         return false;
     }
     in_addr local{};
-    local.s_addr = htonl(INADDR_ANY);
     if (!bind_address.empty() && !parse_ipv4(bind_address, local)) {
         error_ = EINVAL;
         return false;
     }
-    int fd = udp_socket();
-    if (fd < 0) {
-        error_ = errno;
-        return false;
-    }
-    int on = 1;
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr = local;
-    if (setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0 ||
-        (!bind_address.empty() && bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0)) {
-        error_ = errno;
-        ::close(fd);
-        return false;
-    }
+    int fd = open_udp(SO_BROADCAST, bind_address.empty() ? nullptr : &local, 0, error_);
+    if (fd < 0) return false;
     fd_ = fd;
     to_addr_ = to.s_addr;
     to_port_ = htons(port);
@@ -99,20 +102,11 @@ bool BeaconListener::open(uint16_t port, std::string_view bind_address) {
         error_ = EINVAL;
         return false;
     }
-    int fd = udp_socket();
-    if (fd < 0) {
-        error_ = errno;
-        return false;
-    }
-    int on = 1;
+    int fd = open_udp(SO_REUSEADDR, &local, port, error_);
+    if (fd < 0) return false;
     sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr = local;
-    sa.sin_port = htons(port);
     socklen_t len = sizeof sa;
-    if (setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
-        bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 ||
-        getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len) != 0) {
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len) != 0) {
         error_ = errno;
         ::close(fd);
         return false;

@@ -275,7 +275,9 @@ protected:
 };
 
 TEST_F(TwoNamespaces, ABroadcastOnTheLinkArrivesAtTheOtherSideWithinTwoSeconds) {
-    sh({ip, "-n", ns_a, "link", "add", veth_a, "type", "veth", "peer", "name", veth_b, "netns", ns_b});
+    std::string out;
+    if (run({ip, "-n", ns_a, "link", "add", veth_a, "type", "veth", "peer", "name", veth_b, "netns", ns_b}, &out) != 0)
+        GTEST_SKIP() << "cannot make a veth pair here: " << out;
     sh({ip, "-n", ns_a, "addr", "add", "10.201.0.1/24", "broadcast", "10.201.0.255", "dev", veth_a});
     sh({ip, "-n", ns_b, "addr", "add", "10.201.0.2/24", "broadcast", "10.201.0.255", "dev", veth_b});
     sh({ip, "-n", ns_a, "link", "set", veth_a, "up"});
