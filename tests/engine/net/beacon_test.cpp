@@ -132,7 +132,7 @@ TEST(LocalAddresses, ListLoopbackWithItsFlags) {
 
 // ---- two namespaces joined by a veth pair ---------------------------------------------
 
-// A program started with its standard output on a pipe; killed if still running at the end.
+// A program started with its output (both streams) on a pipe; killed if still running at the end.
 class Child {
 public:
     explicit Child(const std::vector<std::string>& argv) {
@@ -141,6 +141,7 @@ public:
         pid_ = fork();
         if (pid_ == 0) {
             dup2(fds[1], STDOUT_FILENO);
+            dup2(fds[1], STDERR_FILENO);
             std::vector<char*> args;
             for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
             args.push_back(nullptr);
