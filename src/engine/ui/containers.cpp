@@ -77,10 +77,8 @@ void Container::fit_child_in_rect(Control* child, Rect2 cell) {
 
 void Container::_layout_children() {
     Rect2 own{{0, 0}, Control::size()};
-    for (auto& ch : children()) {
-        auto* c = dynamic_cast<Control*>(ch.get());
-        if (c && c->is_visible() && c->is_top_level() && !c->is_internal()) c->set_layout_rect(c->anchored_rect(own));
-    }
+    for (Control* c : child_controls())
+        if (c->is_visible() && c->is_top_level() && !c->is_internal()) c->set_layout_rect(c->anchored_rect(own));
     _sort();
     sorted.emit();
 }

@@ -50,10 +50,19 @@ Rect2 root_parent_rect(const Control* c) {
     return {0, 0, Viewport::DESIGN_WIDTH, Viewport::DESIGN_HEIGHT};
 }
 
-void invalidate_minimums(Node* n) {
-    if (auto* c = dynamic_cast<Control*>(n)) c->update_minimum_size();
-    for (auto& ch : n->children()) invalidate_minimums(ch.get());
+}  // namespace
+
+// Outside a scene tree nothing reports changes of the children: every cache is dropped.
+void Control::invalidate_subtree(Node* n) {
+    if (auto* c = dynamic_cast<Control*>(n)) {
+        c->min_valid_ = false;
+        c->kids_valid_ = false;
+        c->parent_known_ = false;
+    }
+    for (auto& ch : n->children()) invalidate_subtree(ch.get());
 }
+
+namespace {
 
 }  // namespace
 
@@ -61,7 +70,27 @@ Control::Control() : CanvasItem("Control") {}
 Control::Control(std::string name) : CanvasItem(std::move(name)) {}
 Control::~Control() = default;
 
-Control* Control::parent_control() const { return dynamic_cast<Control*>(parent()); }
+Control* Control::parent_control() const {
+    // Inside the tree the parent changes only by leaving and entering again.
+    if (parent_known_ && is_inside_tree()) return parent_ctl_;
+    return dynamic_cast<Control*>(parent());
+}
+
+const std::vector<Control*>& Control::child_controls() const {
+    const auto& ch = children();
+    bool same = kids_valid_ && ch.size() == kids_seen_.size();
+    for (size_t i = 0; same && i < ch.size(); ++i) same = ch[i].get() == kids_seen_[i];
+    if (!same) {
+        kids_.clear();
+        kids_seen_.clear();
+        for (auto& c : ch) {
+            kids_seen_.push_back(c.get());
+            if (auto* k = dynamic_cast<Control*>(c.get())) kids_.push_back(k);
+        }
+        kids_valid_ = true;
+    }
+    return kids_;
+}
 
 bool Control::is_layout_root() const { return parent_control() == nullptr; }
 
@@ -333,7 +362,8 @@ bool Control::_has_point(Vec2 local) const { return Rect2{{0, 0}, size_}.has_poi
 
 void Control::set_theme(ThemePtr t) {
     theme_ = std::move(t);
-    invalidate_minimums(this);
+    invalidate_subtree(this);
+    update_minimum_size();
     // Everything below may look different now.
     struct Redraw {
         static void all(Node* n) {
@@ -383,6 +413,10 @@ void Control::clear_font_size() { set_font_size(-1); }
 // ---- tree --------------------------------------------------------------------------------
 
 void Control::_enter_tree() {
+    parent_ctl_ = dynamic_cast<Control*>(parent());
+    parent_known_ = true;
+    kids_valid_ = false;
+    if (parent_ctl_) parent_ctl_->kids_valid_ = false;
     gui_ = &Gui::of(*tree());
     if (!parent_control()) {
         gui_root_ = true;
@@ -402,8 +436,12 @@ void Control::_exit_tree() {
         if (gui_root_) gui_->unregister_root(this);
     }
     gui_root_ = false;
-    if (Control* p = parent_control()) p->update_minimum_size();
+    if (Control* p = parent_control()) {
+        p->kids_valid_ = false;
+        p->update_minimum_size();
+    }
     gui_ = nullptr;
+    parent_known_ = false;
 }
 
 void Control::_notification(int what) {
@@ -423,6 +461,7 @@ void Control::_input(InputEvent& event) {
 
 void Control::move_child(Node* child, int to_index) {
     Node::move_child(child, to_index);
+    kids_valid_ = false;
     update_minimum_size();
 }
 
@@ -439,7 +478,7 @@ void Control::ensure_layout() const {
     bool detached = !root->is_inside_tree();
     if (!root->layout_pending_ && !detached) return;
     // Outside a scene tree nothing reports added children: start afresh.
-    if (detached) invalidate_minimums(root);
+    if (detached) invalidate_subtree(root);
     // A wrapping label learns its width in a pass and may need a taller
     // minimum, so a pass that leaves changes behind runs again (a few times).
     ++g_layout_depth;
@@ -466,20 +505,14 @@ void Control::ensure_layout() const {
 
 void Control::layout_subtree() {
     _layout_children();
-    for (auto& ch : children()) {
-        auto* c = dynamic_cast<Control*>(ch.get());
-        if (!c || !c->is_visible()) continue;
-        c->layout_subtree();
-    }
+    for (Control* c : child_controls())
+        if (c->is_visible()) c->layout_subtree();
 }
 
 void Control::_layout_children() {
     Rect2 own{{0, 0}, size_};
-    for (auto& ch : children()) {
-        auto* c = dynamic_cast<Control*>(ch.get());
-        if (!c || !c->is_visible() || c->internal_) continue;
-        c->set_layout_rect(c->anchored_rect(own));
-    }
+    for (Control* c : child_controls())
+        if (c->is_visible() && !c->internal_) c->set_layout_rect(c->anchored_rect(own));
 }
 
 void Control::set_layout_rect(Rect2 r) {

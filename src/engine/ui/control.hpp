@@ -205,6 +205,10 @@ public:
     void move_child(Node* child, int to_index);
     // Whether this control is the top of a control tree (its parent is no control).
     bool is_layout_root() const;
+    // The parent when it is a control, else null.
+    Control* parent_control() const;
+    // The children that are controls, in order.
+    const std::vector<Control*>& child_controls() const;
     // Lays out the tree this control belongs to, now, when a change waits.
     void ensure_layout() const;
     // Marks this control's tree for layout.
@@ -218,10 +222,8 @@ protected:
     // The child controls that take part in layout (visible, not top level), in order.
     template <class F>
     void for_each_layout_child(F&& fn) const {
-        for (auto& c : children()) {
-            auto* ctl = dynamic_cast<Control*>(c.get());
-            if (ctl && ctl->is_visible() && !ctl->top_level_ && !ctl->internal_) fn(ctl);
-        }
+        for (Control* c : child_controls())
+            if (c->is_visible() && !c->top_level_ && !c->internal_) fn(c);
     }
     Gui* gui() const;
 
@@ -231,7 +233,7 @@ private:
     void update_clip();
     void layout_subtree();
     Control* layout_root_control() const;
-    Control* parent_control() const;
+    static void invalidate_subtree(Node* n);
 
     std::array<double, 4> anchors_{0, 0, 0, 0};
     std::array<double, 4> offsets_{0, 0, 0, 0};
@@ -259,6 +261,13 @@ private:
     // Set by a scrolling parent: content outside it is not drawn (local coordinates).
     std::optional<Rect2> parent_clip_;
     Gui* gui_ = nullptr;
+    // Caches of the parent and the child controls (dynamic casts are dear);
+    // the child list is checked against the children on every use.
+    Control* parent_ctl_ = nullptr;
+    bool parent_known_ = false;
+    mutable std::vector<Control*> kids_;
+    mutable std::vector<const Node*> kids_seen_;
+    mutable bool kids_valid_ = false;
 
 public:
     // Used by scroll containers to clip their content.

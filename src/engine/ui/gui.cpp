@@ -35,21 +35,16 @@ Control* find_at(const Control* c, Vec2 point, const Transform2D& xf, bool pause
     if (!c->is_visible() || !subtree_runs(c, paused)) return nullptr;
     Vec2 local = xf.affine_inverse().xform(point);
     if (const auto& clip = c->clip_rect(); clip && !clip->has_point(local)) return nullptr;
-    const auto& kids = c->children();
+    const std::vector<Control*>& kids = c->child_controls();
     // Topmost first: higher z, then later siblings.
     bool any_z = false;
-    for (auto& k : kids)
-        if (auto* ci = dynamic_cast<CanvasItem*>(k.get()); ci && ci->z_index() != 0) { any_z = true; break; }
+    for (Control* k : kids)
+        if (k->z_index() != 0) { any_z = true; break; }
     if (!any_z) {
-        for (size_t i = kids.size(); i-- > 0;) {
-            auto* ch = dynamic_cast<Control*>(kids[i].get());
-            if (!ch) continue;
-            if (Control* hit = find_at(ch, point, xf * ch->transform(), paused)) return hit;
-        }
+        for (size_t i = kids.size(); i-- > 0;)
+            if (Control* hit = find_at(kids[i], point, xf * kids[i]->transform(), paused)) return hit;
     } else {
-        std::vector<Control*> order;
-        for (auto& k : kids)
-            if (auto* ch = dynamic_cast<Control*>(k.get())) order.push_back(ch);
+        std::vector<Control*> order = kids;
         std::stable_sort(order.begin(), order.end(), [](Control* a, Control* b) { return a->z_index() < b->z_index(); });
         for (size_t i = order.size(); i-- > 0;)
             if (Control* hit = find_at(order[i], point, xf * order[i]->transform(), paused)) return hit;
@@ -222,7 +217,7 @@ void Gui::set_hover(Control* c) {
 void Gui::deliver(Control* target, InputEvent& event, bool bubble) {
     bool pos = positional(event);
     for (Control* c = target; c;) {
-        Control* next = bubble ? dynamic_cast<Control*>(c->parent()) : nullptr;
+        Control* next = bubble ? c->parent_control() : nullptr;
         NodeRef<Control> next_ref(next);
         if (c == target || c->mouse_filter() != MouseFilter::Ignore || !pos) {
             InputEvent local = event;
@@ -253,7 +248,7 @@ void Gui::deliver(Control* target, InputEvent& event, bool bubble) {
 void Gui::begin_drag(int pointer, Press& p, Vec2 motion) {
     Control* h = p.holder.get();
     if (!h || h->_keeps_drag() || h->_takes_drag(pointer, motion)) return;
-    for (Control* a = dynamic_cast<Control*>(h->parent()); a; a = dynamic_cast<Control*>(a->parent())) {
+    for (Control* a = h->parent_control(); a; a = a->parent_control()) {
         if (a->_takes_drag(pointer, motion)) {
             p.holder = NodeRef<Control>(a);
             h->_pointer_cancelled(pointer);
@@ -304,7 +299,7 @@ void Gui::route(Control* root, InputEvent& e) {
             if (!hit) return;
             // Focus goes to the first control up the chain that takes it by click.
             Control* focus_to = nullptr;
-            for (Control* c = hit; c; c = dynamic_cast<Control*>(c->parent())) {
+            for (Control* c = hit; c; c = c->parent_control()) {
                 if (c->focus_mode() != FocusMode::None) { focus_to = c; break; }
                 if (c->mouse_filter() == MouseFilter::Stop) break;
             }
@@ -312,7 +307,7 @@ void Gui::route(Control* root, InputEvent& e) {
             if (focus_to) set_focus(focus_to);
             else if (f && (f == root || root->is_ancestor_of(f))) set_focus(nullptr);
             presses_[pointer] = Press{NodeRef<Control>(hit), e.position, false};
-            for (Control* c = hit; c; c = dynamic_cast<Control*>(c->parent())) c->_pointer_down_inside(pointer);
+            for (Control* c = hit; c; c = c->parent_control()) c->_pointer_down_inside(pointer);
             if (e.is_mouse()) set_hover(hit);
             deliver(hit, e, true);
             if (!e.handled) presses_.erase(pointer);
@@ -392,7 +387,7 @@ void Gui::update_tooltip() {
     }
     if (tooltip_node_.alive() || tree_->time() - hover_since_ < tooltip_delay_) return;
     Control* root = h;
-    while (auto* p = dynamic_cast<Control*>(root->parent())) root = p;
+    while (Control* p = root->parent_control()) root = p;
     const Theme& theme = h->resolved_theme();
     auto* panel = root->add<PanelContainer>();
     panel->set_name("Tooltip");

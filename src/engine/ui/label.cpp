@@ -10,6 +10,7 @@ Label::Label(std::string text) : Label() { set_text(std::move(text)); }
 
 void Label::changed() {
     shown_valid_ = false;
+    shaped_valid_ = false;
     cache_.valid = false;
     unwrapped_.valid = false;
     update_minimum_size();
@@ -91,9 +92,18 @@ const std::string& Label::shown_text() const {
 }
 
 const std::vector<TextLine>& Label::lines_at(double width) const {
+    Font f = font();
+    double fs = font_size();
+    if (!shaped_valid_ || shaped_face_ != f.face().get() || shaped_size_ != fs) {
+        shaped_ = shape_text(f, shown_text(), fs);
+        shaped_face_ = f.face().get();
+        shaped_size_ = fs;
+        shaped_valid_ = true;
+        cache_.valid = unwrapped_.valid = false;
+    }
     Cache& c = width > 0 ? cache_ : unwrapped_;
     if (!c.valid || c.width != width) {
-        c.lines = break_text(font(), shown_text(), font_size(), width, outline_size_);
+        c.lines = break_shaped(shaped_, width, outline_size_);
         c.width = width;
         c.valid = true;
     }

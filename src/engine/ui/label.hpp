@@ -92,6 +92,11 @@ private:
     double outline_size_ = 0;
     mutable Cache cache_;
     mutable Cache unwrapped_;
+    // Shaped once per text, font and size; broken again for each width.
+    mutable ShapedText shaped_;
+    mutable const void* shaped_face_ = nullptr;
+    mutable double shaped_size_ = -1;
+    mutable bool shaped_valid_ = false;
 };
 
 }  // namespace pz

@@ -13,13 +13,12 @@ double span(const std::vector<ShapedGlyph>& g, size_t a, size_t b, double outlin
     return (g[b].x + g[b].advance) - g[a].x + 2 * outline;
 }
 
-void break_paragraph(const Font& font, std::string_view text, size_t base, double size, double max_width,
-                     double outline, std::vector<TextLine>& out) {
-    if (text.empty()) {
+void break_paragraph(const std::vector<ShapedGlyph>& g, size_t base, double max_width, double outline,
+                     std::vector<TextLine>& out) {
+    if (g.empty()) {
         out.push_back({base, base, 0});
         return;
     }
-    std::vector<ShapedGlyph> g = font.shape(text, size, 0);
     size_t n = g.size();
     auto emit = [&](size_t a, size_t b_excl) {
         // Trailing spaces hang past the end and are not part of the line.
@@ -75,21 +74,32 @@ void break_paragraph(const Font& font, std::string_view text, size_t base, doubl
 
 }  // namespace
 
-std::vector<TextLine> break_text(const Font& font, std::string_view text, double size, double max_width,
-                                 double outline) {
-    std::vector<TextLine> out;
-    if (!(size > 0) || !std::isfinite(size)) return out;
-    if (!std::isfinite(max_width)) max_width = 0;
-    outline = std::isfinite(outline) ? std::max(0.0, outline) : 0.0;
+ShapedText shape_text(const Font& font, std::string_view text, double size) {
+    ShapedText out;
+    bool ok = size > 0 && std::isfinite(size);
     size_t at = 0;
     while (true) {
         size_t nl = text.find('\n', at);
         std::string_view para = text.substr(at, nl == std::string_view::npos ? std::string_view::npos : nl - at);
-        break_paragraph(font, para, at, size, max_width, outline, out);
+        out.paragraphs.push_back({at, ok && !para.empty() ? font.shape(para, size, 0) : std::vector<ShapedGlyph>{}});
         if (nl == std::string_view::npos) break;
         at = nl + 1;
     }
     return out;
+}
+
+std::vector<TextLine> break_shaped(const ShapedText& shaped, double max_width, double outline) {
+    std::vector<TextLine> out;
+    if (!std::isfinite(max_width)) max_width = 0;
+    outline = std::isfinite(outline) ? std::max(0.0, outline) : 0.0;
+    for (const auto& p : shaped.paragraphs) break_paragraph(p.glyphs, p.offset, max_width, outline, out);
+    return out;
+}
+
+std::vector<TextLine> break_text(const Font& font, std::string_view text, double size, double max_width,
+                                 double outline) {
+    if (!(size > 0) || !std::isfinite(size)) return {};
+    return break_shaped(shape_text(font, text, size), max_width, outline);
 }
 
 std::string elide_text(const Font& font, std::string_view text, double size, double max_width, double outline) {

@@ -22,6 +22,18 @@ struct TextLine {
 std::vector<TextLine> break_text(const Font& font, std::string_view text, double size, double max_width,
                                  double outline = 0);
 
+// The same in two steps: shaping does not depend on the width, so a label
+// keeps its shaped text and only breaks it again when its width changes.
+struct ShapedText {
+    struct Paragraph {
+        size_t offset = 0;  // byte offset of the paragraph in the text
+        std::vector<ShapedGlyph> glyphs;
+    };
+    std::vector<Paragraph> paragraphs;
+};
+ShapedText shape_text(const Font& font, std::string_view text, double size);
+std::vector<TextLine> break_shaped(const ShapedText& shaped, double max_width, double outline = 0);
+
 // The text itself when it fits in max_width, else its longest start that
 // fits with "…" after it (trailing spaces dropped), else "…" alone when that
 // fits, else "".
