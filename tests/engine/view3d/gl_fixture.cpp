@@ -2,12 +2,21 @@
 
 #include <epoxy/gl.h>
 
+#include <X11/Xlib.h>
+
 #include <cstdlib>
 #include <filesystem>
 
 namespace pz::test {
 
+void keep_display_open() {
+    // Not an SFML object: SFML's shared GL objects still go with its last context.
+    static Display* display = XOpenDisplay(nullptr);
+    (void)display;
+}
+
 void GlTest::SetUp() {
+    keep_display_open();
     context = std::make_unique<sf::Context>();
     server = std::make_unique<ViewServer>();
     sf::Context* ctx = context.get();

@@ -27,6 +27,10 @@ struct GlTest : ::testing::Test {
     std::vector<std::unique_ptr<View3D>> owned;
 };
 
+// Keeps one X connection of our own open for the whole program: Xvfb resets
+// when its last client leaves, and a connection made during the reset fails.
+void keep_display_open();
+
 // Rec. 709 luminance of an 0xRRGGBBAA pixel, 0..255.
 float luminance(uint32_t rgba);
 uint8_t channel(uint32_t rgba, int c);  // 0 r, 1 g, 2 b, 3 a

@@ -7,11 +7,13 @@
 #include "engine/view3d/view3d.hpp"
 #include "engine/view3d/view_server.hpp"
 #include "engine/view3d/view_texture.hpp"
+#include "gl_fixture.hpp"
 
 namespace pz {
 namespace {
 
 struct OnScreen : ::testing::Test {
+    OnScreen() { test::keep_display_open(); }
     SfmlBackend backend;
     SceneTree tree;
     View3D* view = nullptr;
