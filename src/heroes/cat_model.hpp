@@ -1,0 +1,189 @@
+#pragma once
+// AnimalModel: one animal figure, built once from a skin id and an outfit as
+// a tree of pivots carrying small pieces (one shared mesh, one shared
+// material each), then only posed. The class also holds the look tables
+// every figure reads and the toolkit (sphere, box, cone, ring, mat, glow)
+// that other 3D builders use with the same caches.
+//
+// Space: model units, y up, the figure faces +z (toward the character
+// view's camera), x to the camera's right. Side -1 is the figure's own right,
+// at negative x, and is always built first.
+#include <array>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "engine/io/json.hpp"
+#include "engine/view3d/node3d.hpp"
+
+namespace pz {
+
+// Outfit slot -> item id; a missing slot or "none" means nothing is worn.
+using Outfit = std::map<std::string, std::string, std::less<>>;
+
+// One row of the look table (hero skins only). Colours are rrggbb text.
+struct SkinLook {
+    std::string fur, cream;
+    int stripes = 0;               // 1: three forehead stripes on a primitive head
+    std::string brow, mouth;       // resting mood and mouth
+    std::string eyes;              // "glow" or empty
+    std::vector<std::string> top;  // garment kind, then one to three colours
+    std::vector<std::string> legs;
+    std::vector<std::string> shoes;  // upper and trim colour; empty for bare feet
+    std::vector<std::string> hat;
+    std::vector<std::vector<std::string>> extra;  // props, each a kind and its colours
+    std::string glow, rarity, hero;
+
+    bool empty() const { return hero.empty(); }
+    // The garment kind, "none" when the look has none.
+    const std::string& top_kind() const;
+};
+
+// A hero's sculpted parts as the mesh loader gives them; empty means the
+// hero is built from primitives.
+struct MeshModel {
+    std::map<std::string, Mesh::Ptr, std::less<>> meshes;
+    Json anchors = Json::object();
+    std::string base_fur = "eda34f", base_cream, path;
+    bool empty() const { return meshes.empty(); }
+};
+
+// The older face rig of a classic skin (made by its own component).
+class LegacyFace;
+
+class AnimalModel : public Pivot {
+public:
+    static constexpr int SKIN_COUNT = 54;
+    static constexpr int FIRST_HERO_SKIN = 24;
+
+    // ---- look tables (read-only) -----------------------------------------------
+    static const std::array<const char*, SKIN_COUNT> FURS;
+    static const std::map<int, std::string> SPECIES;
+    static const std::map<std::string, std::string, std::less<>> CREAMS;
+    static const std::map<std::string, SkinLook, std::less<>> LOOKS;
+
+    // ---- class switches and caches, shared by every figure for the run ----------
+    static bool calm;          // reduced motion; the hub sets it every frame
+    static bool v126_enabled;  // mesh figures and older face rigs allowed
+    static std::map<std::string, Material::Ptr, std::less<>> mats;
+    static std::map<std::string, Mesh::Ptr, std::less<>> geometry;
+
+    // The game's own command-line arguments (the hub hands them over at start-up).
+    static void set_user_arguments(std::vector<std::string> args);
+    static bool has_user_argument(std::string_view arg);
+    // "--legacy-models" given, or mesh figures switched off: every figure primitive.
+    static bool legacy_models();
+
+    static std::string species_for_skin(int id);
+    static int clamp_skin(int id);
+
+    explicit AnimalModel(std::string name = "AnimalModel");
+    ~AnimalModel() override;
+
+    // ---- figure fields (filled by build) -----------------------------------------
+    int skin_id = 0;
+    Outfit outfit;
+    std::string species = "cat";
+    SkinLook look;
+    MeshModel v126;
+    LegacyFace* legacy_face = nullptr;
+    Pivot* rig = nullptr;
+    std::vector<Pivot*> feet, arms;  // side -1 first; arms[1] holds props
+    Pivot* tail = nullptr;
+    Pivot* head = nullptr;
+    std::vector<Pivot*> ears, ear_tips;
+    std::vector<Pivot*> wing_pivots;
+    Pivot* fx_node = nullptr;
+    double turn = 0.0;
+
+    // ---- face (built with the head; driven by the face update) -------------------
+    struct Lid {
+        Pivot* pivot = nullptr;     // hidden while the eye is open
+        MeshNode* skin = nullptr;
+        Pivot* lash = nullptr;
+    };
+    std::vector<Pivot*> eyes;
+    std::vector<MeshNode*> eyeballs;
+    std::vector<Pivot*> happy_arcs;
+    std::vector<Lid> lids;
+    std::vector<Pivot*> look_nodes;
+    std::vector<Pivot*> brow_pivots;
+    double brow_base = 0.31;
+    std::map<std::string, Pivot*, std::less<>> mouths;
+    std::string mood = "happy";
+    std::string base_mouth = "smile";
+    bool soft_preview_smile = false;
+    bool has_fang = false;
+    std::string _mouth_now;
+    double _mouth_pop = 0.0;
+
+    // Marker of face pieces that fields point at (merging leaves them alone).
+    static constexpr const char* FACE_MARK = "face";
+    // Marker of sculpted mesh parts.
+    static constexpr const char* PART_MARK = "part";
+
+    // ---- building -------------------------------------------------------------------
+    virtual void build(int id, const Outfit& clothes = {});
+    virtual SkinLook _skin_look(int id) const;
+    virtual MeshModel _v126_for(const SkinLook& look);
+    virtual Material::Ptr mat(std::string_view hex, double metal = 0.0);
+    Material::Ptr glow(std::string_view hex, double energy = 0.55, bool two_sided = false);
+
+    // The toolkit: each adds its piece under `parent` and returns it.
+    MeshNode* sphere(Node* parent, const glm::vec3& p, const glm::vec3& s, std::string_view color);
+    MeshNode* box(Node* parent, const glm::vec3& p, const glm::vec3& s, std::string_view color);
+    MeshNode* cone(Node* parent, const glm::vec3& p, double r, double h, std::string_view color, double top = 0.0);
+    MeshNode* ring(Node* parent, const glm::vec3& p, double r, double thickness, std::string_view color);
+    void ear(Pivot* parent, int side, std::string_view fur);
+    MeshNode* _lit(MeshNode* piece, std::string_view hex, double energy = 0.55);
+
+    // Outfit lookups.
+    std::string choice(std::string_view slot, std::string_view baked = "none") const;
+    std::string _body_choice() const;
+    static std::string baked_item(int skin, std::string_view slot);
+
+    // Dressing steps of later work; each leaves the figure as it is until then.
+    virtual void _chaos_outfit();
+    virtual void _apply_costume();
+    virtual void _build_signature();
+
+    // The face pieces built with the head.
+    void _build_eye(int side, std::string_view fur);
+    void _build_brows(std::string_view fur);
+    void _chaos_face(std::string_view fur);
+
+    // ---- posing ---------------------------------------------------------------------
+    // Moves the figure for one rendered frame; nothing before build.
+    virtual void pose(double t, const std::string& state, double squash = 0.0, double facing = 0.0,
+                      double delta = 0.0166667);
+    // Advances the spring of `key` toward `target`; a new spring starts at its target.
+    double _sp(const std::string& key, double target, double dt, double k, double d);
+    double _spv(const std::string& key) const;
+
+    // Fur and cream of a skin by the look rules (the id is clamped first).
+    static std::string fur_of(int id);
+    static std::string cream_of(int id);
+    bool is_mesh_figure() const { return !v126.empty(); }
+    bool is_built() const { return rig != nullptr; }
+
+private:
+    struct Spring {
+        double position = 0.0, velocity = 0.0;
+    };
+    std::map<std::string, Spring, std::less<>> _springs;
+
+    void build_feet_and_arms(const std::string& limb, const std::string& toe, const std::string& paw);
+    void build_tail(const std::string& fur, const std::string& cream);
+    void build_head(const std::string& fur, const std::string& cream);
+    void build_cheeks(const std::string& fur, const std::string& cream);
+    void build_species_head(const std::string& fur, const std::string& cream);
+    void build_mouth_region(const std::string& fur);
+    void build_stripes();
+    void build_neckwear();
+    MeshNode* prism(Node* parent, const glm::vec3& p, const glm::vec3& size, std::string_view color);
+};
+
+}  // namespace pz

@@ -1,0 +1,290 @@
+// Character views drawn with real GL (software GL under Xvfb): the frame
+// shape and where the feet land, the cadence, isolation of views, and a
+// contact sheet of every skin written under the build's test output.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <tuple>
+
+#include "engine/core/scene_tree.hpp"
+#include "engine/io/image.hpp"
+#include "engine/view3d/gl_fixture.hpp"
+#include "hero_fixture.hpp"
+#include "heroes/cat_view.hpp"
+
+namespace pz {
+namespace {
+
+using test::channel;
+using test::luminance;
+
+struct HeroRender : test::GlTest {
+    SceneTree tree;
+    void SetUp() override {
+        GlTest::SetUp();
+        server->attach(tree);
+    }
+    void TearDown() override {
+        tree.root()->free_children();
+        server->detach();
+        GlTest::TearDown();
+    }
+    CatView* add_view(int id, int resolution = CatView::DEFAULT_RESOLUTION) {
+        auto* v = tree.root()->add<CatView>();
+        v->setup(id, {}, resolution);
+        return v;
+    }
+    void frame() { tree.step(1.0 / 60.0); }
+};
+
+int alpha(const Image& img, int x, int y) { return channel(img.pixel(x, y), 3); }
+
+// The lowest and highest rows holding a solid pixel; -1 when none.
+std::pair<int, int> solid_rows(const Image& img) {
+    int top = -1, bottom = -1;
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x)
+            if (alpha(img, x, y) >= 128) {
+                if (top < 0) top = y;
+                bottom = y;
+                break;
+            }
+    return {top, bottom};
+}
+
+bool corners_clear(const Image& img) {
+    for (int x : {0, img.width - 1})
+        for (int y : {0, img.height - 1})
+            if (alpha(img, x, y) != 0) return false;
+    return true;
+}
+
+TEST_F(HeroRender, DefaultViewIsTallWithClearCornersAndFeetWhereASquareRenderHasThem) {
+    CatView* v = add_view(24);
+    frame();
+    const Image tall = v->read_back();
+    ASSERT_EQ(tall.width, 256);
+    ASSERT_EQ(tall.height, 320);
+    EXPECT_TRUE(corners_clear(tall));
+    const auto [top, feet] = solid_rows(tall);
+    ASSERT_GE(top, 0);
+    EXPECT_GT(top, 320 / 8) << "the headroom lies above the figure";
+    EXPECT_LT(feet, 319) << "the feet stand inside the frame";
+
+    // The same camera width on a square frame, not raised.
+    v->set_size(256, 256);
+    v->stage_camera()->translate_local({0, -0.40625f, 0});
+    v->request_frame();
+    frame();
+    const Image square = v->read_back();
+    ASSERT_EQ(square.height, 256);
+    const auto [square_top, square_feet] = solid_rows(square);
+    EXPECT_NEAR(320 - feet, 256 - square_feet, 1) << "the feet keep their distance from the bottom edge";
+    EXPECT_NEAR(feet - top, square_feet - square_top, 1) << "same scale";
+}
+
+TEST_F(HeroRender, RenderSizesFollowTheWidth) {
+    for (int w : {192, 128, 64}) {
+        CatView* v = add_view(30, w);
+        frame();
+        const Image img = v->read_back();
+        EXPECT_EQ(img.width, w);
+        EXPECT_EQ(img.height, CatView::height_for(w));
+        EXPECT_TRUE(corners_clear(img)) << w;
+        EXPECT_GE(solid_rows(img).first, 0) << w;
+        v->free_now();
+    }
+}
+
+TEST_F(HeroRender, ExactlyOneFramePerRequest) {
+    CatView* v = add_view(42, 160);
+    frame();
+    ASSERT_EQ(v->draw_count(), 1u);
+    ASSERT_NE(v->texture_id(), 0u);
+    const uint64_t revision = v->texture_revision();
+    for (int i = 0; i < 4; ++i) frame();
+    EXPECT_EQ(v->draw_count(), 1u);
+    EXPECT_EQ(v->texture_revision(), revision);
+    for (int k = 1; k <= 3; ++k) {
+        v->cat->pose(0.1 * k, "idle", 0.0, k % 2 ? 1.0 : -1.0, 0.05);
+        v->set_update_mode(UpdateMode::Once);
+        frame();
+        frame();
+        EXPECT_EQ(v->draw_count(), 1u + k);
+        EXPECT_EQ(v->texture_revision(), revision + k);
+    }
+    // A replaced figure is not drawn until asked.
+    const Image before = v->read_back();
+    v->replace_cat(20);
+    frame();
+    EXPECT_EQ(v->draw_count(), 4u);
+    EXPECT_EQ(v->read_back().rgba, before.rgba);
+    v->request_frame();
+    frame();
+    EXPECT_NE(v->read_back().rgba, before.rgba);
+}
+
+TEST_F(HeroRender, TwoViewsNeverShowEachOthersFigures) {
+    CatView* duck = add_view(20, 128);
+    frame();
+    const Image alone = duck->read_back();
+    CatView* penguin = add_view(21, 128);
+    duck->request_frame();
+    frame();
+    EXPECT_EQ(duck->read_back().rgba, alone.rgba) << "the other view's figure changes nothing here";
+    const Image other = penguin->read_back();
+    ASSERT_EQ(other.width, 128);
+    EXPECT_NE(other.rgba, alone.rgba);
+    // The duck's yellow is in its own view only (the penguin's beak and feet are orange).
+    auto yellow = [](const Image& img) {
+        int n = 0;
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x) {
+                const uint32_t p = img.pixel(x, y);
+                n += channel(p, 3) > 128 && channel(p, 1) > 195 && channel(p, 2) < 130 &&
+                     channel(p, 0) - channel(p, 1) < 45;
+            }
+        return n;
+    };
+    EXPECT_GT(yellow(alone), 500);
+    EXPECT_LT(yellow(other), 5);
+}
+
+// ---- the contact sheet ------------------------------------------------------------------------
+
+struct Cell {
+    int id;
+    Image lit;   // as the game shows it
+    Image flat;  // every piece unshaded in its own colour: which surface covers which pixel
+};
+
+// Every piece of the figure drawn unshaded in its own colour.
+void flatten(Node* n) {
+    for (const auto& c : n->children()) {
+        if (auto* m = dynamic_cast<MeshNode*>(c.get())) {
+            auto flat = Material::make(m->material()->albedo);
+            flat->unshaded = true;
+            m->set_material_override(flat);
+        }
+        flatten(c.get());
+    }
+}
+
+std::string hex_of(uint32_t p) { return strf("%06x", unsigned(p >> 8)); }
+
+int pixels_apart(const Image& a, const Image& b) {
+    int n = 0;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x) {
+            const uint32_t p = a.pixel(x, y), q = b.pixel(x, y);
+            for (int k = 0; k < 4; ++k)
+                if (std::abs(int(channel(p, k)) - int(channel(q, k))) > 2) {
+                    ++n;
+                    break;
+                }
+        }
+    return n;
+}
+
+TEST_F(HeroRender, ContactSheetOfEverySkin) {
+    constexpr int RES = 160, COLUMNS = 9;
+    const int cell_h = CatView::height_for(RES);
+    std::vector<Cell> cells;
+    for (int id = 0; id < AnimalModel::SKIN_COUNT; ++id) {
+        CatView* v = add_view(id, RES);
+        frame();
+        Cell c{id, v->read_back(), {}};
+        flatten(v->cat);
+        v->request_frame();
+        frame();
+        c.flat = v->read_back();
+        cells.push_back(std::move(c));
+        v->free_now();
+    }
+
+    // The sheet, over a pale sky so that it reads like a level.
+    const int rows = (int(cells.size()) + COLUMNS - 1) / COLUMNS;
+    Image sheet = Image::blank(COLUMNS * RES, rows * cell_h, 0xdcecf6ffu);
+    for (const Cell& c : cells) {
+        const int ox = (c.id % COLUMNS) * RES, oy = (c.id / COLUMNS) * cell_h;
+        for (int y = 0; y < c.lit.height; ++y)
+            for (int x = 0; x < c.lit.width; ++x) {
+                const uint32_t p = c.lit.pixel(x, y), bg = sheet.pixel(ox + x, oy + y);
+                const double a = channel(p, 3) / 255.0;
+                uint32_t out = 0xff;
+                for (int k = 0; k < 3; ++k)
+                    out |= uint32_t(std::lround(channel(p, k) * a + channel(bg, k) * (1 - a))) << (24 - 8 * k);
+                sheet.set_pixel(ox + x, oy + y, out);
+            }
+    }
+    const std::string path = test::output_dir() + "/heroes_contact_sheet.png";
+    ASSERT_TRUE(io::save_png(sheet, path));
+    std::printf("[contact] %zu cells written to %s\n", cells.size(), path.c_str());
+
+    ASSERT_EQ(cells.size(), 54u);
+    for (const Cell& c : cells) {
+        SCOPED_TRACE(c.id);
+        ASSERT_EQ(c.lit.width, RES);
+        ASSERT_EQ(c.lit.height, cell_h);
+        EXPECT_TRUE(corners_clear(c.lit));
+        // The surface that covers the most of the figure is the fur.
+        const std::string fur = AnimalModel::fur_of(c.id);
+        std::map<std::string, int> cover;
+        int solid = 0;
+        for (int y = 0; y < cell_h; ++y)
+            for (int x = 0; x < RES; ++x)
+                if (channel(c.flat.pixel(x, y), 3) == 255) {
+                    ++solid;
+                    ++cover[hex_of(c.flat.pixel(x, y))];
+                }
+        EXPECT_GT(solid, RES * cell_h / 8) << "a figure fills a good part of its cell";
+        const auto top = std::max_element(cover.begin(), cover.end(),
+                                          [](const auto& a, const auto& b) { return a.second < b.second; });
+        ASSERT_NE(top, cover.end());
+        EXPECT_EQ(top->first, fur) << "the fur is the dominant colour";
+        // Lit: across the fur the picture runs from shade to light, around the fur's own colour.
+        float lo = 255, hi = 0;
+        double sum[3] = {0, 0, 0};
+        int n = 0;
+        for (int y = 0; y < cell_h; ++y)
+            for (int x = 0; x < RES; ++x) {
+                const uint32_t f = c.flat.pixel(x, y), p = c.lit.pixel(x, y);
+                if (channel(f, 3) != 255 || hex_of(f) != fur || channel(p, 3) != 255) continue;
+                lo = std::min(lo, luminance(p));
+                hi = std::max(hi, luminance(p));
+                for (int k = 0; k < 3; ++k) sum[k] += channel(p, k);
+                ++n;
+            }
+        ASSERT_GT(n, 0);
+        EXPECT_GT(hi - lo, 20.0f) << "shading across the fur";
+        const Color want = Color::hex(fur);
+        const float wants[3] = {want.r * 255, want.g * 255, want.b * 255};
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(sum[k] / n, wants[k], 48.0) << "channel " << k;
+    }
+
+    // Skins that differ in species, fur, cream or shoes differ on screen;
+    // those told apart only by face or clothes are listed.
+    AnimalModel probe;
+    auto key = [&](int id) {
+        const SkinLook l = probe._skin_look(id);
+        return std::make_tuple(AnimalModel::species_for_skin(id), AnimalModel::fur_of(id), AnimalModel::cream_of(id),
+                               l.shoes);
+    };
+    for (size_t i = 0; i < cells.size(); ++i)
+        for (size_t j = i + 1; j < cells.size(); ++j) {
+            const int apart = pixels_apart(cells[i].lit, cells[j].lit);
+            if (key(cells[i].id) != key(cells[j].id)) {
+                EXPECT_GT(apart, 0) << "skins " << cells[i].id << " and " << cells[j].id;
+            } else {
+                std::printf("[contact] skins %d and %d share species, fur, cream and shoes: %d pixels apart\n",
+                            cells[i].id, cells[j].id, apart);
+            }
+        }
+}
+
+}  // namespace
+}  // namespace pz
