@@ -114,9 +114,15 @@ Vec2 Control::size() const {
     return size_;
 }
 
-Rect2 Control::global_rect() const { return global_transform().xform_rect({{0, 0}, size()}); }
+Rect2 Control::global_rect() const {
+    ensure_layout();  // before the transform is read: layout moves the control
+    return global_transform().xform_rect({{0, 0}, size_});
+}
 
-Rect2 Control::screen_rect() const { return screen_transform().xform_rect({{0, 0}, size()}); }
+Rect2 Control::screen_rect() const {
+    ensure_layout();
+    return screen_transform().xform_rect({{0, 0}, size_});
+}
 
 void Control::set_position(Vec2 p) {
     p = finite_or(p);

@@ -235,7 +235,8 @@ void Gui::deliver(Control* target, InputEvent& event, bool bubble) {
                 return;
             }
             if (!me.alive()) return;
-            if (pos && c->mouse_filter() == MouseFilter::Stop) {
+            // A wheel notch nobody used goes on up (to a scroll container) even past Stop.
+            if (pos && c->mouse_filter() == MouseFilter::Stop && event.kind != InputEventKind::Wheel) {
                 event.handled = true;
                 return;
             }

@@ -13,7 +13,9 @@
 //   control that clips skips its whole subtree where the point lies outside
 //   it. A control whose filter is Ignore is passed over (its children still
 //   count). The event goes to that control and, while it is not handled and
-//   the control's filter is Pass, on to its parent; a Stop control ends it.
+//   the control's filter is Pass, on to its parent; a Stop control ends it
+//   (a wheel notch that no control used goes on up past Stop controls, so
+//   that the scroll container around them gets it).
 // - The control that took a press keeps the pointer: moves and the release
 //   go to it wherever they happen. Once the pointer has moved the drag
 //   threshold from where it went down, the gesture is a drag: the control
