@@ -17,6 +17,12 @@ namespace {
 
 using namespace pz;
 
+// Xvfb resets when its last client leaves, and a connection made during the
+// reset fails: one connection of our own stays open between the benchmarks.
+// (Xlib's header defines macros such as None and Always: declared here instead.)
+extern "C" struct _XDisplay* XOpenDisplay(const char* name);
+struct _XDisplay* const keep_display = XOpenDisplay(nullptr);
+
 struct Bench {
     sf::Context context;
     ViewServer server;

@@ -2,16 +2,17 @@
 
 #include <epoxy/gl.h>
 
-#include <X11/Xlib.h>
-
 #include <cstdlib>
 #include <filesystem>
+
+// Xlib's header defines macros such as None and Always: declared here instead.
+extern "C" struct _XDisplay* XOpenDisplay(const char* name);
 
 namespace pz::test {
 
 void keep_display_open() {
     // Not an SFML object: SFML's shared GL objects still go with its last context.
-    static Display* display = XOpenDisplay(nullptr);
+    static struct _XDisplay* display = XOpenDisplay(nullptr);
     (void)display;
 }
 
