@@ -18,6 +18,7 @@ enum Feature : unsigned {
     F_VERTEX_COLOR = 1u << 1,
     F_UNSHADED = 1u << 2,
     F_SCISSOR = 1u << 3,
+    F_BACK_FACES = 1u << 6,  // culling other than back faces: the back side is lit as its own
 };
 constexpr unsigned LIGHT_SHIFT = 4;
 constexpr int FLUSH_TRIANGLES = 4000;  // two bits: how many lights the variant adds up
@@ -109,7 +110,9 @@ void main() {
     vec3 c = base.rgb;
 #else
     vec3 n = normalize(v_normal);
+#ifdef BACK_FACES
     if (!gl_FrontFacing) n = -n;
+#endif
     vec3 v = u_view_dir;
     vec3 diffuse = base.rgb * (1.0 - u_metallic);
     vec3 f0 = mix(vec3(0.08 * u_specular), base.rgb, u_metallic);
@@ -363,6 +366,7 @@ GlRenderer::Program* GlRenderer::program_for(unsigned features) {
     if (features & F_VERTEX_COLOR) defines += "#define VERTEX_COLOR\n";
     if (features & F_UNSHADED) defines += "#define UNSHADED\n";
     if (features & F_SCISSOR) defines += "#define SCISSOR\n";
+    if (features & F_BACK_FACES) defines += "#define BACK_FACES\n";
     defines += "#define LIGHTS " + std::to_string((features >> LIGHT_SHIFT) & 3u) + "\n";
     auto p = std::make_unique<Program>();
     GLuint vs = compile(GL_VERTEX_SHADER, defines + VERTEX_SHADER);
@@ -684,6 +688,7 @@ void GlRenderer::draw_items(const std::vector<RenderItem>& items, const RenderLi
         if (m.vertex_color_as_albedo && item.mesh->has_colors()) features |= F_VERTEX_COLOR;
         if (m.unshaded) features |= F_UNSHADED;
         if (m.alpha_scissor) features |= F_SCISSOR;
+        if (m.cull != CullMode::Back && !m.unshaded) features |= F_BACK_FACES;
         if (!m.unshaded) features |= unsigned(std::min<size_t>(rl.lights.size(), View3D::MAX_LIGHTS)) << LIGHT_SHIFT;
         Program* p = program_for(features);
         if (!p->id) continue;
