@@ -487,6 +487,15 @@ TEST_F(MaterialLook, FeaturesShowInTheCentrePixel) {
              m.cull = CullMode::None;
          },
          0xffffffff, 0},
+        {"a two-sided face turned away is lit on the side it shows",
+         [](View3D& v, MeshNode& n, Material& m) {
+             n.set_rotation({0, 3.14159f, 0});
+             m.cull = CullMode::None;
+             m.unshaded = false;
+             m.specular = 0.0f;
+             v.add<DirectionalLight>("Front", Color::white(), 1.0f);
+         },
+         0xffffffff, 1},
         {"a mirrored piece still shows its front", [](View3D&, MeshNode& n, Material&) { n.set_scale({-1, 1, 1}); }, 0xffffffff, 0},
         // Straight colour from an 8-bit premultiplied texel is off by a few levels at most.
         {"half opacity blends", [](View3D&, MeshNode&, Material& m) { m.albedo = Color(1, 1, 1, 0.5f); }, 0xffffff80, 3},
