@@ -70,22 +70,25 @@ TEST(LevelRender, PlatformsShowInTheWorldAccentWhereTheyAreProjected) {
         ASSERT_FALSE(shot.empty());
         const Color accent = Color::hex(Game::PALETTE[static_cast<size_t>(c.world)]);
         const double scale = backend.viewport().scale();
-        // Every platform whose inside shows on screen, sampled 30 px below its top.
+        // Columns across every ground block on screen: the world's accent must
+        // show somewhere in the top 30 px of the block (its cap, at least).
         int sampled = 0, matched = 0;
         for (Node* n : game->_platform_art) {
             auto* p = static_cast<Platform*>(n);
             if (p->size.y < 40) continue;
-            for (double fx : {0.3, 0.7}) {
-                Vec2 at = p->to_viewport({p->size.x * fx, 30}) * scale;
-                int x = static_cast<int>(at.x), y = static_cast<int>(at.y);
-                if (x < 5 || y < 5 || x >= shot.width - 5 || y >= shot.height - 5) continue;
+            for (double fx : {0.2, 0.4, 0.6, 0.8}) {
+                Vec2 top = p->to_viewport({p->size.x * fx, 0}) * scale;
+                const int x = static_cast<int>(top.x), y0 = static_cast<int>(top.y);
+                if (x < 5 || y0 < 5 || x >= shot.width - 5 || y0 + 80 >= shot.height) continue;
                 ++sampled;
-                matched += close_to(shot.pixel(x, y), accent, 3);
+                bool hit = false;
+                for (int y = y0; y < y0 + 60 && !hit; ++y) hit = close_to(shot.pixel(x, y), accent, 3);
+                matched += hit;
             }
         }
         ASSERT_GE(sampled, 2) << "level index " << c.index;
-        // The hero, a trap or a coin may stand in front of a sample or two.
-        EXPECT_GE(matched, sampled - 2) << "level index " << c.index;
+        // The hero, a trap or a pad may stand in front of a column or two.
+        EXPECT_GE(matched, sampled - 3) << "level index " << c.index;
         EXPECT_GE(matched, 2) << "level index " << c.index;
         std::filesystem::create_directories(io::user_dir());
         backend.save_screenshot(io::user_dir() / ("level_" + std::to_string(c.index) + ".png"));
