@@ -6,7 +6,7 @@ BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
-XVFB       := xvfb-run -a -s "-screen 0 2560x1440x24"
+XVFB       := xvfb-run -a -s "-screen 0 2560x1440x24 -noreset"
 
 .PHONY: all setup configure build run test test-fast bench clean
 
