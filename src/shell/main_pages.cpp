@@ -45,6 +45,7 @@ void Game::_show_page(const std::string& name, bool keep_session, bool rebuild_u
         }
     }
     page = name;
+    log::info(strf("page: %s", page.c_str()));
     if (world) world->set_visible(page == "game" || page == "complete");
     apply_performance();
     if (rebuild_ui && ui) ui->rebuild();
@@ -52,6 +53,7 @@ void Game::_show_page(const std::string& name, bool keep_session, bool rebuild_u
 
 void Game::show_intro() {
     page = "intro";
+    log::info("page: intro");
     if (ui) ui->rebuild();
 }
 
@@ -63,6 +65,7 @@ void Game::show_splash() {
     loading_indeterminate = false;
     loading_note = "Menyiapkan game…";
     page = "splash";
+    log::info("page: splash");
     if (ui) {
         ui->rebuild();
         if (from_intro) ui->reveal_startup_loading();
@@ -117,7 +120,9 @@ void Game::show_coin_shop() { _show_page("coin_shop"); }
 
 void Game::send_emote(const std::string& id) {
     double t = now();
-    if (t < _emote_cd) return;
+    // Frame times summed fall a hair short of round figures: 72 frames at
+    // 60 Hz are 1.2 s, and an emote that far apart goes out.
+    if (t + 1e-6 < _emote_cd) return;
     _emote_cd = t + EMOTE_COOLDOWN;
     if (net && net->active && net->in_game) net->emote(id);
     else if (online && online->in_match) online->emote(id);

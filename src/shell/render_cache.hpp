@@ -18,9 +18,10 @@ public:
     // The skins among `ids` without a stored portrait, in the order given.
     std::vector<int> missing(const std::vector<int>& ids) const { return ids; }
     // Renders and stores the portrait of `id`; false when it could not.
-    bool render(int id) { ++render_calls; return false; }
+    bool render(int id) { ++render_calls; requested.push_back(id); return false; }
     TexturePtr portrait(int id) const { return nullptr; }
     int render_calls = 0;
+    std::vector<int> requested;  // every id asked for, in order
     Signal<int> rendered;
 };
 

@@ -1,0 +1,570 @@
+// The interface layer's own rules: the HUD and its pads, the dialogs and
+// which of them take the back request, the loading screens, the death word,
+// the lobby's play button, the safe area and rebuilds on a resize.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/ui/button.hpp"
+#include "engine/ui/label.hpp"
+#include "interface/hud_icon.hpp"
+#include "interface/interface.hpp"
+#include "interface/interface_look.hpp"
+#include "interface/loading_card.hpp"
+#include "play/tutorials.hpp"
+#include "screens/qvr_intro.hpp"
+#include "shell/asset_depot.hpp"
+#include "interface/page_rig.hpp"
+
+namespace pz {
+namespace {
+
+using testing::GameRig;
+
+using Rig = testing::PageRig;
+
+// ---- HUD -----------------------------------------------------------------------------------------------
+
+TEST(Hud, TitleNamesTheKindOfLevel) {
+    struct Case {
+        int index;
+        bool race;
+        const char* title;
+    };
+    const Case cases[] = {{0, false, "Level 1"},     {29, false, "Level 30"}, {1003, false, "Stage 4"},
+                          {1000, false, "Stage 1"},  {2000, false, "Co-op 1"}, {2004, false, "Co-op 5"},
+                          {3, true, "BALAP ONLINE"}, {1003, true, "BALAP ONLINE"}};
+    Rig rig;
+    for (const Case& c : cases) {
+        rig.hud(c.index, c.race);
+        EXPECT_EQ(rig.text_of("title"), c.title) << c.index;
+        // The clock and hint labels are the hub's to write.
+        EXPECT_EQ(rig.g().hud_stats, rig.ui().ref("clock"));
+        EXPECT_EQ(rig.g().hint_text, rig.ui().ref("hint"));
+    }
+    rig.ui().clear();
+    EXPECT_EQ(rig.g().hud_stats, nullptr);
+    EXPECT_EQ(rig.g().hint_text, nullptr);
+}
+
+TEST(Hud, HeartsStarsAndWalletFollowTheLevel) {
+    Rig rig;
+    rig.hud(0);
+    Game& g = rig.g();
+    g.lives = 2;
+    g.stars = 1;
+    g.replay_coins = {{3, true}, {4, true}, {9, true}, {10, true}};
+    rig.run(1);
+    auto color = [&](const char* ref) { return dynamic_cast<HudIcon*>(rig.ui().ref(ref))->color(); };
+    EXPECT_EQ(color("heart0"), look::HEART_ON);
+    EXPECT_EQ(color("heart1"), look::HEART_ON);
+    EXPECT_EQ(color("heart2"), look::HEART_OFF);
+    EXPECT_EQ(color("star0"), look::STAR_ON);
+    EXPECT_EQ(color("star1"), look::SLATE);
+    EXPECT_EQ(rig.text_of("coins"), std::to_string(g.store.data.coins) + " +4");
+    // Co-op and race lives (99) light all three.
+    g.lives = 99;
+    rig.run(1);
+    EXPECT_EQ(color("heart2"), look::HEART_ON);
+}
+
+TEST(Hud, TheCollectedStarPulsesAndThenStaysLit) {
+    Rig rig;
+    rig.hud(0);
+    Game& g = rig.g();
+    g.stars = 2;
+    rig.ui().pulse_gameplay_star(1);
+    rig.run(6);
+    auto* star = dynamic_cast<HudIcon*>(rig.ui().ref("star1"));
+    EXPECT_EQ(star->color(), look::STAR_GLOW);
+    EXPECT_GT(star->scale().x, 1.0);
+    rig.run_seconds(0.4);
+    EXPECT_EQ(star->color(), look::STAR_ON);
+    EXPECT_EQ(star->scale().x, 1.0);
+    // With motion off it changes colour but never grows.
+    g.store.data.settings.motion = false;
+    rig.ui().pulse_gameplay_star(1);
+    rig.run(6);
+    EXPECT_EQ(star->color(), look::STAR_GLOW);
+    EXPECT_EQ(star->scale().x, 1.0);
+}
+
+TEST(Hud, TheHintBannerShowsOnlyWhileItHasText) {
+    Rig rig;
+    rig.hud(0);
+    Control* banner = rig.ui().ref("hint_panel");
+    auto* hint = dynamic_cast<Label*>(rig.g().hint_text);
+    ASSERT_TRUE(banner && hint);
+    rig.run(1);
+    EXPECT_FALSE(banner->is_visible());
+    hint->set_text("Pintu terkunci.");
+    rig.run(1);
+    EXPECT_TRUE(banner->is_visible());
+    hint->set_text("");
+    rig.run(1);
+    EXPECT_FALSE(banner->is_visible());
+}
+
+TEST(Hud, PadsAreSizedByTheSettingAndKeptFromTheEdges) {
+    struct Case {
+        double button_size, margin;
+        double move, jump;
+    };
+    const Case cases[] = {{1.0, 24, 140, 164}, {0.5, 24, 112, 131.2}, {1.35, 24, 189, 221.4}, {1.0, 64, 140, 164}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button_size);
+        Rig rig;
+        rig.g().store.data.settings.button_size = c.button_size;
+        rig.g().store.data.settings.control_margin = c.margin;
+        rig.hud(0);
+        const auto& pads = rig.ui().control_rects;
+        ASSERT_EQ(pads.size(), 3u);
+        EXPECT_EQ(pads[0].first, "left");
+        EXPECT_EQ(pads[1].first, "right");
+        EXPECT_EQ(pads[2].first, "jump");
+        Rect2 left = *rig.ui().control_rect("left"), right = *rig.ui().control_rect("right"),
+              jump = *rig.ui().control_rect("jump");
+        EXPECT_NEAR(left.size.x, c.move, 1e-6);
+        EXPECT_NEAR(left.size.y, c.move, 1e-6);
+        EXPECT_NEAR(right.size.x, c.move, 1e-6);
+        EXPECT_NEAR(jump.size.x, c.jump, 1e-6);
+        const Rect2 screen{{0, 0}, {1280, 720}};
+        // Layout places on whole units.
+        EXPECT_NEAR(left.left(), 48 + c.margin, 0.5);
+        EXPECT_NEAR(screen.right() - jump.right(), 48 + c.margin, 0.5);
+        EXPECT_NEAR(screen.bottom() - left.bottom(), 32 + c.margin, 0.5);
+        EXPECT_NEAR(screen.bottom() - jump.bottom(), 32 + c.margin, 0.5);
+        EXPECT_LT(left.right(), right.left());
+        // The hub tests points against them; the pads take no pointer themselves.
+        EXPECT_EQ(rig.ui().pad_at(jump.center()), "jump");
+        EXPECT_EQ(rig.ui().pad_at(left.center()), "left");
+        EXPECT_EQ(rig.ui().pad_at({640, 300}), "");
+        for (const auto& [action, pad] : pads) EXPECT_EQ(pad->mouse_filter(), MouseFilter::Ignore) << action;
+    }
+}
+
+TEST(Hud, PadsExistOnlyOnTheLevelPage) {
+    Rig rig;
+    rig.hud(0);
+    ASSERT_FALSE(rig.ui().control_rects.empty());
+    rig.g().show_menu();
+    EXPECT_TRUE(rig.ui().control_rects.empty());
+    EXPECT_FALSE(rig.ui().control_rect("jump").has_value());
+    EXPECT_EQ(rig.ui().pad_at({1100, 600}), "");
+}
+
+TEST(Hud, ButtonsPauseAndRetry) {
+    Rig rig;
+    rig.g().start_level(0);
+    ASSERT_TRUE(rig.g().playing);
+    dynamic_cast<Button*>(rig.ui().ref("pause"))->activate();
+    EXPECT_TRUE(rig.g().paused);
+    EXPECT_EQ(rig.ui().modal_kind, "pause");
+    rig.press("LANJUT");
+    EXPECT_FALSE(rig.g().paused);
+    EXPECT_EQ(rig.ui().modal_kind, "");
+    rig.g().elapsed = 12;
+    dynamic_cast<Button*>(rig.ui().ref("retry"))->activate();
+    EXPECT_TRUE(rig.g().playing);
+    EXPECT_EQ(rig.g().elapsed, 0.0);
+}
+
+// ---- dialogs -----------------------------------------------------------------------------------------------
+
+TEST(Dialogs, CloseDialogAnswersOnlyForTheDialogsThatTakeIt) {
+    struct Case {
+        const char* kind;
+        bool taken;
+        const char* left_open;  // the dialog open afterwards
+    };
+    const Case cases[] = {{"quit", true, ""},    {"tutorial", true, "tutorial"}, {"pause", false, "pause"},
+                          {"lives", false, "lives"}, {"victory", false, "victory"}, {"", false, ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        Rig rig;
+        Game& g = rig.g();
+        const std::string kind = c.kind;
+        if (kind == "quit") {
+            g.request_quit();
+        } else if (kind == "tutorial") {
+            g.tutorials->current_key = "controls";
+            rig.ui().open_tutorial("controls", {"Cara main", "Tekan lompat."});
+        } else if (kind == "pause" || kind == "lives") {
+            g.start_level(0);
+            if (kind == "lives") g.exhausted = true;
+            g.paused = true;
+            rig.ui().rebuild();
+        } else if (kind == "victory") {
+            g.page = "complete";
+            rig.ui().rebuild();
+        }
+        ASSERT_EQ(rig.ui().modal_kind, kind);
+        EXPECT_EQ(rig.ui().close_dialog(), c.taken);
+        EXPECT_EQ(rig.ui().modal_kind, c.left_open);
+    }
+}
+
+TEST(Dialogs, OutOfLivesWinsOverPauseAndOffersTheRightRestart) {
+    {
+        SCOPED_TRACE("story");
+        Rig rig;
+        rig.g().start_level(0);
+        rig.g().exhausted = true;
+        rig.g().paused = true;
+        rig.ui().rebuild();
+        EXPECT_EQ(rig.ui().modal_kind, "lives");
+        EXPECT_NE(rig.button("ULANGI"), nullptr);
+        EXPECT_NE(rig.button("KE LOBI"), nullptr);
+        // No advert service is ready: nothing is offered.
+        EXPECT_EQ(rig.button("IKLAN  +1 NYAWA"), nullptr);
+        rig.press("ULANGI");
+        EXPECT_FALSE(rig.g().exhausted);
+        EXPECT_TRUE(rig.g().playing);
+        EXPECT_EQ(rig.ui().modal_kind, "");
+    }
+    {
+        SCOPED_TRACE("endless");
+        Rig rig;
+        rig.g().store.data.endless_best = 7;
+        rig.hud(1004);
+        rig.g().exhausted = true;
+        rig.g().paused = true;
+        rig.ui().rebuild();
+        EXPECT_TRUE(rig.shows("Kamu bertahan sampai stage 5!  Rekor: 7"));
+        EXPECT_NE(rig.button("MULAI LAGI DARI STAGE 1"), nullptr);
+        EXPECT_EQ(rig.button("ULANGI"), nullptr);
+    }
+}
+
+TEST(Dialogs, TheReviveButtonFollowsTheAdvertState) {
+    Rig rig;
+    Game& g = rig.g();
+    g.start_level(0);
+    g.exhausted = true;
+    g.paused = true;
+    rig.ui().rebuild();
+    auto* ad = dynamic_cast<Button*>(rig.ui().find_child("ReviveButton", true));
+    ASSERT_NE(ad, nullptr);
+    struct Case {
+        int pending;
+        bool busy;
+        int used_today;
+        const char* note;
+        const char* text;
+        bool disabled;
+        const char* shown_note;
+    };
+    const Case cases[] = {
+        {-1, false, 0, "", "IKLAN  +1 NYAWA", false, ""},
+        {4, false, 0, "", "MEMUAT IKLAN...", true, ""},
+        {-1, true, 0, "", "IKLAN  +1 NYAWA", true, ""},
+        {-1, false, 8, "", "IKLAN  +1 NYAWA", true, "Iklan habis untuk hari ini"},
+        {-1, false, 2, "Iklan belum selesai. Nyawa belum ditambahkan.", "IKLAN  +1 NYAWA", false,
+         "Iklan belum selesai. Nyawa belum ditambahkan."},
+    };
+    for (const Case& c : cases) {
+        g.pending_revive_id = c.pending;
+        g.reward_busy = c.busy;
+        g.store.data.ad_day = g.store.today();
+        g.store.data.ad_count = c.used_today;
+        rig.ui().refresh_ad_state(c.note);
+        EXPECT_EQ(ad->text(), c.text);
+        EXPECT_EQ(ad->is_disabled(), c.disabled) << c.text;
+        auto* note = dynamic_cast<Label*>(rig.ui().find_child("ReviveNote", true));
+        ASSERT_NE(note, nullptr);
+        EXPECT_EQ(note->text(), c.shown_note) << c.text;
+    }
+    // Away from the dialog it does nothing.
+    g.show_menu();
+    rig.ui().refresh_ad_state("x");
+    EXPECT_EQ(rig.ui().modal_kind, "");
+}
+
+TEST(Dialogs, PauseButtonsActOnTheLevel) {
+    Rig rig;
+    Game& g = rig.g();
+    g.start_level(0);
+    g.pause_game();
+    rig.press("KE LOBI");
+    EXPECT_EQ(g.page, "menu");
+    EXPECT_FALSE(g.playing);
+    g.start_level(0);
+    g.pause_game();
+    g.elapsed = 5;
+    rig.press("ULANGI");
+    EXPECT_FALSE(g.paused);
+    EXPECT_EQ(g.elapsed, 0.0);
+}
+
+TEST(Dialogs, VictoryOffersTheNextStepOfEachMode) {
+    struct Case {
+        int index;
+        const char* title;  // "" when the title is a cheer
+        std::vector<const char*> buttons;
+        const char* missing;
+    };
+    const Case cases[] = {
+        {3, "", {"LANJUT  \xE2\x96\xB6", "ULANGI", "PETA"}, "PETA DUNIA"},
+        {29, "RAJA TROLL TUMBANG!", {"PETA DUNIA", "ULANGI", "PETA"}, "LANJUT  \xE2\x96\xB6"},
+        {1002, "STAGE 3 LEWAT!", {"LANJUT STAGE 4", "KE LOBI"}, "ULANGI"},
+        {2000, "CO-OP 1 BERES!", {"STAGE BERIKUTNYA", "KELUAR ROOM"}, "LANJUT STAGE 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index);
+        Rig rig;
+        rig.g().level_index = c.index;
+        rig.g().page = "complete";
+        rig.ui().rebuild();
+        EXPECT_EQ(rig.ui().modal_kind, "victory");
+        if (*c.title) {
+            EXPECT_TRUE(rig.shows(c.title));
+        }
+        for (const char* b : c.buttons) EXPECT_NE(rig.button(b), nullptr) << b;
+        EXPECT_EQ(rig.button(c.missing), nullptr);
+    }
+    // "PETA" opens the level list of the level's world.
+    Rig rig;
+    rig.g().store.data.unlocked = 10;
+    rig.g().level_index = 8;
+    rig.g().page = "complete";
+    rig.ui().rebuild();
+    rig.press("PETA");
+    EXPECT_EQ(rig.g().page, "levels");
+    EXPECT_EQ(rig.g().selected_world, 1);
+}
+
+TEST(Dialogs, TheTutorialShowsItsLessonAndSizesItsText) {
+    Rig rig;
+    const std::string longer(170, 'a');
+    struct Case {
+        std::vector<std::string> lesson;
+        bool diagram;
+        bool shows_diagram;
+        double size;
+    };
+    const Case cases[] = {{{"Cara main", "Tekan lompat."}, true, true, 26},
+                          {{"Sebelum mulai", longer}, false, false, 22},
+                          {{"Cara main"}, false, true, 26}};
+    for (const Case& c : cases) {
+        rig.ui().open_tutorial("controls", c.lesson, c.diagram);
+        EXPECT_EQ(rig.ui().modal_kind, "tutorial");
+        EXPECT_TRUE(rig.shows(c.lesson[0]));
+        EXPECT_EQ(rig.ui().find_child("Diagram", true) != nullptr, c.shows_diagram) << c.lesson[0];
+        if (c.lesson.size() > 1) {
+            auto* text = dynamic_cast<Label*>(rig.ui().find_child("LessonText", true));
+            ASSERT_NE(text, nullptr);
+            EXPECT_EQ(text->font_size(), c.size);
+        }
+        EXPECT_NE(rig.button("SIAP, AYO MAIN!"), nullptr);
+        rig.run(1);  // the dismissed dialog goes after the frame
+    }
+}
+
+// ---- start-up pages --------------------------------------------------------------------------------------
+
+TEST(StartUp, TheIntroIsSkippableOnlyOnceSeenAndReportsItsEnd) {
+    for (bool seen : {false, true}) {
+        SCOPED_TRACE(seen);
+        GameRig rig({});
+        Game& g = *rig.game;
+        ASSERT_EQ(g.page, "intro");
+        g.store.data.intro_seen = seen;
+        g.show_intro();
+        QvrIntro* intro = g.ui->intro();
+        ASSERT_NE(intro, nullptr);
+        EXPECT_EQ(intro->skippable, seen);
+        bool ended = false;
+        g.intro_finished.connect([&] { ended = true; });
+        rig.run_seconds(1.0);
+        intro->tap();
+        EXPECT_EQ(ended, seen);
+        rig.run_seconds(2.0);
+        EXPECT_TRUE(ended);
+    }
+}
+
+TEST(StartUp, TheTitleScreenLiftsTheIntrosVeilAndShowsItsFigures) {
+    Rig rig;
+    Game& g = rig.g();
+    g.page = "intro";
+    g.show_splash();
+    ASSERT_EQ(g.page, "splash");
+    EXPECT_NE(g.ui->find_child("StartupVeil", false), nullptr);
+    EXPECT_TRUE(rig.shows(LoadingCard::TIPS[0]));
+    EXPECT_EQ(rig.text_of("loading_note"), "Menyiapkan game\xE2\x80\xA6");
+    rig.run_seconds(0.35);
+    EXPECT_EQ(g.ui->find_child("StartupVeil", false), nullptr);
+    // Still, it goes quicker.
+    g.store.data.settings.motion = false;
+    g.page = "intro";
+    g.show_splash();
+    rig.run_seconds(0.2);
+    EXPECT_EQ(g.ui->find_child("StartupVeil", false), nullptr);
+    // Not after anything but the intro.
+    g.show_splash();
+    EXPECT_EQ(g.ui->find_child("StartupVeil", false), nullptr);
+
+    EXPECT_EQ(LoadingCard::percent_text(0.5), "50%");
+    EXPECT_EQ(LoadingCard::percent_text(0.999), "99%");
+    EXPECT_EQ(LoadingCard::percent_text(1.0), "100%");
+    EXPECT_EQ(LoadingCard::percent_text(-3), "0%");
+    EXPECT_EQ(LoadingCard::tip_for(6), std::string(LoadingCard::TIPS[2]));
+}
+
+TEST(StartUp, TheLevelLoadingPageShowsTheLevelAndGoesBack) {
+    Rig rig;
+    Game& g = rig.g();
+    g.store.data.unlocked = 3;
+    // The world picture never arrives while this page is up.
+    g.assets->set_process_mode(ProcessMode::Disabled);
+    g.request_start_level(2);
+    ASSERT_EQ(g.page, "loading");
+    rig.run(1);
+    EXPECT_TRUE(rig.shows("Level 3\nLorong Lumut"));
+    EXPECT_TRUE(rig.shows("Moonlit Ruins"));
+    EXPECT_TRUE(rig.shows(LoadingCard::tip_for(2)));
+    auto* pct = dynamic_cast<Label*>(rig.ui().ref("loading_percent"));
+    ASSERT_NE(pct, nullptr);
+    g.loading_progress = 0.5;
+    g.loading_indeterminate = false;
+    rig.ui().update_loading();
+    EXPECT_EQ(pct->text(), "50%");
+    g.loading_indeterminate = true;
+    rig.ui().update_loading();
+    EXPECT_EQ(pct->text(), "\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2");
+    g.loading_note = "Membuka level\xE2\x80\xA6";
+    rig.ui().update_loading();
+    EXPECT_EQ(rig.text_of("loading_note"), g.loading_note);
+
+    rig.press("\xE2\x80\xB9  KEMBALI");
+    EXPECT_EQ(g.page, "levels");
+    g.assets->set_process_mode(ProcessMode::Inherit);
+    rig.run_seconds(1.0);
+    EXPECT_FALSE(g.playing) << "an abandoned load started its level";
+    EXPECT_EQ(g.page, "levels");
+}
+
+// ---- the lobby ------------------------------------------------------------------------------------------------
+
+TEST(Lobby, PlayStartsTheHighestUnlockedLevel) {
+    Rig rig;
+    Game& g = rig.g();
+    g.store.data.unlocked = 3;
+    g.show_menu();
+    Button* play = dynamic_cast<Button*>(rig.ui().ref("play_now"));
+    ASSERT_NE(play, nullptr);
+    EXPECT_EQ(play->text(), "MAIN  \xE2\x96\xB6  Level 3");
+    play->activate();
+    rig.run_seconds(0.5);
+    EXPECT_TRUE(g.page == "loading" || g.page == "game") << g.page;
+    EXPECT_EQ(g.loading_level, 2);
+}
+
+TEST(Lobby, EveryEntryLeadsToItsPage) {
+    struct Case {
+        const char* button;
+        const char* page;
+    };
+    const Case cases[] = {{"PETA DUNIA", "worlds"}, {"KOLEKSI", "store"},      {"LEMARI", "wardrobe"},
+                          {"TOKO EMOTE", "shop"},   {"TUKAR TOKEN", "coin_shop"}, {"CO-OP", "coop"},
+                          {"PERINGKAT", "leaderboard"}, {"PROFIL", "profile"}, {"STATISTIK", "statistics"},
+                          {"TANPA BATAS", "game"}};
+    for (const Case& c : cases) {
+        Rig rig;
+        rig.press(c.button);
+        EXPECT_EQ(rig.g().page, c.page) << c.button;
+        // Every menu page has its way back to the lobby.
+        if (std::string(c.page) != "game") {
+            auto* back = dynamic_cast<Button*>(rig.ui().find_child("Back", true));
+            ASSERT_NE(back, nullptr) << c.page;
+            back->activate();
+            EXPECT_EQ(rig.g().page, "menu") << c.page;
+        }
+    }
+}
+
+TEST(Lobby, SettingsTogglesAreSavedAndApplied) {
+    Rig rig;
+    Game& g = rig.g();
+    g.show_settings();
+    auto* sound = dynamic_cast<Button*>(rig.ui().find_child("ToggleSuara", true));
+    ASSERT_NE(sound, nullptr);
+    EXPECT_EQ(sound->text(), "NYALA");
+    sound->activate();
+    EXPECT_FALSE(g.store.data.settings.sound);
+    EXPECT_TRUE(g.store.save_pending());
+    sound = dynamic_cast<Button*>(rig.ui().find_child("ToggleSuara", true));
+    EXPECT_EQ(sound->text(), "MATI");
+    dynamic_cast<Button*>(rig.ui().find_child("ToggleGerakan", true))->activate();
+    EXPECT_FALSE(g.store.data.settings.motion);
+    EXPECT_EQ(g.effects_level, 0);
+    EXPECT_EQ(g.page, "settings");
+}
+
+// ---- the death word ---------------------------------------------------------------------------------------------
+
+TEST(GameOver, TheWordShowsBrieflyAndTakesNoInput) {
+    for (bool motion : {true, false}) {
+        SCOPED_TRACE(motion);
+        Rig rig;
+        rig.g().store.data.settings.motion = motion;
+        rig.hud(0);
+        rig.ui().game_over("Jatuh ke jurang");
+        const std::string word = rig.ui().exclamation();
+        EXPECT_TRUE(word == "UPS!" || word == "HAMPIR!" || word == "SEMANGAT!" || word == "AYO LAGI!") << word;
+        EXPECT_EQ(rig.ui().modal_kind, "");
+        rig.run_seconds(0.45);
+        EXPECT_EQ(rig.ui().exclamation(), word);
+        rig.run_seconds(0.2);
+        EXPECT_EQ(rig.ui().exclamation(), "");
+    }
+    // A rebuild takes it away at once.
+    Rig rig;
+    rig.hud(0);
+    rig.ui().game_over("x");
+    rig.ui().rebuild();
+    EXPECT_EQ(rig.ui().exclamation(), "");
+}
+
+// ---- safe area and resizes -----------------------------------------------------------------------------------------
+
+TEST(Layout, PagesKeepOutOfTheSafeAreaInsets) {
+    Rig rig;
+    rig.ui().safe_override = std::array<double, 4>{100, 20, 60, 30};
+    rig.g().show_worlds();
+    auto* back = dynamic_cast<Button*>(rig.ui().find_child("Back", true));
+    ASSERT_NE(back, nullptr);
+    EXPECT_GE(back->screen_rect().left(), 100 + 48 - 1e-6);
+    EXPECT_GE(back->screen_rect().top(), 20 + 36 - 1e-6);
+    rig.g().page = "game";
+    rig.ui().rebuild();
+    Rect2 jump = *rig.ui().control_rect("jump");
+    EXPECT_NEAR(1280 - jump.right(), 60 + 48 + 24, 1e-6);
+    EXPECT_NEAR(720 - jump.bottom(), 30 + 32 + 24, 1e-6);
+}
+
+TEST(Layout, SizeChangesInOneFrameRebuildOnceAndNeverDuringTheIntro) {
+    Rig rig;
+    rig.run(1);
+    const int before = rig.ui().rebuild_count();
+    rig.host.view.set_window_size(1600, 720);
+    rig.host.view.set_window_size(2400, 1080);
+    rig.host.view.set_window_size(1920, 1080);
+    EXPECT_EQ(rig.ui().rebuild_count(), before);
+    rig.run(1);
+    EXPECT_EQ(rig.ui().rebuild_count(), before + 1);
+
+    GameRig intro({});
+    ASSERT_EQ(intro.game->page, "intro");
+    const int at_intro = intro.game->ui->rebuild_count();
+    intro.host.view.set_window_size(1920, 1080);
+    intro.run(1);
+    EXPECT_EQ(intro.game->ui->rebuild_count(), at_intro);
+    EXPECT_NE(intro.game->ui->intro(), nullptr);
+}
+
+}  // namespace
+}  // namespace pz
