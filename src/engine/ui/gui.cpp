@@ -136,7 +136,7 @@ void Gui::layout() {
 // ---- hit testing --------------------------------------------------------------------------
 
 Control* Gui::control_at(Control* root, Vec2 point) const {
-    if (!root || !root->is_visible_in_tree()) return nullptr;
+    if (!root || !root->is_visible_in_tree() || !root->can_process()) return nullptr;
     root->ensure_layout();
     return find_at(root, point, root->screen_transform(), tree_->is_paused());
 }
@@ -258,8 +258,11 @@ void Gui::begin_drag(int pointer, Press& p, Vec2 motion) {
     }
 }
 
-void Gui::update_hover(Control* root, Vec2 point) {
-    set_hover(control_at(root, point));
+Control* Gui::hit_for(Control* root, Vec2 point) const {
+    // The topmost control over every control tree; a root routes only what lies in its own.
+    Control* hit = control_at(point);
+    if (!hit || !(hit == root || root->is_ancestor_of(hit))) return nullptr;
+    return hit;
 }
 
 void Gui::route(Control* root, InputEvent& e) {
@@ -272,7 +275,7 @@ void Gui::route(Control* root, InputEvent& e) {
             return;
         }
         case InputEventKind::Wheel: {
-            if (Control* hit = control_at(root, e.position)) deliver(hit, e, true);
+            if (Control* hit = hit_for(root, e.position)) deliver(hit, e, true);
             return;
         }
         case InputEventKind::FocusLost:
@@ -291,13 +294,13 @@ void Gui::route(Control* root, InputEvent& e) {
     switch (e.kind) {
         case InputEventKind::PointerPress: {
             if (e.is_mouse() && e.button != MouseButton::Left) {
-                if (Control* hit = control_at(root, e.position)) deliver(hit, e, true);
+                if (Control* hit = hit_for(root, e.position)) deliver(hit, e, true);
                 return;
             }
-            if (presses_.count(pointer)) cancel_pointer(pointer);
-            Control* hit = control_at(root, e.position);
-            if (pointer == 0) touch0_taken_ = false;
+            Control* hit = hit_for(root, e.position);
             if (!hit) return;
+            if (presses_.count(pointer)) cancel_pointer(pointer);
+            if (pointer == 0) touch0_taken_ = false;
             // Focus goes to the first control up the chain that takes it by click.
             Control* focus_to = nullptr;
             for (Control* c = hit; c; c = c->parent_control()) {
@@ -320,9 +323,9 @@ void Gui::route(Control* root, InputEvent& e) {
             auto it = presses_.find(pointer);
             if (it == presses_.end()) {
                 if (e.is_mouse()) {
-                    Control* hit = control_at(root, e.position);
-                    set_hover(hit);
-                    if (hit) deliver(hit, e, true);
+                    Control* top = control_at(e.position);
+                    set_hover(top);
+                    if (top && (top == root || root->is_ancestor_of(top))) deliver(top, e, true);
                 }
                 return;
             }
@@ -349,7 +352,7 @@ void Gui::route(Control* root, InputEvent& e) {
             if (h && h->is_visible_in_tree()) deliver(h, e, false);
             presses_.erase(pointer);
             e.handled = true;
-            if (e.is_mouse()) set_hover(control_at(root, e.position));
+            if (e.is_mouse()) set_hover(control_at(e.position));
             return;
         }
         case InputEventKind::PointerCancel: {

@@ -7,7 +7,8 @@
 // processing on, last drawn first (SceneTree::deliver_input). Controls with
 // input processing on see it first in _pre_input; the top control of each
 // control tree then routes what is left to its controls:
-// - A press goes to the topmost control under the pointer: children before
+// - A press goes to the topmost control under the pointer, over all control
+//   trees (higher canvas layers first, then later trees): children before
 //   their parent, later siblings before earlier ones (higher z first); hidden
 //   controls and controls of a disabled or paused subtree are skipped, and a
 //   control that clips skips its whole subtree where the point lies outside
@@ -102,7 +103,7 @@ private:
         bool dragging = false;
     };
     void deliver(Control* target, InputEvent& event, bool bubble);
-    void update_hover(Control* root, Vec2 point);
+    Control* hit_for(Control* root, Vec2 point) const;
     void set_hover(Control* c);
     void begin_drag(int pointer, Press& p, Vec2 motion);
     void update_tooltip();

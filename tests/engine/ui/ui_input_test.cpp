@@ -2,6 +2,7 @@
 // mouse filters, the pre-pass, drag versus tap, cancels and focus.
 #include <gtest/gtest.h>
 
+#include "engine/canvas/canvas_layer.hpp"
 #include "engine/core/scene_tree.hpp"
 #include "engine/ui/ui.hpp"
 
@@ -121,6 +122,36 @@ TEST(UiInput, PressesReachTheTopmostControlThatTakesThePointer) {
             EXPECT_EQ(f.press(k.at, pointer, &handled), k.receivers) << k.what << " (pointer " << pointer << ")";
             EXPECT_TRUE(handled) << k.what;
         }
+    }
+}
+
+TEST(UiInput, SeveralControlTreesShareOnePointerTopmostLayerFirst) {
+    SceneTree tree;
+    std::vector<std::string> log;
+    auto* hud = tree.root()->add<CanvasLayer>("Hud", 2);
+    auto* top = hud->add<Probe>("top", &log);
+    top->set_position({0, 0});
+    top->set_size({200, 200});
+    // Later in the tree but on the world canvas, below the layer.
+    auto* world = tree.root()->add<Probe>("world", &log);
+    world->set_position({100, 100});
+    world->set_size({300, 300});
+    int enters = 0, exits = 0;
+    top->mouse_entered.connect([&] { ++enters; });
+    top->mouse_exited.connect([&] { ++exits; });
+    for (Vec2 at : {Vec2{150, 150}, Vec2{160, 150}, Vec2{170, 150}}) {
+        InputEvent m = InputEvent::pointer_event(K::PointerMove, MOUSE_POINTER, at);
+        tree.deliver_input(m);
+    }
+    EXPECT_EQ(enters, 1) << "hover does not flicker between the trees";
+    EXPECT_EQ(exits, 0);
+    for (auto [at, who] : {std::pair{Vec2{150, 150}, "top"}, {Vec2{300, 300}, "world"}, {Vec2{50, 50}, "top"}}) {
+        log.clear();
+        for (K kind : {K::PointerPress, K::PointerRelease}) {
+            InputEvent e = InputEvent::pointer_event(kind, 0, at);
+            tree.deliver_input(e);
+        }
+        EXPECT_EQ(log, std::vector<std::string>{who});
     }
 }
 
