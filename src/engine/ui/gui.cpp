@@ -101,16 +101,15 @@ void Gui::forget(Control* c) {
         hover_.reset();
         c->mouse_exited.emit();
     }
-    for (auto it = presses_.begin(); it != presses_.end();) {
-        if (it->second.holder.get() == c) {
-            int pointer = it->first;
-            it = presses_.erase(it);
-            c->_pointer_cancelled(pointer);
-        } else {
-            ++it;
-        }
-    }
+    std::vector<int> held;
+    for (auto& [pointer, press] : presses_)
+        if (press.holder.get() == c) held.push_back(pointer);
+    for (int pointer : held) presses_.erase(pointer);
     if (tooltip_owner_.get() == c) hide_tooltip();
+    // Last: the handlers may change anything.
+    NodeRef<Control> me(c);
+    for (int pointer : held)
+        if (me.alive()) c->_pointer_cancelled(pointer);
 }
 
 // ---- layout --------------------------------------------------------------------------
@@ -299,8 +298,13 @@ void Gui::route(Control* root, InputEvent& e) {
             }
             Control* hit = hit_for(root, e.position);
             if (!hit) return;
+            // Every step below runs handlers that may free the page: the press
+            // goes on only while the control it landed on lives.
+            NodeRef<Control> target(hit);
+            e.handled = true;
             if (presses_.count(pointer)) cancel_pointer(pointer);
-            if (pointer == 0) touch0_taken_ = false;
+            if (pointer == 0) touch0_taken_ = true;
+            if (!target.alive()) return;
             // Focus goes to the first control up the chain that takes it by click.
             Control* focus_to = nullptr;
             for (Control* c = hit; c; c = c->parent_control()) {
@@ -310,9 +314,15 @@ void Gui::route(Control* root, InputEvent& e) {
             Control* f = focus_.get();
             if (focus_to) set_focus(focus_to);
             else if (f && (f == root || root->is_ancestor_of(f))) set_focus(nullptr);
-            presses_[pointer] = Press{NodeRef<Control>(hit), e.position, false};
-            for (Control* c = hit; c; c = c->parent_control()) c->_pointer_down_inside(pointer);
-            if (e.is_mouse()) set_hover(hit);
+            if (!target.alive()) return;
+            presses_[pointer] = Press{target, e.position, false};
+            std::vector<NodeRef<Control>> chain;
+            for (Control* c = hit; c; c = c->parent_control()) chain.emplace_back(c);
+            for (auto& c : chain)
+                if (Control* k = c.get()) k->_pointer_down_inside(pointer);
+            if (e.is_mouse() && target.alive()) set_hover(hit);
+            if (!target.alive()) return;
+            e.handled = false;
             deliver(hit, e, true);
             if (!e.handled) presses_.erase(pointer);
             if (pointer == 0) touch0_taken_ = e.handled;
@@ -324,8 +334,10 @@ void Gui::route(Control* root, InputEvent& e) {
             if (it == presses_.end()) {
                 if (e.is_mouse()) {
                     Control* top = control_at(e.position);
+                    NodeRef<Control> ref(top);
+                    bool mine = top && (top == root || root->is_ancestor_of(top));
                     set_hover(top);
-                    if (top && (top == root || root->is_ancestor_of(top))) deliver(top, e, true);
+                    if (mine && ref.alive()) deliver(top, e, true);
                 }
                 return;
             }
@@ -339,7 +351,13 @@ void Gui::route(Control* root, InputEvent& e) {
             if (!p.dragging && e.position.distance_to(p.start) >= drag_threshold_) {
                 p.dragging = true;
                 begin_drag(pointer, p, e.position - p.start);
-                h = p.holder.get();
+                // The cancel that the handover sends may have freed the page.
+                auto again = presses_.find(pointer);
+                if (again == presses_.end()) {
+                    e.handled = true;
+                    return;
+                }
+                h = again->second.holder.get();
             }
             if (h) deliver(h, e, false);
             e.handled = true;
@@ -349,9 +367,14 @@ void Gui::route(Control* root, InputEvent& e) {
             auto it = presses_.find(pointer);
             if (it == presses_.end()) return;
             Control* h = it->second.holder.get();
-            if (h && h->is_visible_in_tree()) deliver(h, e, false);
-            presses_.erase(pointer);
             e.handled = true;
+            // A holder hidden meanwhile hears of a cancel, not of a release.
+            if (!h || !h->is_visible_in_tree()) {
+                cancel_pointer(pointer);
+                return;
+            }
+            deliver(h, e, false);
+            presses_.erase(pointer);
             if (e.is_mouse()) set_hover(control_at(e.position));
             return;
         }

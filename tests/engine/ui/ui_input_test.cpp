@@ -276,6 +276,36 @@ TEST(UiInput, AFlingGlidesAndStopStopsIt) {
     EXPECT_EQ(s.scroll->scroll_vertical(), stopped);
 }
 
+TEST(UiInput, APageFreedFromItsOwnHandlersLeavesRoutingSound) {
+    // Pages rebuild from inside button handlers; the routing must not touch what they freed.
+    enum When { ON_DOWN, ON_UP_DURING_DRAG, ON_PRESS, ON_HOVER };
+    for (When when : {ON_DOWN, ON_UP_DURING_DRAG, ON_PRESS, ON_HOVER}) {
+        DragScene s;
+        auto teardown = [&] { s.f.root->free_children(); };
+        switch (when) {
+            case ON_DOWN: s.button->button_down.connect(teardown); break;
+            case ON_UP_DURING_DRAG: s.button->button_up.connect(teardown); break;
+            case ON_PRESS: s.button->pressed.connect(teardown); break;
+            case ON_HOVER: s.button->mouse_entered.connect(teardown); break;
+        }
+        int pointer = when == ON_HOVER ? MOUSE_POINTER : 0;
+        s.f.send(K::PointerMove, {200, 150}, pointer);
+        s.f.send(K::PointerPress, {200, 150}, pointer);
+        if (when == ON_UP_DURING_DRAG) s.f.send(K::PointerMove, {200, 100}, pointer);
+        s.f.send(K::PointerRelease, {200, when == ON_PRESS ? 150.0 : 100.0}, pointer);
+        s.f.tree.step(1.0 / 60);
+        EXPECT_EQ(s.f.root->child_count(), 0) << when;
+        // The page that follows works.
+        auto* b = s.f.root->add<Button>("next");
+        b->set_custom_minimum_size({100, 100});
+        int presses = 0;
+        b->pressed.connect([&] { ++presses; });
+        s.f.send(K::PointerPress, {50, 50}, pointer);
+        s.f.send(K::PointerRelease, {50, 50}, pointer);
+        EXPECT_EQ(presses, 1) << when;
+    }
+}
+
 TEST(UiInput, AMouseEventMadeFromATouchIsNotRoutedTwice) {
     DragScene s;
     for (K kind : {K::PointerPress, K::PointerRelease}) {
