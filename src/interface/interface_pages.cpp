@@ -107,7 +107,7 @@ void Interface::_build_store() {
 
     HBoxContainer* nav = row(stack_, 14);
     nav->set_alignment(BoxAlign::Center);
-    Button* prev = button("\xE2\x80\xB9", nav, [this] {
+    Button* prev = button("", nav, [this] {
         --store_page_;
         rebuild();
     });
@@ -115,9 +115,11 @@ void Interface::_build_store() {
     prev->set_custom_minimum_size({90, 54});
     prev->set_h_size_flags(SIZE_FILL);
     prev->set_disabled(store_page_ <= 0);
+    prev->add<HudIcon>("left", Color::white(), Vec2{26, 26})->set_anchors_and_offsets_preset(LayoutPreset::Center);
+    prev->set_name("PrevPage");
     Label* pg = label(strf("%d / %d", store_page_ + 1, pages), nav, 22);
     pg->set_v_size_flags(SIZE_SHRINK_CENTER);
-    Button* next = button("\xE2\x80\xBA", nav, [this] {
+    Button* next = button("", nav, [this] {
         ++store_page_;
         rebuild();
     });
@@ -125,6 +127,8 @@ void Interface::_build_store() {
     next->set_custom_minimum_size({90, 54});
     next->set_h_size_flags(SIZE_FILL);
     next->set_disabled(store_page_ >= pages - 1);
+    next->add<HudIcon>("right", Color::white(), Vec2{26, 26})->set_anchors_and_offsets_preset(LayoutPreset::Center);
+    next->set_name("NextPage");
 }
 
 // ---- the wardrobe ----------------------------------------------------------------------------------------
@@ -397,16 +401,20 @@ void Interface::_build_profile() {
         const BorderDef& b = ProgressStore::BORDERS[static_cast<size_t>(i)];
         const bool open = game->store.border_unlocked(i);
         const bool used = d.border == i;
-        std::string text = used ? "DIPAKAI" : open ? "PAKAI" : std::string(b.note);
-        Button* btn = button(std::string(b.name) + "\n" + text, grid,
-                             [this, g, i] {
-                                 g->store.data.border = i;
-                                 g->store.save_progress();
-                                 g->sound("equip");
-                                 rebuild();
-                             }, used);
-        _compact(btn, 64);
-        btn->set_font_size(17);
+        VBoxContainer* entry = card(grid, 6);
+        if (used) static_cast<PanelContainer*>(entry->parent())->set_panel_style(card_style(CARD_LIGHT, SUN, 16));
+        Label* name = title_label(std::string(b.name), entry, 22);
+        name->set_h_align(HAlign::Center);
+        // The note says how a locked border is earned.
+        Button* btn = button(used ? "DIPAKAI" : open ? "PAKAI" : std::string(b.note), entry, [this, g, i] {
+            g->store.data.border = i;
+            g->store.save_progress();
+            g->sound("equip");
+            rebuild();
+        }, used);
+        _compact(btn, 48);
+        btn->set_font_size(open ? 20 : 15);
+        btn->set_name(strf("Border%d", i));
         btn->set_disabled(!open);
     }
 }
