@@ -172,7 +172,7 @@ void Interface::_request_rebuild() {
     if (!game) return;
     // The intro sizes itself; a rebuild would restart it.
     if (built_page_ == "intro" && game->page == "intro" && intro_host_.alive()) {
-        if (QvrIntro* q = intro()) q->set_size(safe_rect().end());
+        if (QvrIntro* q = intro(); q && viewport()) q->set_size(viewport()->visible_size());
         return;
     }
     if (rebuild_scheduled_) return;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "engine/canvas/viewport.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/tween.hpp"
 #include "engine/ui/button.hpp"
@@ -25,7 +26,7 @@ void Interface::_build_intro() {
     host->set_mouse_filter(MouseFilter::Ignore);
     auto* q = host->add<QvrIntro>();
     q->skippable = game->store.data.intro_seen;
-    q->set_size(safe_rect().end());
+    q->set_size(viewport() ? viewport()->visible_size() : safe_rect().end());
     Game* g = game;
     q->finished.connect(this, [g] { g->_intro_done(); });
     intro_host_ = NodeRef<Control>(host);

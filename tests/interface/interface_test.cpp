@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -435,6 +436,17 @@ TEST(StartUp, TheLevelLoadingPageShowsTheLevelAndGoesBack) {
     g.loading_indeterminate = true;
     rig.ui().update_loading();
     EXPECT_EQ(pct->text(), "\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2");
+    // The dots walk while the work cannot be measured.
+    std::set<std::string> dots;
+    for (int i = 0; i < 60; ++i) {
+        rig.run(1);
+        dots.insert(pct->text());
+    }
+    EXPECT_EQ(dots, (std::set<std::string>{"\xE2\x80\xA2", "\xE2\x80\xA2\xE2\x80\xA2",
+                                          "\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2"}));
+    g.loading_indeterminate = false;
+    rig.run(1);  // the hub's wait writes the picture's progress every frame
+    EXPECT_EQ(pct->text(), LoadingCard::percent_text(g.loading_progress));
     g.loading_note = "Membuka level\xE2\x80\xA6";
     rig.ui().update_loading();
     EXPECT_EQ(rig.text_of("loading_note"), g.loading_note);

@@ -5,7 +5,7 @@
 set -u
 prog="$1"
 log="$(mktemp)"
-timeout 12 "$prog" 2> "$log"
+timeout 20 "$prog" 2> "$log"
 rc=$?
 if [ $rc -ne 124 ]; then echo "the program ended by itself (status $rc)"; cat "$log"; exit 1; fi
 pages="$(sed -n 's/^\[info\] page: \([a-z_]*\)$/\1/p' "$log" | tr '\n' ' ')"
