@@ -5,6 +5,7 @@
 #include "engine/core/scene_tree.hpp"
 #include "engine/physics/overlap.hpp"
 #include "engine/physics/physics_world_node.hpp"
+#include "play/player_presentation.hpp"
 
 namespace pz {
 
@@ -51,6 +52,7 @@ PhysicsWorld* ZempPlayer::find_world() const {
 
 void ZempPlayer::_enter_tree() {
     if (!world_given_) body_.set_world(find_world());
+    PlayerPresentation::enter(*this);
     move_drawing();
 }
 
@@ -172,11 +174,7 @@ void ZempPlayer::apply_render_profile(int pixels, int cadence, bool outline, boo
         render_shadow = shadows;
         queue_redraw();
     }
-    // The figure's view, sprite, outline and effects are the presentation's:
-    // without them there is nothing more to set.
-    (void)pixels;
-    (void)outline;
-    (void)effects;
+    PlayerPresentation::apply_profile(*this, pixels, outline, effects);
 }
 
 void ZempPlayer::speak(double pitch) {
@@ -278,6 +276,7 @@ void ZempPlayer::_process(double dt) {
             died.emit(_death_reason);
         }
     }
+    PlayerPresentation::frame(*this, dt);
     move_drawing();
 }
 

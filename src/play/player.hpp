@@ -28,7 +28,10 @@
 
 namespace pz {
 
+class CatView;
+class Fx;
 class PhysicsWorld;
+class Sprite2D;
 
 // Outfit slot -> item id ("none" for nothing worn).
 using Outfit = std::map<std::string, std::string, std::less<>>;
@@ -107,6 +110,11 @@ public:
     int render_size = 192;
     int visual_fps = 60;
     bool render_shadow = true;
+    // The presentation (player_presentation.cpp), made on entering the world:
+    // the hero's view, the sprite showing it and the outfit's particles.
+    CatView* visual_view = nullptr;
+    Sprite2D* visual_sprite = nullptr;
+    Fx* cosmetic_fx = nullptr;
     // px/s; springs and stomps set its y to bounce the body.
     Vec2 velocity;
 
@@ -185,6 +193,7 @@ public:
     void _draw() override;                      // the contact shadow
 
 private:
+    friend class PlayerPresentation;
     void speak(double pitch);
     void move_drawing();
     PhysicsWorld* find_world() const;

@@ -13,6 +13,7 @@
 #include "engine/core/timer.hpp"
 #include "engine/io/file.hpp"
 #include "engine/io/paths.hpp"
+#include "heroes/cat_model.hpp"
 #include "interface/interface.hpp"
 #include "multiplayer/net_coop.hpp"
 #include "multiplayer/net_online.hpp"
@@ -40,6 +41,8 @@ Game::~Game() = default;
 
 void Game::_enter_tree() {
     started_at_ = tree() ? tree()->time() : 0.0;
+    // Figures and views read the model switches from the command line.
+    AnimalModel::set_user_arguments(launch.args);
     // 1. The race server builds its node and nothing else.
     if (launch.mode == LaunchMode::Server) {
         _build_server();
@@ -310,20 +313,7 @@ std::string Game::_time(double seconds) {
     return strf("%02d:%02d", total / 60, total % 60);
 }
 
-std::string Game::species_for_skin(int id) {
-    if (id == 17) return "bunny";
-    if (id == 18) return "panda";
-    if (id == 19) return "fox";
-    if (id == 20) return "duck";
-    if (id == 21) return "penguin";
-    if (id == 22) return "frog";
-    if (id == 23) return "koala";
-    if (id >= 30 && id <= 35) return "bunny";
-    if (id >= 36 && id <= 41) return "panda";
-    if (id >= 42 && id <= 47) return "fox";
-    if (id >= 48 && id <= 53) return "bear";
-    return "cat";
-}
+std::string Game::species_for_skin(int id) { return AnimalModel::species_for_skin(id); }
 
 void Game::sound(const std::string& name) {
     if (!audio) return;
