@@ -214,15 +214,6 @@ Rect2 ScrollContainer::content_window() const {
     return window_;
 }
 
-Vec2 ScrollContainer::content_size() const {
-    Vec2 m;
-    for_each_layout_child([&](Control* c) {
-        Vec2 k = c->laid_out_size();
-        m = {std::max(m.x, k.x), std::max(m.y, k.y)};
-    });
-    return m;
-}
-
 Vec2 ScrollContainer::_content_minimum_size() const {
     Vec2 need = largest_child_minimum();
     Vec2 m;
@@ -249,23 +240,26 @@ void ScrollContainer::_sort() {
     if (show_h) win.size.y = std::max(0.0, win.size.y - ht - bar_sep_);
     window_ = win;
     bool hs = hmode_ != ScrollMode::Disabled, vs = vmode_ != ScrollMode::Disabled;
-    Vec2 content;
-    for_each_layout_child([&](Control* c) {
+    // On a scrolling axis the content keeps its needs (and fills the window
+    // when it may); on the other it gets the window's size.
+    auto content_of = [&](Control* c) {
         Vec2 m = c->minimum_size();
         double w = hs ? ((c->h_size_flags() & SIZE_FILL) ? std::max(m.x, win.size.x) : m.x) : win.size.x;
         double h = vs ? ((c->v_size_flags() & SIZE_FILL) ? std::max(m.y, win.size.y) : m.y) : win.size.y;
-        content = {std::max(content.x, w), std::max(content.y, h)};
+        return Vec2{w, h};
+    };
+    Vec2 content;
+    for_each_layout_child([&](Control* c) {
+        Vec2 k = content_of(c);
+        content = {std::max(content.x, k.x), std::max(content.y, k.y)};
     });
     max_ = {hs ? std::max(0.0, content.x - win.size.x) : 0.0, vs ? std::max(0.0, content.y - win.size.y) : 0.0};
     Vec2 o{std::clamp(offset_.x, 0.0, max_.x), std::clamp(offset_.y, 0.0, max_.y)};
     bool moved = o != offset_;
     offset_ = o;
     for_each_layout_child([&](Control* c) {
-        Vec2 m = c->minimum_size();
-        double w = hs ? ((c->h_size_flags() & SIZE_FILL) ? std::max(m.x, win.size.x) : m.x) : win.size.x;
-        double h = vs ? ((c->v_size_flags() & SIZE_FILL) ? std::max(m.y, win.size.y) : m.y) : win.size.y;
         Vec2 at = (win.position - offset_).round();
-        c->set_layout_rect({at, {w, h}});
+        c->set_layout_rect({at, content_of(c)});
         c->set_parent_clip(Rect2{win.position - at, win.size});
     });
     syncing_bars_ = true;

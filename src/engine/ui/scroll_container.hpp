@@ -116,7 +116,6 @@ protected:
 private:
     void set_offsets(Vec2 o);
     void end_drag(bool fling);
-    Vec2 content_size() const;
 
     ScrollMode hmode_ = ScrollMode::Disabled, vmode_ = ScrollMode::Auto;
     ScrollBar* vbar_ = nullptr;

@@ -267,13 +267,15 @@ void StyleBoxFlat::draw(CanvasItem& item, Rect2 rect) const {
             int ia = m.add(in, d.bg);
             m.fan(ia, n);
         }
-        // Where a side has no border the ring is flat and its edge takes the fill's colour.
-        std::vector<Color> edge(n);
+        // Where a side has no border the ring is flat and its edges take the fill's colour.
+        std::vector<Color> edge(n), inside(n), inside_clear(n);
         for (int i = 0; i < n; ++i) {
             bool flat = in[i].distance_to(out_pts[i]) < 0.01;
             edge[i] = flat && fill ? d.bg : d.border_color;
+            inside[i] = flat && fill ? d.bg : inner_color;
+            inside_clear[i] = inside[i].with_alpha(0);
         }
-        int ii = m.add(in, inner_color);
+        int ii = m.add(in, inside);
         int io = m.add(out_pts, edge);
         m.band(ii, io, n);
         if (fringe > 0) {
@@ -282,11 +284,10 @@ void StyleBoxFlat::draw(CanvasItem& item, Rect2 rect) const {
             for (int i = 0; i < n; ++i) clear[i] = edge[i].with_alpha(0);
             int ib = m.add(b, clear);
             m.band(io, ib, n);
-            if (!fill) {
-                contour(grown(inner, -fringe), mid, a);
-                int ic = m.add(a, d.border_color.with_alpha(0));
-                m.band(ic, ii, n);
-            }
+            // The inner edge fades into the fill (or into nothing) too.
+            contour(grown(inner, -fringe), mid, a);
+            int ic = m.add(a, inside_clear);
+            m.band(ic, ii, n);
         }
     }
     if (m.indices.empty()) return;

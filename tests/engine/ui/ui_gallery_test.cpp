@@ -351,6 +351,9 @@ protected:
         skewed.set_skew(0.3);
         p.skew->set_panel_style(skewed);
         p.skew->set_custom_minimum_size({120, 100});
+        auto* lean = text(p.skew, "skew 0.3", 18, Color(1, 1, 1, 1));
+        lean->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
+        lean->set_align(HAlign::Center, VAlign::Center);
         auto* slanted = skewrow->add<Button>("Slanted");
         slanted->set_font(display);
         slanted->set_font_size(24);
