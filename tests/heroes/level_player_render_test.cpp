@@ -14,6 +14,7 @@
 #include "engine/view3d/gl_fixture.hpp"
 #include "heroes/cat_view.hpp"
 #include "play/player.hpp"
+#include "shell/backend_host.hpp"
 #include "shell/game_host.hpp"
 #include "shell/launch.hpp"
 #include "shell/main.hpp"
@@ -21,23 +22,7 @@
 namespace pz {
 namespace {
 
-class BackendHost final : public GameHost {
-public:
-    explicit BackendHost(SfmlBackend& b) : b_(b) {}
-    bool is_headless() const override { return false; }
-    double refresh_rate() const override { return 60; }
-    std::string os_name() const override { return "Linux"; }
-    void set_max_fps(double f) override { fps_ = f; }
-    double max_fps() const override { return fps_; }
-    void quit(int) override {}
-    bool save_screenshot(const std::filesystem::path& path) override { return b_.save_screenshot(path); }
-    Viewport* viewport() override { return &b_.viewport(); }
-    void open_audio() override {}
-
-private:
-    SfmlBackend& b_;
-    double fps_ = 60;
-};
+using testing::BackendHost;
 
 // A pixel of the white bunny's fur, lit: bright and hardly tinted.
 bool fur_like(uint32_t p) {
