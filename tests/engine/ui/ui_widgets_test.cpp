@@ -406,5 +406,37 @@ TEST(UiWidgets, ScrollingByWheelBarAndEnsureVisible) {
     EXPECT_EQ(scroll->scroll_vertical(), 0);
 }
 
+TEST(UiWidgets, HorizontalScrollingShowsItsBarAndTakesSidewaysNotches) {
+    Page p;
+    auto* scroll = p.root->add<ScrollContainer>();
+    scroll->set_horizontal_mode(ScrollMode::Auto);
+    scroll->set_vertical_mode(ScrollMode::Disabled);
+    scroll->set_position({0, 0});
+    scroll->set_size({400, 120});
+    auto* row = scroll->add<HBoxContainer>(0.0);
+    for (int i = 0; i < 8; ++i) row->add<Control>()->set_custom_minimum_size({100, 50});
+    EXPECT_EQ(scroll->max_scroll_horizontal(), 400);
+    EXPECT_TRUE(scroll->h_scroll_bar()->is_visible());
+    EXPECT_FALSE(scroll->v_scroll_bar()->is_visible());
+    // The content gets the window's height on the axis that does not scroll.
+    EXPECT_EQ(row->size().y, scroll->content_window().size.y);
+    InputEvent wheel = InputEvent::wheel_event(1, {100, 30}, true);
+    p.tree.deliver_input(wheel);
+    EXPECT_EQ(scroll->scroll_horizontal(), scroll->wheel_step());
+    // A plain notch over a list that only scrolls sideways moves it sideways.
+    InputEvent plain = InputEvent::wheel_event(1, {100, 30});
+    p.tree.deliver_input(plain);
+    EXPECT_EQ(scroll->scroll_horizontal(), 2 * scroll->wheel_step());
+    // Dragging sideways scrolls too.
+    scroll->set_scroll_horizontal(0);
+    for (auto [kind, x] : {std::pair{InputEventKind::PointerPress, 300.0}, {InputEventKind::PointerMove, 200.0},
+                           {InputEventKind::PointerRelease, 200.0}}) {
+        InputEvent e = InputEvent::pointer_event(kind, 0, {x, 30});
+        p.tree.deliver_input(e);
+    }
+    EXPECT_EQ(scroll->scroll_horizontal(), 100);
+    EXPECT_EQ(scroll->scroll_vertical(), 0);
+}
+
 }  // namespace
 }  // namespace pz
