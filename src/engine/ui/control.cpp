@@ -433,7 +433,6 @@ void Control::_enter_tree() {
     min_valid_ = false;
     if (Control* p = parent_control()) p->update_minimum_size();
     layout_root_control()->layout_pending_ = true;
-    gui_->queue_layout();
 }
 
 void Control::_exit_tree() {
@@ -475,7 +474,6 @@ void Control::move_child(Node* child, int to_index) {
 
 void Control::queue_layout() {
     layout_root_control()->layout_pending_ = true;
-    if (gui_) gui_->queue_layout();
 }
 
 void Control::ensure_layout() const {

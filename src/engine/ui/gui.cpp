@@ -125,11 +125,8 @@ void Gui::layout() {
     }
     std::erase_if(roots_, [](const NodeRef<Control>& r) { return !r.alive(); });
     std::vector<NodeRef<Control>> roots = roots_;
-    ++layout_depth_;
     for (auto& r : roots)
         if (Control* c = r.get()) c->ensure_layout();
-    --layout_depth_;
-    layout_wanted_ = false;
 }
 
 // ---- hit testing --------------------------------------------------------------------------

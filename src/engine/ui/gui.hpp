@@ -93,8 +93,6 @@ public:
     void register_root(Control* c);
     void unregister_root(Control* c);
     void forget(Control* c);
-    void queue_layout() { layout_wanted_ = true; }
-    bool in_layout() const { return layout_depth_ > 0; }
 
 private:
     struct Press {
@@ -120,8 +118,6 @@ private:
     double drag_threshold_ = 6.0;
     double tooltip_delay_ = 0.6;
     bool touch0_taken_ = false;
-    bool layout_wanted_ = true;
-    int layout_depth_ = 0;
     ScopedConnection root_exit_;
     Vec2 last_visible_;
 };
