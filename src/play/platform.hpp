@@ -2,8 +2,12 @@
 // Platform: one solid, motionless rectangle of a level (ground blocks and
 // the thin slabs of the sky routes). Its position is its top-left corner and
 // its solid area the rectangle of `size` from there, a static solid on
-// collision layer 1 that watches nothing. This first look is a plain block
-// in the world's accent; the per-world art replaces `_draw`.
+// collision layer 1 that watches nothing. Its look is recorded once from its
+// size and its world: a ground block (bevelled body, the world's face
+// pattern, a grassy or dripping cap), or a floating stone slab with a keel
+// and a hanging crystal. Only the contact shadow's switch redraws it.
+#include <array>
+
 #include "engine/canvas/canvas_item.hpp"
 #include "engine/physics/physics_world.hpp"
 
@@ -12,6 +16,18 @@ namespace pz {
 class Platform : public CanvasItem {
 public:
     static constexpr uint32_t LAYER = 1;
+    static constexpr double SLAB_BELOW = 40.0;   // thinner than this: a floating slab
+    static constexpr double DRIPS_ABOVE = 45.0;  // taller blocks have drips (and facets with the older art)
+    static constexpr double LAMP_WIDER = 240.0, LAMP_TALLER = 80.0;
+    static constexpr const char* CATACOMB_ACCENT = "8fe3ff";  // ghost cyan, with the newer art
+
+    // Per world 0..4: ground base with the newer art and with the older one,
+    // slab stone likewise, and the slab's crystal.
+    static constexpr std::array<const char*, 5> BASE_ART = {"dcb98a", "d6a25c", "a497cf", "6e3c42", "f0b4d0"};
+    static constexpr std::array<const char*, 5> BASE_PLAIN = {"e9cfa3", "ecc08f", "cbb8f0", "f2ad8e", "f7c6dc"};
+    static constexpr std::array<const char*, 5> STONE_ART = {"b9c6de", "d9b077", "7a6cb8", "5e3338", "e8aed0"};
+    static constexpr std::array<const char*, 5> STONE_PLAIN = {"c9d3e6", "e6c79c", "b6a8e6", "d8a08e", "e9c3dc"};
+    static constexpr std::array<const char*, 5> CRYSTAL = {"7ff0dd", "ffd26b", "c79bff", "ff9a5c", "ff9ccf"};
 
     Platform() : CanvasItem("Platform") {}
 
@@ -22,8 +38,7 @@ public:
     PhysicsWorld* physics = nullptr;  // where its solid goes
 
     Rect2 rect() const { return {position(), size}; }
-    // Below this height a platform is a floating slab rather than a ground block.
-    bool is_slab() const { return size.y < 40; }
+    bool is_slab() const { return size.y < SLAB_BELOW; }
     bool visual_shadow() const { return visual_shadow_; }
     // Redraws only when the value changes.
     void set_visual_shadow(bool on);
@@ -34,6 +49,13 @@ public:
     void _draw() override;
 
 private:
+    int world() const;
+    void draw_block();
+    void draw_slab();
+    void draw_material(Color base);
+    void draw_facets(Color base);
+    void draw_cap();
+
     SolidHandle solid_;
     bool visual_shadow_ = true;
 };

@@ -18,6 +18,8 @@ public:
     // Off under --legacy-world: the older art is drawn instead.
     static inline bool enabled = true;
     static inline bool grade_enabled = true;
+    // The platforms' contact shadows (on in play).
+    static inline bool shadow_on = true;
     static WorldGrade* make_grade(Node* parent, int world);
 };
 

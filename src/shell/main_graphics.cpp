@@ -6,6 +6,7 @@
 #include "engine/canvas/viewport.hpp"
 #include "interface/interface.hpp"
 #include "play/backdrop.hpp"
+#include "play/platform.hpp"
 #include "play/world_art_v126.hpp"
 #include "shell/main.hpp"
 #include "shell/screen_rect.hpp"
@@ -93,9 +94,11 @@ void Game::apply_performance() {
     bool detailed = graphics_value(std::string(GraphicsOptions::BACKGROUND_KEY)) == "high";
     bool in_world = (page == "game" || page == "complete") && current && !current->empty();
     int world_index = in_world ? record_world(*current) : 0;
-    (void)shadows;
     (void)tier;
-    // 8-12 act on the level's player, platforms and scenery once those exist.
+    // 9. The platforms' contact shadows (8 and 10-12 act on the player and
+    //    the scenery once those exist).
+    for (Node* n : _platform_art)
+        if (auto* p = dynamic_cast<Platform*>(n)) p->set_visual_shadow(shadows);
     // 13. Backdrop weather.
     if (backdrop) {
         backdrop->set_weather_level(detailed ? effects_index : 0);

@@ -213,7 +213,8 @@ void Game::_process(double dt) {
     }
     // 8-9.
     if (!paused && !particles.empty()) _age_particles(dt);
-    if (in_level_page) queue_redraw();
+    // Off the level pages the drawing is emptied once and then left alone.
+    if (in_level_page || !draw_list().empty()) queue_redraw();
 }
 
 // ---- input ----------------------------------------------------------------------------------------
