@@ -14,6 +14,7 @@
 #include "heroes/ruv_cute_model.hpp"
 #include "heroes/viva_cute_model.hpp"
 #include "heroes/zuzu_reference_model.hpp"
+#include "shell/game_fixture.hpp"
 
 namespace pz {
 namespace {
@@ -253,6 +254,24 @@ TEST_F(ViewTree, TwoViewsHoldTheirOwnWorlds) {
     for (const RenderItem& item : lb.opaque) EXPECT_TRUE(b->cat->is_ancestor_of(item.node));
     EXPECT_EQ(la.lights.size(), 3u);
     EXPECT_TRUE(la.has_camera);
+}
+
+TEST(HubSwitches, TheHubHandsItsCommandLineToFiguresAndViews) {
+    struct Case {
+        std::vector<std::string> args;
+        bool legacy, zuzu, dudi;
+    };
+    for (const Case& c : {Case{{"--test-host"}, false, true, true},
+                          Case{{"--test-host", "--legacy-models"}, true, false, false},
+                          Case{{"--test-host", "--cp7-dudi"}, false, true, false}}) {
+        testing::GameRig rig(c.args);
+        EXPECT_EQ(AnimalModel::legacy_models(), c.legacy);
+        EXPECT_EQ(CatView::approved_zuzu_enabled(), c.zuzu);
+        EXPECT_EQ(CatView::approved_dudi_enabled(), c.dudi);
+    }
+    AnimalModel::set_user_arguments({});
+    // One species table: the hub's voice lookup is the builder's.
+    for (int id = -2; id <= 56; ++id) EXPECT_EQ(Game::species_for_skin(id), AnimalModel::species_for_skin(id)) << id;
 }
 
 }  // namespace
