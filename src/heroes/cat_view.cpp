@@ -22,6 +22,7 @@ bool approved(bool built_off, const char* rollback) {
 
 CatView::CatView(std::string name) : View3D(std::move(name), DEFAULT_RESOLUTION, height_for(DEFAULT_RESOLUTION)) {
     set_transparent_background(true);
+    set_update_mode(UpdateMode::Never);  // nothing to draw before setup
 }
 
 CatView::~CatView() = default;

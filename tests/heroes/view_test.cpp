@@ -243,6 +243,8 @@ TEST_F(ViewTree, ReplaceCatBeforeSetupLogsAndDoesNothing) {
     EXPECT_FALSE(v->is_set_up());
     EXPECT_EQ(v->child_count(), 0);
     EXPECT_EQ(logs.count("replace_cat before setup"), 1);
+    frames(2);
+    EXPECT_EQ(v->draw_count(), 0u) << "an empty stage is never drawn";
 }
 
 TEST_F(ViewTree, TwoViewsHoldTheirOwnWorlds) {
