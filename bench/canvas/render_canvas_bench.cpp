@@ -1,10 +1,12 @@
 // One frame of a busy canvas at 1280 × 720 under software GL: 3,000 shapes
 // of 8 to 64 px, 1,000 textured quads from 4 textures, 500 polylines 3 px
 // wide and 500 strings of 12 glyphs, interleaved in z. Timed from the start
-// of the frame to glFinish; reports the draw calls of a frame.
+// of the frame to glFinish; reports the draw calls of a frame. With
+// PZ_BENCH_SCREENSHOT=<file.png> the frame is also saved, to look at.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 
@@ -81,6 +83,11 @@ Scene& scene() {
     static Scene s;
     static bool ok = s.open();
     if (!ok) std::abort();
+    static bool saved = [] {
+        const char* path = std::getenv("PZ_BENCH_SCREENSHOT");
+        return path && *path && s.backend->save_screenshot(path);
+    }();
+    (void)saved;
     return s;
 }
 

@@ -2,20 +2,28 @@
 
 #include <epoxy/gl.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "engine/backend/texture_pages.hpp"
+#include "engine/canvas/canvas_item.hpp"
 #include "engine/core/log.hpp"
 
 namespace pz {
 
 namespace {
 
+// Shader materials see the frame's own vertices through this stage.
 const char* VERTEX_SRC = R"(#version 120
 attribute vec2 a_pos;
 attribute vec2 a_uv;
@@ -46,76 +54,6 @@ vec4 pz_finish(vec4 c, bool premultiplied_input) {
     c.rgb *= c.a;
     if (pz_mode > 1.5) c.a = 0.0;
     return c;
-}
-)";
-
-// PZ_SLOTS (0 to 7) is set per program: software GL runs every branch of
-// the sampler chain, so a batch uses the shortest chain that covers it.
-const char* FRAGMENT_SRC = R"(
-uniform sampler2D u_tex0;
-uniform sampler2D u_tex1;
-uniform sampler2D u_tex2;
-uniform sampler2D u_tex3;
-uniform sampler2D u_tex4;
-uniform sampler2D u_tex5;
-uniform sampler2D u_tex6;
-varying vec2 pz_uv;
-varying vec4 pz_color;
-varying float pz_slot;
-varying float pz_mode;
-%FINISH%
-vec4 pz_sample(float s, vec2 uv) {
-#if PZ_SLOTS == 0
-    return vec4(1.0);
-#else
-    if (s < 0.5) return vec4(1.0);
-#if PZ_SLOTS > 1
-    if (s < 1.5) return texture2D(u_tex0, uv);
-#if PZ_SLOTS > 2
-    if (s < 2.5) return texture2D(u_tex1, uv);
-#if PZ_SLOTS > 3
-    if (s < 3.5) return texture2D(u_tex2, uv);
-#if PZ_SLOTS > 4
-    if (s < 4.5) return texture2D(u_tex3, uv);
-#if PZ_SLOTS > 5
-    if (s < 5.5) return texture2D(u_tex4, uv);
-#if PZ_SLOTS > 6
-    if (s < 6.5) return texture2D(u_tex5, uv);
-#endif
-#endif
-#endif
-#endif
-#endif
-#endif
-#if PZ_SLOTS == 1
-    return texture2D(u_tex0, uv);
-#elif PZ_SLOTS == 2
-    return texture2D(u_tex1, uv);
-#elif PZ_SLOTS == 3
-    return texture2D(u_tex2, uv);
-#elif PZ_SLOTS == 4
-    return texture2D(u_tex3, uv);
-#elif PZ_SLOTS == 5
-    return texture2D(u_tex4, uv);
-#elif PZ_SLOTS == 6
-    return texture2D(u_tex5, uv);
-#else
-    return texture2D(u_tex6, uv);
-#endif
-#endif
-}
-// Straight-line on purpose: software GL runs both sides of a branch anyway.
-void main() {
-    float d = length(pz_uv);
-    float soft = clamp((1.0 - d) / max(fwidth(d), 1e-4) + 0.5, 0.0, 1.0);
-    // A disc drawn as a quad: coverage from the distance to its rim.
-    float cov = mix(step(d, 1.0), soft, step(254.5, pz_slot));
-    vec4 t = mix(pz_sample(pz_slot, pz_uv), vec4(1.0, 1.0, 1.0, cov), step(253.5, pz_slot));
-    float premultiplied = step(0.5, pz_mode) * step(pz_mode, 1.5);
-    vec4 c = t * pz_color;
-    // A premultiplied texture takes a premultiplied tint; additive colour keeps alpha 0.
-    vec3 rgb = mix(c.rgb * c.a, t.rgb * pz_color.rgb * pz_color.a, premultiplied);
-    gl_FragColor = vec4(rgb, c.a * (1.0 - step(1.5, pz_mode)));
 }
 )";
 
@@ -157,10 +95,76 @@ GLuint compile(GLenum type, const std::string& src, std::string& err) {
     return sh;
 }
 
+
+// Everything else is drawn by a few small programs, one per kind of run:
+// software GL pays for every instruction of a fragment stage at every pixel,
+// so untextured runs never sample and only runs holding discs cut them. The
+// vertex colour comes premultiplied (additive colour with alpha 0), which
+// folds the blend modes into the one blend function.
+const char* FAST_VERTEX_SRC = R"(
+attribute vec2 a_pos;
+attribute vec2 a_uv;
+attribute vec3 a_disc;
+attribute vec4 a_color;
+uniform vec2 u_screen;
+varying vec4 v_color;
+#ifdef PZ_TEXTURED
+varying vec2 v_uv;
+#endif
+#ifdef PZ_DISC
+varying vec3 v_disc;
+#endif
+void main() {
+    v_color = a_color;
+#ifdef PZ_TEXTURED
+    v_uv = a_uv;
+#endif
+#ifdef PZ_DISC
+    v_disc = a_disc;
+#endif
+    gl_Position = vec4(a_pos.x / u_screen.x * 2.0 - 1.0, 1.0 - a_pos.y / u_screen.y * 2.0, 0.0, 1.0);
+}
+)";
+
+// PZ_RAW: the texels are premultiplied already (the premultiplied blend mode).
+// A disc is a quad whose disc coordinates run from -1 to 1 across it; its
+// coverage comes from the distance to the rim (z = 1: a hard edge).
+const char* FAST_FRAGMENT_SRC = R"(
+varying vec4 v_color;
+#ifdef PZ_TEXTURED
+uniform sampler2D u_tex;
+varying vec2 v_uv;
+#endif
+#ifdef PZ_DISC
+varying vec3 v_disc;
+#endif
+void main() {
+#ifdef PZ_TEXTURED
+    vec4 t = texture2D(u_tex, v_uv);
+#ifndef PZ_RAW
+    t.rgb *= t.a;
+#endif
+    vec4 c = t * v_color;
+#else
+    vec4 c = v_color;
+#endif
+#ifdef PZ_DISC
+    float d = length(v_disc.xy);
+    float soft = clamp((1.0 - d) / max(fwidth(d), 1e-4) + 0.5, 0.0, 1.0);
+    c *= mix(soft, step(d, 1.0), v_disc.z);
+#endif
+    gl_FragColor = c;
+}
+)";
+
+enum Variant : int { TEXTURED = 1, RAW = 2, DISC = 4, VARIANTS = 8 };
+
+// Fixed attribute places, shared by every program.
+enum Attrib : GLuint { A_POS = 0, A_UV = 1, A_DISC = 2, A_COLOR = 3, A_EXTRA = 4 };
+
 struct Program {
     GLuint id = 0;
-    GLint screen = -1, pos = -1, uv = -1, color = -1, extra = -1;
-    GLint tex[CanvasBatch::MAX_TEXTURE_SLOTS] = {-1, -1, -1, -1, -1, -1, -1};
+    GLint screen = -1, tex = -1;
     GLint texture = -1, texture_size = -1;
     std::unordered_map<std::string, GLint> uniforms;
     GLint uniform(const std::string& name) {
@@ -180,6 +184,11 @@ bool link(Program& p, const std::string& vs, const std::string& fs, std::string&
     GLuint id = glCreateProgram();
     glAttachShader(id, v);
     glAttachShader(id, f);
+    glBindAttribLocation(id, A_POS, "a_pos");
+    glBindAttribLocation(id, A_UV, "a_uv");
+    glBindAttribLocation(id, A_DISC, "a_disc");
+    glBindAttribLocation(id, A_COLOR, "a_color");
+    glBindAttribLocation(id, A_EXTRA, "a_extra");
     glLinkProgram(id);
     glDeleteShader(v);
     glDeleteShader(f);
@@ -194,37 +203,90 @@ bool link(Program& p, const std::string& vs, const std::string& fs, std::string&
     }
     p.id = id;
     p.screen = glGetUniformLocation(id, "u_screen");
-    p.pos = glGetAttribLocation(id, "a_pos");
-    p.uv = glGetAttribLocation(id, "a_uv");
-    p.color = glGetAttribLocation(id, "a_color");
-    p.extra = glGetAttribLocation(id, "a_extra");
-    for (int i = 0; i < CanvasBatch::MAX_TEXTURE_SLOTS; ++i)
-        p.tex[i] = glGetUniformLocation(id, ("u_tex" + std::to_string(i)).c_str());
+    p.tex = glGetUniformLocation(id, "u_tex");
     p.texture = glGetUniformLocation(id, "pz_texture");
     p.texture_size = glGetUniformLocation(id, "pz_texture_size");
     return true;
 }
 
-struct GlTexture {
+std::string variant_defines(int v) {
+    std::string d = "#version 120\n";
+    if (v & TEXTURED) d += "#define PZ_TEXTURED 1\n";
+    if (v & RAW) d += "#define PZ_RAW 1\n";
+    if (v & DISC) d += "#define PZ_DISC 1\n";
+    return d;
+}
+
+// What the fast programs read per vertex.
+struct GpuVertex {
+    float x, y, u, v;
+    float du, dv, hard;
+    uint8_t r, g, b, a;
+};
+static_assert(sizeof(GpuVertex) == 32);
+
+// Pages: 2048 texels square, pictures up to 256 texels on a side, a few
+// pages for each filter.
+constexpr int PAGE_SIZE = 2048, PAGE_MAX_SIDE = 256, MAX_PAGES = 4;
+constexpr float WHITE_UV = float(TexturePages::WHITE_SIDE / 2) / float(PAGE_SIZE);
+// Untextured triangles ride along in a page's run unless together they
+// cover more than this many pixels: a draw call costs about as much as
+// sampling that many pixels for nothing.
+constexpr float SOLID_SPLIT_AREA = 4096.0f;
+// Software GL rasterises a flushed part while the next is set up; smaller
+// parts keep more threads busy, each costs a little.
+constexpr uint32_t MIN_FLUSH_TRIANGLES = 2048;
+constexpr int FLUSH_PARTS = 6;
+
+struct TexRecord {
+    const Texture* texture = nullptr;
+    uint64_t version = 0;  // the version its copies hold
+    // Its own GL texture (made when a draw needs it).
     GLuint name = 0;
-    uint64_t version = 0, sampling = 0;
     int w = 0, h = 0;
+    uint64_t sampling = 0;
+    // Its spot on a page, if any.
+    int page_set = 0, page = -1;
+    int px = 0, py = 0, pw = 0, ph = 0;
 };
 
 std::mutex released_mutex;
 std::vector<uint64_t> released_ids;
 
+uint8_t premultiply(uint8_t c, uint8_t a) { return uint8_t((unsigned(c) * a + 127u) / 255u); }
+
 }  // namespace
 
 struct GlCanvas::State {
-    Program base_by_slots[CanvasBatch::MAX_TEXTURE_SLOTS + 1];
+    Program fast[VARIANTS];
+    bool fast_tried[VARIANTS] = {};
     std::unordered_map<uint64_t, Program> materials;  // by material id
     std::unordered_map<uint64_t, uint64_t> material_versions;
-    std::unordered_map<uint64_t, GlTexture> textures;
-    GLuint vbo = 0, ibo = 0, white = 0;
+    std::unordered_map<uint64_t, TexRecord> textures;  // by texture id
+    // Page sets by filter: 0 linear, 1 nearest.
+    TexturePages pages[2] = {TexturePages(PAGE_SIZE, MAX_PAGES, PAGE_MAX_SIDE),
+                             TexturePages(PAGE_SIZE, MAX_PAGES, PAGE_MAX_SIDE)};
+    std::vector<GLuint> page_names[2];
+    GLuint vbo = 0, ibo = 0, raw_vbo = 0, raw_ibo = 0, white = 0;
+    size_t vbo_bytes = 0, ibo_bytes = 0;
     GLint max_attribs = 8;
     bool has_vao = false, has_fbo = false, has_mipmap_gen = false;
     bool ok = false;
+
+    // Scratch of a frame.
+    std::vector<GpuVertex> vertices;
+    std::vector<uint32_t> indices;
+    std::vector<uint32_t> vmap;    // frame vertex -> its copy in `vertices`
+    std::vector<uint8_t> vtag;     // how that copy was made
+    std::vector<uint8_t> buffer;   // a picture with its gutter
+    std::vector<const TexRecord*> slot_records;
+
+    Program* fast_program(int variant);
+    void sync(const Texture* t, TexRecord& r);
+    GLuint own_copy(const Texture* t, TexRecord& r);
+    bool on_page(const Texture* t, TexRecord& r);
+    void upload_to_page(const Texture* t, const TexRecord& r);
+    GLuint page_name(int set, int page);
 };
 
 GlCanvas::GlCanvas() : s_(std::make_unique<State>()) {}
@@ -234,21 +296,39 @@ GlCanvas::~GlCanvas() {
     // The GL objects go with the context; nothing to delete without one.
 }
 
+Program* GlCanvas::State::fast_program(int v) {
+    if (!fast_tried[v]) {
+        fast_tried[v] = true;
+        std::string err;
+        std::string d = variant_defines(v);
+        if (!link(fast[v], d + FAST_VERTEX_SRC, d + FAST_FRAGMENT_SRC, err)) {
+            log::error("canvas: the GL canvas shader failed: " + err);
+            fast[v].id = 0;
+        }
+    }
+    return fast[v].id ? &fast[v] : nullptr;
+}
+
 bool GlCanvas::init() {
-    std::string err;
+#if defined(__GLIBC__)
+    // Software GL allocates and frees its vertex and bin memory every frame;
+    // with the default limits the heap is handed back to the system and
+    // faulted in again each time, a few milliseconds a frame.
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+#endif
     int ver = epoxy_gl_version();
     s_->has_vao = ver >= 30 || epoxy_has_gl_extension("GL_ARB_vertex_array_object");
     s_->has_fbo = ver >= 30 || epoxy_has_gl_extension("GL_ARB_framebuffer_object");
     s_->has_mipmap_gen = s_->has_fbo;
-    for (int n = 0; n <= CanvasBatch::MAX_TEXTURE_SLOTS; ++n) {
-        std::string fs = "#version 120\n#define PZ_SLOTS " + std::to_string(n) + "\n" + with_finish(FRAGMENT_SRC);
-        if (!link(s_->base_by_slots[n], VERTEX_SRC, fs, err)) {
-            log::error("canvas: the GL canvas shader failed: " + err);
-            return false;
-        }
+    // The common kinds are made now, not in the middle of a frame.
+    for (int v : {0, int(TEXTURED), int(DISC), TEXTURED | DISC}) {
+        if (!s_->fast_program(v)) return false;
     }
     glGenBuffers(1, &s_->vbo);
     glGenBuffers(1, &s_->ibo);
+    glGenBuffers(1, &s_->raw_vbo);
+    glGenBuffers(1, &s_->raw_ibo);
     glGenTextures(1, &s_->white);
     glBindTexture(GL_TEXTURE_2D, s_->white);
     uint32_t white = 0xFFFFFFFFu;
@@ -279,6 +359,165 @@ void apply_sampling(const Texture& t) {
 
 }  // namespace
 
+// Brings the texture's copies up to its current version.
+void GlCanvas::State::sync(const Texture* t, TexRecord& r) {
+    r.texture = t;
+    if (r.version == t->version()) return;
+    Texture::Dirty d = const_cast<Texture*>(t)->take_dirty();
+    const Image& img = t->image();
+    if (r.name) {
+        glBindTexture(GL_TEXTURE_2D, r.name);
+        if (d.whole || r.w != img.width || r.h != img.height || r.version == 0) {
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, img.width, img.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                         img.rgba.data());
+        } else if (d.row_count > 0) {
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, d.first_row, img.width, d.row_count, GL_RGBA, GL_UNSIGNED_BYTE,
+                            &img.rgba[size_t(d.first_row) * img.width * 4]);
+        }
+        r.w = img.width;
+        r.h = img.height;
+        if (t->mipmaps() && has_mipmap_gen) glGenerateMipmap(GL_TEXTURE_2D);
+        r.sampling = 0;
+    }
+    if (r.page >= 0) {
+        // A picture that changed size looks for a new spot when next drawn.
+        if (r.pw != img.width || r.ph != img.height || t->mipmaps()) r.page = -1;
+        else upload_to_page(t, r);
+    }
+    r.version = t->version();
+}
+
+GLuint GlCanvas::State::own_copy(const Texture* t, TexRecord& r) {
+    sync(t, r);
+    if (!r.name) {
+        glGenTextures(1, &r.name);
+        glBindTexture(GL_TEXTURE_2D, r.name);
+        const Image& img = t->image();
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, img.width, img.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, img.rgba.data());
+        r.w = img.width;
+        r.h = img.height;
+        if (t->mipmaps() && has_mipmap_gen) glGenerateMipmap(GL_TEXTURE_2D);
+        r.sampling = 0;
+    } else {
+        glBindTexture(GL_TEXTURE_2D, r.name);
+    }
+    if (r.sampling != t->sampling_version()) {
+        apply_sampling(*t);
+        r.sampling = t->sampling_version();
+    }
+    return r.name;
+}
+
+GLuint GlCanvas::State::page_name(int set, int page) {
+    auto& names = page_names[set];
+    while (int(names.size()) <= page) {
+        GLuint n = 0;
+        glGenTextures(1, &n);
+        glBindTexture(GL_TEXTURE_2D, n);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, PAGE_SIZE, PAGE_SIZE, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        GLint f = set == 0 ? GL_LINEAR : GL_NEAREST;
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, f);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, f);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        std::vector<uint32_t> white(size_t(TexturePages::WHITE_SIDE) * TexturePages::WHITE_SIDE, 0xFFFFFFFFu);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, TexturePages::WHITE_SIDE, TexturePages::WHITE_SIDE, GL_RGBA,
+                        GL_UNSIGNED_BYTE, white.data());
+        names.push_back(n);
+    }
+    return names[size_t(page)];
+}
+
+// The picture and its gutter (its edge texels repeated) at its spot.
+void GlCanvas::State::upload_to_page(const Texture* t, const TexRecord& r) {
+    const Image& img = t->image();
+    int w = img.width, h = img.height, W = w + 2, H = h + 2;
+    buffer.resize(size_t(W) * H * 4);
+    for (int y = 0; y < H; ++y) {
+        int sy = std::clamp(y - 1, 0, h - 1);
+        const uint8_t* src = &img.rgba[size_t(sy) * w * 4];
+        uint8_t* dst = &buffer[size_t(y) * W * 4];
+        std::memcpy(dst, src, 4);
+        std::memcpy(dst + 4, src, size_t(w) * 4);
+        std::memcpy(dst + size_t(W - 1) * 4, src + size_t(w - 1) * 4, 4);
+    }
+    glBindTexture(GL_TEXTURE_2D, page_name(r.page_set, r.page));
+    glTexSubImage2D(GL_TEXTURE_2D, 0, r.px - 1, r.py - 1, W, H, GL_RGBA, GL_UNSIGNED_BYTE, buffer.data());
+}
+
+// Whether the texture is on a page now (placing it there if it may be).
+bool GlCanvas::State::on_page(const Texture* t, TexRecord& r) {
+    if (t->native() || t->mipmaps() || !pages[0].fits(t->width(), t->height())) return false;
+    sync(t, r);
+    int set = t->filter() == TextureFilter::Linear ? 0 : 1;
+    if (r.page >= 0 && r.page_set == set) {
+        pages[set].use(r.page);
+        return true;
+    }
+    int cleared = -1;
+    TexturePages::Spot spot = pages[set].place(t->width(), t->height(), cleared);
+    if (cleared >= 0) {
+        for (auto& [id, other] : textures)
+            if (other.page_set == set && other.page == cleared) other.page = -1;
+    }
+    if (spot.page < 0) {
+        r.page = -1;
+        return false;
+    }
+    r.page_set = set;
+    r.page = spot.page;
+    r.px = spot.x;
+    r.py = spot.y;
+    r.pw = t->width();
+    r.ph = t->height();
+    upload_to_page(t, r);
+    return true;
+}
+
+namespace {
+
+// One draw of the fast programs: a range of the converted indices.
+struct Run {
+    uint32_t first = 0, count = 0;
+    int variant = 0;      // TEXTURED and RAW; DISC is added from `disc`
+    GLuint texture = 0;
+    bool page = false;    // the texture is a page: untextured geometry may join
+    bool disc = false;
+    uint32_t batch = 0;
+    float area = 0;       // pixels, for the untextured runs that may join a page
+    // Untextured triangles at the end of a textured run, which leave it when many.
+    uint32_t tail_first = 0;
+    float tail_area = 0;
+    bool tail_disc = false;
+};
+
+// How a vertex was converted; a copy is shared only by triangles of one kind.
+enum Tag : uint8_t { TAG_NONE = 0, TAG_PLAIN = 1, TAG_PAGE = 2, TAG_OWN = 3 };
+
+// Ends a textured run's untextured tail: it stays when small, else it
+// becomes an untextured run of its own.
+void close_tail(std::vector<Run>& runs) {
+    Run& r = runs.back();
+    if (!(r.variant & TEXTURED) || r.tail_area <= 0) return;
+    if (r.tail_area <= SOLID_SPLIT_AREA) {
+        r.disc |= r.tail_disc;
+        r.tail_area = 0;
+        return;
+    }
+    Run tail;
+    tail.first = r.tail_first;
+    tail.count = r.first + r.count - r.tail_first;
+    tail.disc = r.tail_disc;
+    tail.batch = r.batch;
+    tail.area = r.tail_area;
+    r.count = r.tail_first - r.first;
+    r.area -= r.tail_area;
+    r.tail_area = 0;
+    runs.push_back(tail);
+}
+
+}  // namespace
+
 void GlCanvas::render(const CanvasFrame& frame, Color clear) {
     auto t0 = std::chrono::steady_clock::now();
     draw_calls_ = 0;
@@ -293,10 +532,12 @@ void GlCanvas::render(const CanvasFrame& frame, Color clear) {
         for (uint64_t id : gone) {
             auto it = s.textures.find(id);
             if (it == s.textures.end()) continue;
-            glDeleteTextures(1, &it->second.name);
+            if (it->second.name) glDeleteTextures(1, &it->second.name);
             s.textures.erase(it);
         }
     }
+    s.pages[0].begin_frame();
+    s.pages[1].begin_frame();
 
     // The whole state this pass relies on, whatever ran before it.
     if (s.has_fbo) glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -315,128 +556,239 @@ void GlCanvas::render(const CanvasFrame& frame, Color clear) {
     glBlendEquation(GL_FUNC_ADD);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     for (GLint i = 0; i < s.max_attribs; ++i) glDisableVertexAttribArray(GLuint(i));
+    glActiveTexture(GL_TEXTURE0);
 
     if (frame.indices.empty()) {
         seconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         return;
     }
 
-    glBindBuffer(GL_ARRAY_BUFFER, s.vbo);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(frame.vertices.size() * sizeof(CanvasVertex)), frame.vertices.data(),
-                 GL_STREAM_DRAW);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, s.ibo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(frame.indices.size() * sizeof(uint32_t)), frame.indices.data(),
-                 GL_STREAM_DRAW);
+    // The frame becomes runs of the fast programs; batches with a shader
+    // material keep the frame's own vertices.
+    std::vector<Run> runs;
+    s.vertices.clear();
+    s.indices.clear();
+    const size_t nv = frame.vertices.size();
+    s.vmap.assign(nv, 0);
+    s.vtag.assign(nv, TAG_NONE);
+    bool any_material = false;
+
+    for (uint32_t bi = 0; bi < frame.batches.size(); ++bi) {
+        const CanvasBatch& b = frame.batches[bi];
+        if (b.index_count == 0) continue;
+        if (b.material) {
+            any_material = true;
+            continue;
+        }
+        // Where each of the batch's textures is; slot 0 is untextured.
+        struct Slot {
+            const Texture* texture = nullptr;
+            TexRecord* rec = nullptr;
+            GLuint name = 0;     // the page, or a texture drawn by the GPU
+            GLuint own = 0;      // its own copy, once a triangle needed it
+            bool page = false;
+            float u0 = 0, v0 = 0, su = 1, sv = 1;
+        };
+        Slot slots[CanvasBatch::MAX_TEXTURE_SLOTS + 1];
+        for (int i = 0; i < b.texture_count && i < CanvasBatch::MAX_TEXTURE_SLOTS; ++i) {
+            const Texture* t = b.textures[i];
+            if (!t || (!t->native() && t->empty())) continue;  // drawn white, as untextured
+            Slot& sl = slots[i + 1];
+            sl.texture = t;
+            if (t->native()) {
+                sl.name = t->native();
+                continue;
+            }
+            sl.rec = &s.textures[t->id()];
+            if (s.on_page(t, *sl.rec)) {
+                const TexRecord& r = *sl.rec;
+                sl.page = true;
+                sl.name = s.page_name(r.page_set, r.page);
+                sl.u0 = float(r.px) / PAGE_SIZE;
+                sl.v0 = float(r.py) / PAGE_SIZE;
+                sl.su = float(r.pw) / PAGE_SIZE;
+                sl.sv = float(r.ph) / PAGE_SIZE;
+            }
+        }
+        const uint32_t end = std::min<uint32_t>(b.first_index + b.index_count, uint32_t(frame.indices.size()));
+        for (uint32_t i = b.first_index; i + 2 < end; i += 3) {
+            const uint32_t ix[3] = {frame.indices[i], frame.indices[i + 1], frame.indices[i + 2]};
+            if (ix[0] >= nv || ix[1] >= nv || ix[2] >= nv) continue;
+            const CanvasVertex& v0 = frame.vertices[ix[0]];
+            const CanvasVertex& v1 = frame.vertices[ix[1]];
+            const CanvasVertex& v2 = frame.vertices[ix[2]];
+            const uint8_t slot = v0.slot;
+            const bool disc = slot == SLOT_DISC_SMOOTH || slot == SLOT_DISC_HARD;
+            Slot& sl = slots[!disc && slot <= CanvasBatch::MAX_TEXTURE_SLOTS ? slot : 0];
+            const bool textured = sl.texture != nullptr;
+            Tag tag = !textured ? TAG_PLAIN : sl.page ? TAG_PAGE : TAG_OWN;
+            GLuint name = sl.name;
+            if (tag == TAG_PAGE) {
+                // Coordinates past the picture's edge would read its neighbours on the page.
+                for (const CanvasVertex* v : {&v0, &v1, &v2}) {
+                    if (v->u < -1e-4f || v->u > 1.0001f || v->v < -1e-4f || v->v > 1.0001f) tag = TAG_OWN;
+                }
+            }
+            if (tag == TAG_OWN && sl.rec) {
+                if (!sl.own) sl.own = s.own_copy(sl.texture, *sl.rec);
+                name = sl.own;
+            }
+            const float area = 0.5f * std::abs((v1.x - v0.x) * (v2.y - v0.y) - (v2.x - v0.x) * (v1.y - v0.y));
+
+            Run* cur = !runs.empty() && runs.back().batch == bi ? &runs.back() : nullptr;
+            if (!textured) {
+                if (cur && !(cur->variant & TEXTURED)) {
+                    cur->disc |= disc;
+                    cur->area += area;
+                } else if (cur && cur->page) {
+                    if (cur->tail_area <= 0) {
+                        cur->tail_first = uint32_t(s.indices.size());
+                        cur->tail_disc = false;
+                    }
+                    cur->tail_area += area;
+                    cur->tail_disc |= disc;
+                    cur->area += area;
+                } else {
+                    if (cur) close_tail(runs);
+                    Run r;
+                    r.first = uint32_t(s.indices.size());
+                    r.disc = disc;
+                    r.batch = bi;
+                    r.area = area;
+                    runs.push_back(r);
+                }
+            } else {
+                const int want = TEXTURED | (v0.mode == uint8_t(BlendMode::Premultiplied) ? RAW : 0);
+                const bool page = tag == TAG_PAGE;
+                if (cur && cur->variant == want && cur->texture == name) {
+                    cur->disc |= cur->tail_disc;
+                    cur->tail_area = 0;
+                    cur->tail_disc = false;
+                    cur->area += area;
+                } else if (cur && !(cur->variant & TEXTURED) && page && cur->area <= SOLID_SPLIT_AREA) {
+                    // A little untextured geometry before it reads the page's white.
+                    cur->variant = want;
+                    cur->texture = name;
+                    cur->page = true;
+                    cur->area += area;
+                } else {
+                    if (cur) close_tail(runs);
+                    Run r;
+                    r.first = uint32_t(s.indices.size());
+                    r.variant = want;
+                    r.texture = name;
+                    r.page = page;
+                    r.batch = bi;
+                    r.area = area;
+                    runs.push_back(r);
+                }
+            }
+
+            // The vertices, converted once for each kind of use.
+            for (uint32_t k : ix) {
+                if (s.vtag[k] == tag) {
+                    s.indices.push_back(s.vmap[k]);
+                    continue;
+                }
+                const CanvasVertex& v = frame.vertices[k];
+                GpuVertex g;
+                g.x = v.x;
+                g.y = v.y;
+                g.r = premultiply(v.r, v.a);
+                g.g = premultiply(v.g, v.a);
+                g.b = premultiply(v.b, v.a);
+                g.a = v.mode == uint8_t(BlendMode::Add) ? 0 : v.a;
+                g.du = g.dv = g.hard = 0;
+                if (v.slot == SLOT_DISC_SMOOTH || v.slot == SLOT_DISC_HARD) {
+                    g.u = g.v = WHITE_UV;
+                    g.du = v.u;
+                    g.dv = v.v;
+                    g.hard = v.slot == SLOT_DISC_HARD ? 1.0f : 0.0f;
+                } else if (tag == TAG_PAGE) {
+                    const Slot& vs = slots[v.slot <= CanvasBatch::MAX_TEXTURE_SLOTS ? v.slot : 0];
+                    g.u = vs.u0 + v.u * vs.su;
+                    g.v = vs.v0 + v.v * vs.sv;
+                } else if (tag == TAG_OWN) {
+                    g.u = v.u;
+                    g.v = v.v;
+                } else {
+                    g.u = g.v = WHITE_UV;
+                }
+                s.vmap[k] = uint32_t(s.vertices.size());
+                s.vtag[k] = tag;
+                s.indices.push_back(uint32_t(s.vertices.size()));
+                s.vertices.push_back(g);
+            }
+            runs.back().count = uint32_t(s.indices.size()) - runs.back().first;
+        }
+        if (!runs.empty() && runs.back().batch == bi) close_tail(runs);
+    }
+
+    // Upload: the buffers only grow, so most frames overwrite them in place.
+    auto upload = [](GLenum target, GLuint buf, size_t& have, const void* data, size_t bytes) {
+        glBindBuffer(target, buf);
+        if (bytes > have) {
+            have = std::max(bytes, have + have / 2);
+            glBufferData(target, GLsizeiptr(have), nullptr, GL_STREAM_DRAW);
+        }
+        glBufferSubData(target, 0, GLsizeiptr(bytes), data);
+    };
+    if (!s.indices.empty()) {
+        upload(GL_ARRAY_BUFFER, s.vbo, s.vbo_bytes, s.vertices.data(), s.vertices.size() * sizeof(GpuVertex));
+        upload(GL_ELEMENT_ARRAY_BUFFER, s.ibo, s.ibo_bytes, s.indices.data(), s.indices.size() * sizeof(uint32_t));
+    }
+    if (any_material) {
+        glBindBuffer(GL_ARRAY_BUFFER, s.raw_vbo);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(frame.vertices.size() * sizeof(CanvasVertex)), frame.vertices.data(),
+                     GL_STREAM_DRAW);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, s.raw_ibo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(frame.indices.size() * sizeof(uint32_t)),
+                     frame.indices.data(), GL_STREAM_DRAW);
+    }
 
     auto bind_texture = [&](const Texture* t, int unit) {
         glActiveTexture(GL_TEXTURE0 + unit);
-        if (!t) { glBindTexture(GL_TEXTURE_2D, s.white); return; }
+        if (!t || (!t->native() && t->empty())) { glBindTexture(GL_TEXTURE_2D, s.white); return; }
         if (t->native()) { glBindTexture(GL_TEXTURE_2D, t->native()); return; }
-        if (t->empty()) { glBindTexture(GL_TEXTURE_2D, s.white); return; }
-        GlTexture& g = s.textures[t->id()];
-        if (!g.name) glGenTextures(1, &g.name);
-        glBindTexture(GL_TEXTURE_2D, g.name);
-        if (g.version != t->version()) {
-            Texture::Dirty d = const_cast<Texture*>(t)->take_dirty();
-            const Image& img = t->image();
-            if (d.whole || g.w != img.width || g.h != img.height || g.version == 0) {
-                glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, img.width, img.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                             img.rgba.data());
-            } else if (d.row_count > 0) {
-                glTexSubImage2D(GL_TEXTURE_2D, 0, 0, d.first_row, img.width, d.row_count, GL_RGBA, GL_UNSIGNED_BYTE,
-                                &img.rgba[size_t(d.first_row) * img.width * 4]);
-            }
-            g.w = img.width;
-            g.h = img.height;
-            if (t->mipmaps()) {
-                if (s.has_mipmap_gen) glGenerateMipmap(GL_TEXTURE_2D);
-            }
-            g.version = t->version();
-            g.sampling = 0;
-        }
-        if (g.sampling != t->sampling_version()) {
-            apply_sampling(*t);
-            g.sampling = t->sampling_version();
-        }
+        s.own_copy(t, s.textures[t->id()]);
     };
 
-    auto setup_attribs = [&](const Program& p) {
+    // Which buffers and vertex layout the attributes point at.
+    enum Layout { NONE, FAST, RAW_LAYOUT } layout = NONE;
+    auto use_layout = [&](Layout want) {
+        if (layout == want) return;
+        layout = want;
+        for (GLint i = 0; i < s.max_attribs; ++i) glDisableVertexAttribArray(GLuint(i));
         const char* base = nullptr;
-        GLsizei stride = sizeof(CanvasVertex);
-        if (p.pos >= 0) {
-            glEnableVertexAttribArray(p.pos);
-            glVertexAttribPointer(p.pos, 2, GL_FLOAT, GL_FALSE, stride, base + offsetof(CanvasVertex, x));
-        }
-        if (p.uv >= 0) {
-            glEnableVertexAttribArray(p.uv);
-            glVertexAttribPointer(p.uv, 2, GL_FLOAT, GL_FALSE, stride, base + offsetof(CanvasVertex, u));
-        }
-        if (p.color >= 0) {
-            glEnableVertexAttribArray(p.color);
-            glVertexAttribPointer(p.color, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, base + offsetof(CanvasVertex, r));
-        }
-        if (p.extra >= 0) {
-            glEnableVertexAttribArray(p.extra);
-            glVertexAttribPointer(p.extra, 2, GL_UNSIGNED_BYTE, GL_FALSE, stride, base + offsetof(CanvasVertex, slot));
+        if (want == FAST) {
+            GLsizei stride = sizeof(GpuVertex);
+            glBindBuffer(GL_ARRAY_BUFFER, s.vbo);
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, s.ibo);
+            glEnableVertexAttribArray(A_POS);
+            glVertexAttribPointer(A_POS, 2, GL_FLOAT, GL_FALSE, stride, base + offsetof(GpuVertex, x));
+            glEnableVertexAttribArray(A_UV);
+            glVertexAttribPointer(A_UV, 2, GL_FLOAT, GL_FALSE, stride, base + offsetof(GpuVertex, u));
+            glEnableVertexAttribArray(A_DISC);
+            glVertexAttribPointer(A_DISC, 3, GL_FLOAT, GL_FALSE, stride, base + offsetof(GpuVertex, du));
+            glEnableVertexAttribArray(A_COLOR);
+            glVertexAttribPointer(A_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, base + offsetof(GpuVertex, r));
+        } else {
+            GLsizei stride = sizeof(CanvasVertex);
+            glBindBuffer(GL_ARRAY_BUFFER, s.raw_vbo);
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, s.raw_ibo);
+            glEnableVertexAttribArray(A_POS);
+            glVertexAttribPointer(A_POS, 2, GL_FLOAT, GL_FALSE, stride, base + offsetof(CanvasVertex, x));
+            glEnableVertexAttribArray(A_UV);
+            glVertexAttribPointer(A_UV, 2, GL_FLOAT, GL_FALSE, stride, base + offsetof(CanvasVertex, u));
+            glEnableVertexAttribArray(A_COLOR);
+            glVertexAttribPointer(A_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, base + offsetof(CanvasVertex, r));
+            glEnableVertexAttribArray(A_EXTRA);
+            glVertexAttribPointer(A_EXTRA, 2, GL_UNSIGNED_BYTE, GL_FALSE, stride, base + offsetof(CanvasVertex, slot));
         }
     };
 
-    Program* current = nullptr;
     bool scissor = false;
-    for (const CanvasBatch& b : frame.batches) {
-        if (b.index_count == 0) continue;
-        Program* p = &s.base_by_slots[std::clamp(b.texture_count, 0, CanvasBatch::MAX_TEXTURE_SLOTS)];
-        Program* builtin = p;
-        if (b.material) {
-            uint64_t mid = b.material->id();
-            auto& prog = s.materials[mid];
-            if (s.material_versions[mid] != b.material->source_version()) {
-                if (prog.id) glDeleteProgram(prog.id);
-                prog = Program{};
-                std::string err;
-                std::string fs = with_finish(MATERIAL_HEAD) + b.material->source() + MATERIAL_TAIL;
-                if (!link(prog, VERTEX_SRC, fs, err)) {
-                    log::warn_once("canvas: a shader material failed to compile; drawn without it: " + err);
-                    prog.id = 0;
-                }
-                s.material_versions[mid] = b.material->source_version();
-            }
-            if (prog.id) p = &prog;
-        }
-        if (p != current) {
-            for (GLint i = 0; i < s.max_attribs; ++i) glDisableVertexAttribArray(GLuint(i));
-            glUseProgram(p->id);
-            glUniform2f(p->screen, float(frame.width), float(frame.height));
-            setup_attribs(*p);
-            current = p;
-        }
-        if (p == builtin) {
-            for (int i = 0; i < CanvasBatch::MAX_TEXTURE_SLOTS; ++i) {
-                if (p->tex[i] < 0) continue;
-                bind_texture(i < b.texture_count ? b.textures[i] : nullptr, i);
-                glUniform1i(p->tex[i], i);
-            }
-        } else {
-            const Texture* t = b.texture_count > 0 ? b.textures[0] : nullptr;
-            bind_texture(t, 0);
-            if (p->texture >= 0) glUniform1i(p->texture, 0);
-            if (p->texture_size >= 0) glUniform2f(p->texture_size, t ? float(t->width()) : 1.f, t ? float(t->height()) : 1.f);
-            int unit = 1;
-            for (auto& [name, value] : b.material->uniforms()) {
-                GLint loc = p->uniform(name);
-                if (loc < 0) continue;
-                if (auto* d = std::get_if<double>(&value)) glUniform1f(loc, float(*d));
-                else if (auto* v = std::get_if<Vec2>(&value)) glUniform2f(loc, float(v->x), float(v->y));
-                else if (auto* c = std::get_if<Color>(&value)) glUniform4f(loc, c->r, c->g, c->b, c->a);
-                else if (auto* tp = std::get_if<TexturePtr>(&value)) {
-                    if (unit >= 8) continue;
-                    bind_texture(tp->get(), unit);
-                    glUniform1i(loc, unit);
-                    ++unit;
-                }
-            }
-            glActiveTexture(GL_TEXTURE0);
-        }
+    auto set_clip = [&](const CanvasBatch& b) {
         if (b.clip) {
             if (!scissor) { glEnable(GL_SCISSOR_TEST); scissor = true; }
             glScissor(b.clip->x, frame.height - (b.clip->y + b.clip->h), b.clip->w, b.clip->h);
@@ -444,9 +796,99 @@ void GlCanvas::render(const CanvasFrame& frame, Color clear) {
             glDisable(GL_SCISSOR_TEST);
             scissor = false;
         }
-        glDrawElements(GL_TRIANGLES, GLsizei(b.index_count), GL_UNSIGNED_INT,
-                       reinterpret_cast<const void*>(uintptr_t(b.first_index) * sizeof(uint32_t)));
-        ++draw_calls_;
+    };
+
+    // Flushes every so many triangles let the rasteriser start while the rest is set up.
+    const uint32_t total_tris = uint32_t(s.indices.size() / 3 + (any_material ? frame.indices.size() / 3 : 0));
+    const uint32_t flush_tris = std::max(MIN_FLUSH_TRIANGLES, total_tris / FLUSH_PARTS);
+    uint32_t since_flush = 0;
+    auto draw = [&](uint32_t first, uint32_t count) {
+        while (count > 0) {
+            uint32_t room = (flush_tris - since_flush) * 3;  // since_flush < flush_tris here
+            // A run much larger than a part is split; a slightly larger one is not worth a draw.
+            uint32_t n = count <= room + room / 2 ? count : room;
+            glDrawElements(GL_TRIANGLES, GLsizei(n), GL_UNSIGNED_INT,
+                           reinterpret_cast<const void*>(uintptr_t(first) * sizeof(uint32_t)));
+            ++draw_calls_;
+            first += n;
+            count -= n;
+            since_flush += n / 3;
+            if (since_flush >= flush_tris) {
+                glFlush();
+                since_flush = 0;
+            }
+        }
+    };
+
+    GLuint current = 0;
+    auto use_program = [&](const Program& p) {
+        if (p.id == current) return;
+        glUseProgram(p.id);
+        glUniform2f(p.screen, float(frame.width), float(frame.height));
+        if (p.tex >= 0) glUniform1i(p.tex, 0);
+        current = p.id;
+    };
+
+    size_t next_run = 0;
+    for (uint32_t bi = 0; bi < frame.batches.size(); ++bi) {
+        const CanvasBatch& b = frame.batches[bi];
+        if (b.index_count == 0) continue;
+        if (!b.material) {
+            if (next_run < runs.size() && runs[next_run].batch == bi) set_clip(b);
+            for (; next_run < runs.size() && runs[next_run].batch == bi; ++next_run) {
+                const Run& r = runs[next_run];
+                if (r.count == 0) continue;
+                Program* p = s.fast_program(r.variant | (r.disc ? DISC : 0));
+                if (!p) continue;
+                use_layout(FAST);
+                use_program(*p);
+                if (r.variant & TEXTURED) {
+                    glActiveTexture(GL_TEXTURE0);
+                    glBindTexture(GL_TEXTURE_2D, r.texture);
+                }
+                draw(r.first, r.count);
+            }
+            continue;
+        }
+        uint64_t mid = b.material->id();
+        auto& prog = s.materials[mid];
+        if (s.material_versions[mid] != b.material->source_version()) {
+            if (prog.id) glDeleteProgram(prog.id);
+            prog = Program{};
+            std::string err;
+            std::string fs = with_finish(MATERIAL_HEAD) + b.material->source() + MATERIAL_TAIL;
+            if (!link(prog, VERTEX_SRC, fs, err)) {
+                log::warn_once("canvas: a shader material failed to compile; drawn without it: " + err);
+                prog.id = 0;
+            }
+            s.material_versions[mid] = b.material->source_version();
+        }
+        if (!prog.id) continue;
+        use_layout(RAW_LAYOUT);
+        use_program(prog);
+        const Texture* t = b.texture_count > 0 ? b.textures[0] : nullptr;
+        bind_texture(t, 0);
+        if (prog.texture >= 0) glUniform1i(prog.texture, 0);
+        if (prog.texture_size >= 0)
+            glUniform2f(prog.texture_size, t ? float(t->width()) : 1.f, t ? float(t->height()) : 1.f);
+        int unit = 1;
+        for (auto& [name, value] : b.material->uniforms()) {
+            GLint loc = prog.uniform(name);
+            if (loc < 0) continue;
+            if (auto* d = std::get_if<double>(&value)) glUniform1f(loc, float(*d));
+            else if (auto* v = std::get_if<Vec2>(&value)) glUniform2f(loc, float(v->x), float(v->y));
+            else if (auto* c = std::get_if<Color>(&value)) glUniform4f(loc, c->r, c->g, c->b, c->a);
+            else if (auto* tp = std::get_if<TexturePtr>(&value)) {
+                if (unit >= 8) continue;
+                bind_texture(tp->get(), unit);
+                glUniform1i(loc, unit);
+                ++unit;
+            }
+        }
+        glActiveTexture(GL_TEXTURE0);
+        set_clip(b);
+        draw(b.first_index, b.index_count);
+        // The next fast run binds its texture again.
     }
     if (scissor) glDisable(GL_SCISSOR_TEST);
     glActiveTexture(GL_TEXTURE0);
