@@ -365,7 +365,8 @@ TEST(Navigation, LoadingProgressRisesStepByStepToOne) {
     GameRig rig({});
     Game& g = *rig.game;
     std::vector<double> seen;
-    for (int i = 0; i < 60 * 12 && g.page != "menu"; ++i) {
+    // Pictures decode on real threads while the fake clock races; the warm-up gives up on them after 10 s.
+    for (int i = 0; i < 60 * 20 && g.page != "menu"; ++i) {
         rig.run(1);
         if (g.page == "splash") seen.push_back(g.loading_progress);
     }
