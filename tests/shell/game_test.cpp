@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "engine/io/paths.hpp"
 #include "interface/interface.hpp"
@@ -55,7 +57,12 @@ TEST(GameStartUp, TheRoadRunsIntroSplashThenLobbyAndRemembersTheIntro) {
     EXPECT_EQ(rig.game->page, "intro");
     rig.run_seconds(3.0);
     EXPECT_NE(rig.game->page, "intro");
-    rig.run_seconds(2.0);
+    // The pictures decode on real loader threads while the fake clock runs
+    // ahead, so wait for the lobby rather than for a fixed time.
+    for (int i = 0; i < 400 && rig.game->page != "menu"; ++i) {
+        rig.run(3);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     EXPECT_EQ(rig.game->page, "menu");
     EXPECT_TRUE(rig.game->store.data.intro_seen);
     EXPECT_DOUBLE_EQ(rig.game->loading_progress, 1.0);
