@@ -183,7 +183,8 @@ void Game::_process(double dt) {
                 world_camera->set_offset({0, dy});
             }
             toast_time = std::max(0.0, toast_time - dt);
-            if (_hit_flash_time > 0) _update_hit_tint(dt);
+            // Also once after the flash was cut short (motion switched off), to untint.
+            if (_hit_flash_time > 0 || player->modulate().g < 1.0f) _update_hit_tint(dt);
         }
         set_label(hud_stats, _time(elapsed));
         set_label(hint_text, toast_time > 0 ? toast_message : std::string());
