@@ -30,6 +30,8 @@ attribute vec2 a_uv;
 attribute vec4 a_color;
 attribute vec2 a_extra;
 uniform vec2 u_screen;
+uniform float u_depth;
+uniform float u_level;
 varying vec2 pz_uv;
 varying vec4 pz_color;
 varying float pz_slot;
@@ -39,7 +41,8 @@ void main() {
     pz_color = a_color;
     pz_slot = a_extra.x;
     pz_mode = a_extra.y;
-    gl_Position = vec4(a_pos.x / u_screen.x * 2.0 - 1.0, 1.0 - a_pos.y / u_screen.y * 2.0, 0.0, 1.0);
+    gl_Position = vec4(a_pos.x / u_screen.x * 2.0 - 1.0, 1.0 - a_pos.y / u_screen.y * 2.0,
+                       1.0 - (u_level + 1.0) * u_depth, 1.0);
 }
 )";
 
@@ -100,13 +103,15 @@ GLuint compile(GLenum type, const std::string& src, std::string& err) {
 // software GL pays for every instruction of a fragment stage at every pixel,
 // so untextured runs never sample and only runs holding discs cut them. The
 // vertex colour comes premultiplied (additive colour with alpha 0), which
-// folds the blend modes into the one blend function.
+// folds the blend modes into the one blend function. The third coordinate
+// of a position is its depth level (see render()).
 const char* FAST_VERTEX_SRC = R"(
-attribute vec2 a_pos;
+attribute vec3 a_pos;
 attribute vec2 a_uv;
 attribute vec3 a_disc;
 attribute vec4 a_color;
 uniform vec2 u_screen;
+uniform float u_depth;
 varying vec4 v_color;
 #ifdef PZ_TEXTURED
 varying vec2 v_uv;
@@ -122,7 +127,8 @@ void main() {
 #ifdef PZ_DISC
     v_disc = a_disc;
 #endif
-    gl_Position = vec4(a_pos.x / u_screen.x * 2.0 - 1.0, 1.0 - a_pos.y / u_screen.y * 2.0, 0.0, 1.0);
+    gl_Position = vec4(a_pos.x / u_screen.x * 2.0 - 1.0, 1.0 - a_pos.y / u_screen.y * 2.0,
+                       1.0 - (a_pos.z + 1.0) * u_depth, 1.0);
 }
 )";
 
@@ -164,7 +170,7 @@ enum Attrib : GLuint { A_POS = 0, A_UV = 1, A_DISC = 2, A_COLOR = 3, A_EXTRA = 4
 
 struct Program {
     GLuint id = 0;
-    GLint screen = -1, tex = -1;
+    GLint screen = -1, tex = -1, depth = -1, level = -1;
     GLint texture = -1, texture_size = -1;
     std::unordered_map<std::string, GLint> uniforms;
     GLint uniform(const std::string& name) {
@@ -204,6 +210,8 @@ bool link(Program& p, const std::string& vs, const std::string& fs, std::string&
     p.id = id;
     p.screen = glGetUniformLocation(id, "u_screen");
     p.tex = glGetUniformLocation(id, "u_tex");
+    p.depth = glGetUniformLocation(id, "u_depth");
+    p.level = glGetUniformLocation(id, "u_level");
     p.texture = glGetUniformLocation(id, "pz_texture");
     p.texture_size = glGetUniformLocation(id, "pz_texture_size");
     return true;
@@ -219,11 +227,11 @@ std::string variant_defines(int v) {
 
 // What the fast programs read per vertex.
 struct GpuVertex {
-    float x, y, u, v;
+    float x, y, level, u, v;
     float du, dv, hard;
     uint8_t r, g, b, a;
 };
-static_assert(sizeof(GpuVertex) == 32);
+static_assert(sizeof(GpuVertex) == 36);
 
 // Pages: 2048 texels square, pictures up to 256 texels on a side, a few
 // pages for each filter.
@@ -248,6 +256,9 @@ struct TexRecord {
     // Its spot on a page, if any.
     int page_set = 0, page = -1;
     int px = 0, py = 0, pw = 0, ph = 0;
+    // Whether every texel is opaque, for the version it was found at.
+    uint64_t opaque_version = 0;
+    bool opaque = false;
 };
 
 std::mutex released_mutex;
@@ -270,7 +281,7 @@ struct GlCanvas::State {
     GLuint vbo = 0, ibo = 0, raw_vbo = 0, raw_ibo = 0, white = 0;
     size_t vbo_bytes = 0, ibo_bytes = 0;
     GLint max_attribs = 8;
-    bool has_vao = false, has_fbo = false, has_mipmap_gen = false;
+    bool has_vao = false, has_fbo = false, has_mipmap_gen = false, has_depth = false;
     bool ok = false;
 
     // Scratch of a frame.
@@ -278,6 +289,9 @@ struct GlCanvas::State {
     std::vector<uint32_t> indices;
     std::vector<uint32_t> vmap;    // frame vertex -> its copy in `vertices`
     std::vector<uint8_t> vtag;     // how that copy was made
+    std::vector<uint32_t> vlevel;  // and at which depth level
+    std::vector<uint32_t> opaque;  // indices of the opaque triangles, in order
+    std::vector<uint32_t> batch_level;
     std::vector<uint8_t> buffer;   // a picture with its gutter
     std::vector<const TexRecord*> slot_records;
 
@@ -285,6 +299,7 @@ struct GlCanvas::State {
     void sync(const Texture* t, TexRecord& r);
     GLuint own_copy(const Texture* t, TexRecord& r);
     bool on_page(const Texture* t, TexRecord& r);
+    bool is_opaque(const Texture* t, TexRecord& r);
     void upload_to_page(const Texture* t, const TexRecord& r);
     GLuint page_name(int set, int page);
 };
@@ -321,6 +336,9 @@ bool GlCanvas::init() {
     s_->has_vao = ver >= 30 || epoxy_has_gl_extension("GL_ARB_vertex_array_object");
     s_->has_fbo = ver >= 30 || epoxy_has_gl_extension("GL_ARB_framebuffer_object");
     s_->has_mipmap_gen = s_->has_fbo;
+    GLint depth_bits = 0;
+    glGetIntegerv(GL_DEPTH_BITS, &depth_bits);
+    s_->has_depth = depth_bits >= 16;
     // The common kinds are made now, not in the middle of a frame.
     for (int v : {0, int(TEXTURED), int(DISC), TEXTURED | DISC}) {
         if (!s_->fast_program(v)) return false;
@@ -474,6 +492,16 @@ bool GlCanvas::State::on_page(const Texture* t, TexRecord& r) {
     return true;
 }
 
+bool GlCanvas::State::is_opaque(const Texture* t, TexRecord& r) {
+    if (r.opaque_version != t->version()) {
+        const Image& img = t->image();
+        r.opaque = !img.rgba.empty();
+        for (size_t i = 3; i < img.rgba.size() && r.opaque; i += 4) r.opaque = img.rgba[i] == 255;
+        r.opaque_version = t->version();
+    }
+    return r.opaque;
+}
+
 namespace {
 
 // One draw of the fast programs: a range of the converted indices.
@@ -571,13 +599,32 @@ void GlCanvas::render(const CanvasFrame& frame, Color clear) {
     const size_t nv = frame.vertices.size();
     s.vmap.assign(nv, 0);
     s.vtag.assign(nv, TAG_NONE);
+    s.vlevel.assign(nv, 0);
+    s.opaque.clear();
+    s.batch_level.assign(frame.batches.size(), 0);
     bool any_material = false;
+    // Opaque triangles hide what was drawn before them. With a depth buffer
+    // they are drawn first, nearest first, writing depth; everything else
+    // follows in order and skips the pixels they cover, which software GL
+    // would otherwise shade and blend for nothing. Depth levels count the
+    // changes between opaque and other triangles along the frame: later is
+    // nearer, and opaque triangles of one level are drawn last to first.
+    const bool prepass = s.has_depth;
+    std::vector<Run> opaque_runs;
+    uint32_t level = 0;
+    int last_opaque = -1;
+    auto at_level = [&](bool opaque) {
+        if (last_opaque >= 0 && int(opaque) != last_opaque) ++level;
+        last_opaque = int(opaque);
+    };
 
     for (uint32_t bi = 0; bi < frame.batches.size(); ++bi) {
         const CanvasBatch& b = frame.batches[bi];
         if (b.index_count == 0) continue;
         if (b.material) {
             any_material = true;
+            at_level(false);
+            s.batch_level[bi] = level;
             continue;
         }
         // Where each of the batch's textures is; slot 0 is untextured.
@@ -587,6 +634,7 @@ void GlCanvas::render(const CanvasFrame& frame, Color clear) {
             GLuint name = 0;     // the page, or a texture drawn by the GPU
             GLuint own = 0;      // its own copy, once a triangle needed it
             bool page = false;
+            bool opaque = false;  // every texel
             float u0 = 0, v0 = 0, su = 1, sv = 1;
         };
         Slot slots[CanvasBatch::MAX_TEXTURE_SLOTS + 1];
@@ -600,6 +648,7 @@ void GlCanvas::render(const CanvasFrame& frame, Color clear) {
                 continue;
             }
             sl.rec = &s.textures[t->id()];
+            if (prepass) sl.opaque = s.is_opaque(t, *sl.rec);
             if (s.on_page(t, *sl.rec)) {
                 const TexRecord& r = *sl.rec;
                 sl.page = true;
@@ -610,6 +659,43 @@ void GlCanvas::render(const CanvasFrame& frame, Color clear) {
                 sl.sv = float(r.ph) / PAGE_SIZE;
             }
         }
+        // A vertex is converted once for each kind of use and depth level.
+        auto put = [&](uint32_t k, Tag tag, std::vector<uint32_t>& out) {
+            if (s.vtag[k] == tag && s.vlevel[k] == level) {
+                out.push_back(s.vmap[k]);
+                return;
+            }
+            const CanvasVertex& v = frame.vertices[k];
+            GpuVertex g;
+            g.x = v.x;
+            g.y = v.y;
+            g.level = float(level);
+            g.r = premultiply(v.r, v.a);
+            g.g = premultiply(v.g, v.a);
+            g.b = premultiply(v.b, v.a);
+            g.a = v.mode == uint8_t(BlendMode::Add) ? 0 : v.a;
+            g.du = g.dv = g.hard = 0;
+            if (v.slot == SLOT_DISC_SMOOTH || v.slot == SLOT_DISC_HARD) {
+                g.u = g.v = WHITE_UV;
+                g.du = v.u;
+                g.dv = v.v;
+                g.hard = v.slot == SLOT_DISC_HARD ? 1.0f : 0.0f;
+            } else if (tag == TAG_PAGE) {
+                const Slot& vs = slots[v.slot <= CanvasBatch::MAX_TEXTURE_SLOTS ? v.slot : 0];
+                g.u = vs.u0 + v.u * vs.su;
+                g.v = vs.v0 + v.v * vs.sv;
+            } else if (tag == TAG_OWN) {
+                g.u = v.u;
+                g.v = v.v;
+            } else {
+                g.u = g.v = WHITE_UV;
+            }
+            s.vmap[k] = uint32_t(s.vertices.size());
+            s.vtag[k] = tag;
+            s.vlevel[k] = level;
+            out.push_back(uint32_t(s.vertices.size()));
+            s.vertices.push_back(g);
+        };
         const uint32_t end = std::min<uint32_t>(b.first_index + b.index_count, uint32_t(frame.indices.size()));
         for (uint32_t i = b.first_index; i + 2 < end; i += 3) {
             const uint32_t ix[3] = {frame.indices[i], frame.indices[i + 1], frame.indices[i + 2]};
@@ -634,6 +720,26 @@ void GlCanvas::render(const CanvasFrame& frame, Color clear) {
                 name = sl.own;
             }
             const float area = 0.5f * std::abs((v1.x - v0.x) * (v2.y - v0.y) - (v2.x - v0.x) * (v1.y - v0.y));
+            const bool opaque = prepass && !disc && (!textured || sl.opaque) && v0.a == 255 && v1.a == 255 &&
+                                v2.a == 255 && v0.mode != uint8_t(BlendMode::Add);
+            at_level(opaque);
+            if (opaque) {
+                const int want = textured ? TEXTURED | (v0.mode == uint8_t(BlendMode::Premultiplied) ? RAW : 0) : 0;
+                const GLuint tex = textured ? name : 0;
+                Run* o = opaque_runs.empty() ? nullptr : &opaque_runs.back();
+                if (!o || o->batch != bi || o->variant != want || o->texture != tex) {
+                    Run r;
+                    r.first = uint32_t(s.opaque.size());
+                    r.variant = want;
+                    r.texture = tex;
+                    r.batch = bi;
+                    opaque_runs.push_back(r);
+                    o = &opaque_runs.back();
+                }
+                for (uint32_t k : ix) put(k, tag, s.opaque);
+                o->count = uint32_t(s.opaque.size()) - o->first;
+                continue;
+            }
 
             Run* cur = !runs.empty() && runs.back().batch == bi ? &runs.back() : nullptr;
             if (!textured) {
@@ -684,45 +790,18 @@ void GlCanvas::render(const CanvasFrame& frame, Color clear) {
                 }
             }
 
-            // The vertices, converted once for each kind of use.
-            for (uint32_t k : ix) {
-                if (s.vtag[k] == tag) {
-                    s.indices.push_back(s.vmap[k]);
-                    continue;
-                }
-                const CanvasVertex& v = frame.vertices[k];
-                GpuVertex g;
-                g.x = v.x;
-                g.y = v.y;
-                g.r = premultiply(v.r, v.a);
-                g.g = premultiply(v.g, v.a);
-                g.b = premultiply(v.b, v.a);
-                g.a = v.mode == uint8_t(BlendMode::Add) ? 0 : v.a;
-                g.du = g.dv = g.hard = 0;
-                if (v.slot == SLOT_DISC_SMOOTH || v.slot == SLOT_DISC_HARD) {
-                    g.u = g.v = WHITE_UV;
-                    g.du = v.u;
-                    g.dv = v.v;
-                    g.hard = v.slot == SLOT_DISC_HARD ? 1.0f : 0.0f;
-                } else if (tag == TAG_PAGE) {
-                    const Slot& vs = slots[v.slot <= CanvasBatch::MAX_TEXTURE_SLOTS ? v.slot : 0];
-                    g.u = vs.u0 + v.u * vs.su;
-                    g.v = vs.v0 + v.v * vs.sv;
-                } else if (tag == TAG_OWN) {
-                    g.u = v.u;
-                    g.v = v.v;
-                } else {
-                    g.u = g.v = WHITE_UV;
-                }
-                s.vmap[k] = uint32_t(s.vertices.size());
-                s.vtag[k] = tag;
-                s.indices.push_back(uint32_t(s.vertices.size()));
-                s.vertices.push_back(g);
-            }
+            for (uint32_t k : ix) put(k, tag, s.indices);
             runs.back().count = uint32_t(s.indices.size()) - runs.back().first;
         }
         if (!runs.empty() && runs.back().batch == bi) close_tail(runs);
     }
+
+    // The opaque triangles go after the others, last to first.
+    const uint32_t opaque_base = uint32_t(s.indices.size());
+    const uint32_t opaque_count = uint32_t(s.opaque.size());
+    for (uint32_t i = opaque_count; i >= 3; i -= 3)
+        s.indices.insert(s.indices.end(), s.opaque.data() + (i - 3), s.opaque.data() + i);
+    const float depth_scale = 2.0f / float(level + 3);
 
     // Upload: the buffers only grow, so most frames overwrite them in place.
     auto upload = [](GLenum target, GLuint buf, size_t& have, const void* data, size_t bytes) {
@@ -765,7 +844,7 @@ void GlCanvas::render(const CanvasFrame& frame, Color clear) {
             glBindBuffer(GL_ARRAY_BUFFER, s.vbo);
             glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, s.ibo);
             glEnableVertexAttribArray(A_POS);
-            glVertexAttribPointer(A_POS, 2, GL_FLOAT, GL_FALSE, stride, base + offsetof(GpuVertex, x));
+            glVertexAttribPointer(A_POS, 3, GL_FLOAT, GL_FALSE, stride, base + offsetof(GpuVertex, x));
             glEnableVertexAttribArray(A_UV);
             glVertexAttribPointer(A_UV, 2, GL_FLOAT, GL_FALSE, stride, base + offsetof(GpuVertex, u));
             glEnableVertexAttribArray(A_DISC);
@@ -826,8 +905,36 @@ void GlCanvas::render(const CanvasFrame& frame, Color clear) {
         glUseProgram(p.id);
         glUniform2f(p.screen, float(frame.width), float(frame.height));
         if (p.tex >= 0) glUniform1i(p.tex, 0);
+        if (p.depth >= 0) glUniform1f(p.depth, depth_scale);
         current = p.id;
     };
+
+    auto draw_run = [&](const Run& r, uint32_t first) {
+        Program* p = s.fast_program(r.variant | (r.disc ? DISC : 0));
+        if (!p || r.count == 0) return;
+        use_layout(FAST);
+        use_program(*p);
+        if (r.variant & TEXTURED) {
+            glActiveTexture(GL_TEXTURE0);
+            glBindTexture(GL_TEXTURE_2D, r.texture);
+        }
+        draw(first, r.count);
+    };
+    if (opaque_count > 0) {
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LESS);
+        glDepthMask(GL_TRUE);
+        glClearDepth(1.0);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glDisable(GL_BLEND);  // opaque: nothing to blend with
+        for (size_t i = opaque_runs.size(); i-- > 0;) {
+            const Run& r = opaque_runs[i];
+            set_clip(frame.batches[r.batch]);
+            draw_run(r, opaque_base + (opaque_count - r.first - r.count));
+        }
+        glDepthMask(GL_FALSE);
+        glEnable(GL_BLEND);
+    }
 
     size_t next_run = 0;
     for (uint32_t bi = 0; bi < frame.batches.size(); ++bi) {
@@ -835,19 +942,8 @@ void GlCanvas::render(const CanvasFrame& frame, Color clear) {
         if (b.index_count == 0) continue;
         if (!b.material) {
             if (next_run < runs.size() && runs[next_run].batch == bi) set_clip(b);
-            for (; next_run < runs.size() && runs[next_run].batch == bi; ++next_run) {
-                const Run& r = runs[next_run];
-                if (r.count == 0) continue;
-                Program* p = s.fast_program(r.variant | (r.disc ? DISC : 0));
-                if (!p) continue;
-                use_layout(FAST);
-                use_program(*p);
-                if (r.variant & TEXTURED) {
-                    glActiveTexture(GL_TEXTURE0);
-                    glBindTexture(GL_TEXTURE_2D, r.texture);
-                }
-                draw(r.first, r.count);
-            }
+            for (; next_run < runs.size() && runs[next_run].batch == bi; ++next_run)
+                draw_run(runs[next_run], runs[next_run].first);
             continue;
         }
         uint64_t mid = b.material->id();
@@ -866,6 +962,7 @@ void GlCanvas::render(const CanvasFrame& frame, Color clear) {
         if (!prog.id) continue;
         use_layout(RAW_LAYOUT);
         use_program(prog);
+        if (prog.level >= 0) glUniform1f(prog.level, float(s.batch_level[bi]));
         const Texture* t = b.texture_count > 0 ? b.textures[0] : nullptr;
         bind_texture(t, 0);
         if (prog.texture >= 0) glUniform1i(prog.texture, 0);
@@ -891,6 +988,8 @@ void GlCanvas::render(const CanvasFrame& frame, Color clear) {
         // The next fast run binds its texture again.
     }
     if (scissor) glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
     glActiveTexture(GL_TEXTURE0);
     glUseProgram(0);
     for (GLint i = 0; i < s.max_attribs; ++i) glDisableVertexAttribArray(GLuint(i));
