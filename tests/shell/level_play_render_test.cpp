@@ -16,6 +16,7 @@
 #include "play/collectible.hpp"
 #include "play/platform.hpp"
 #include "play/player.hpp"
+#include "shell/backend_host.hpp"
 #include "shell/game_host.hpp"
 #include "shell/launch.hpp"
 #include "shell/main.hpp"
@@ -23,23 +24,7 @@
 namespace pz {
 namespace {
 
-class BackendHost final : public GameHost {
-public:
-    explicit BackendHost(SfmlBackend& b) : b_(b) {}
-    bool is_headless() const override { return false; }
-    double refresh_rate() const override { return 60; }
-    std::string os_name() const override { return "Linux"; }
-    void set_max_fps(double f) override { fps_ = f; }
-    double max_fps() const override { return fps_; }
-    void quit(int) override {}
-    bool save_screenshot(const std::filesystem::path& path) override { return b_.save_screenshot(path); }
-    Viewport* viewport() override { return &b_.viewport(); }
-    void open_audio() override {}
-
-private:
-    SfmlBackend& b_;
-    double fps_ = 60;
-};
+using testing::BackendHost;
 
 bool close_to(uint32_t rgba, Color c, int tolerance) {
     const int r = static_cast<int>(rgba >> 24), g = static_cast<int>((rgba >> 16) & 0xff),
