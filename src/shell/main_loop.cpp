@@ -14,6 +14,7 @@
 #include "engine/io/paths.hpp"
 #include "engine/physics/overlap.hpp"
 #include "engine/ui/label.hpp"
+#include "heroes/cat_model.hpp"
 #include "interface/interface.hpp"
 #include "multiplayer/coop_objects.hpp"
 #include "multiplayer/net_online.hpp"
@@ -157,6 +158,8 @@ void Game::_process(double dt) {
         _observe_graphics_frame(dt);
     store.tick(dt);
     // 4. The backdrop fills the view; it stands still behind menus and the pause.
+    //    The figures move calmly with motion off.
+    AnimalModel::calm = !store.data.settings.motion;
     Vec2 view{Viewport::DESIGN_WIDTH, Viewport::DESIGN_HEIGHT};
     if (Viewport* vp = host.viewport()) view = vp->visible_size();
     if (backdrop) {

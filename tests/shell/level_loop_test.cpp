@@ -8,6 +8,7 @@
 
 #include "engine/canvas/camera_2d.hpp"
 #include "engine/ui/label.hpp"
+#include "heroes/cat_model.hpp"
 #include "play/backdrop.hpp"
 #include "play/level_objective.hpp"
 #include "play/trap.hpp"
@@ -324,6 +325,12 @@ TEST(LevelFrame, TheSaveQueueAndTheParticlesRunOnEveryPage) {
     g.pause_game();
     p.run(1);
     EXPECT_TRUE(g.backdrop->still());
+    g.store.data.settings.motion = false;
+    p.run(1);
+    EXPECT_TRUE(AnimalModel::calm) << "the figures move calmly with motion off";
+    g.store.data.settings.motion = true;
+    p.run(1);
+    EXPECT_FALSE(AnimalModel::calm);
     p.rig->host.view.set_window_size(2400, 1080);
     p.run(1);
     EXPECT_NEAR(g.backdrop->scale().x, 1600.0 / 1280.0, 1e-9);
