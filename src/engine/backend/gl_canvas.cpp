@@ -288,8 +288,7 @@ struct GlCanvas::State {
     std::vector<GpuVertex> vertices;
     std::vector<uint32_t> indices;
     std::vector<uint32_t> vmap;    // frame vertex -> its copy in `vertices`
-    std::vector<uint8_t> vtag;     // how that copy was made
-    std::vector<uint32_t> vlevel;  // and at which depth level
+    std::vector<uint32_t> vkey;    // how that copy was made: depth level << 2 | Tag
     std::vector<uint32_t> opaque;  // indices of the opaque triangles, in order
     std::vector<uint32_t> batch_level;
     std::vector<uint8_t> buffer;   // a picture with its gutter
@@ -598,10 +597,11 @@ void GlCanvas::render(const CanvasFrame& frame, Color clear) {
     s.indices.clear();
     const size_t nv = frame.vertices.size();
     s.vmap.assign(nv, 0);
-    s.vtag.assign(nv, TAG_NONE);
-    s.vlevel.assign(nv, 0);
+    s.vkey.assign(nv, TAG_NONE);
     s.opaque.clear();
     s.batch_level.assign(frame.batches.size(), 0);
+    s.indices.reserve(frame.indices.size());
+    s.vertices.reserve(nv);
     bool any_material = false;
     // Opaque triangles hide what was drawn before them. With a depth buffer
     // they are drawn first, nearest first, writing depth; everything else
@@ -660,8 +660,9 @@ void GlCanvas::render(const CanvasFrame& frame, Color clear) {
             }
         }
         // A vertex is converted once for each kind of use and depth level.
-        auto put = [&](uint32_t k, Tag tag, std::vector<uint32_t>& out) {
-            if (s.vtag[k] == tag && s.vlevel[k] == level) {
+        auto put = [&](uint32_t k, Tag tag, const Slot& sl, std::vector<uint32_t>& out) {
+            const uint32_t key = level << 2 | tag;
+            if (s.vkey[k] == key) {
                 out.push_back(s.vmap[k]);
                 return;
             }
@@ -681,9 +682,8 @@ void GlCanvas::render(const CanvasFrame& frame, Color clear) {
                 g.dv = v.v;
                 g.hard = v.slot == SLOT_DISC_HARD ? 1.0f : 0.0f;
             } else if (tag == TAG_PAGE) {
-                const Slot& vs = slots[v.slot <= CanvasBatch::MAX_TEXTURE_SLOTS ? v.slot : 0];
-                g.u = vs.u0 + v.u * vs.su;
-                g.v = vs.v0 + v.v * vs.sv;
+                g.u = sl.u0 + v.u * sl.su;
+                g.v = sl.v0 + v.v * sl.sv;
             } else if (tag == TAG_OWN) {
                 g.u = v.u;
                 g.v = v.v;
@@ -691,8 +691,7 @@ void GlCanvas::render(const CanvasFrame& frame, Color clear) {
                 g.u = g.v = WHITE_UV;
             }
             s.vmap[k] = uint32_t(s.vertices.size());
-            s.vtag[k] = tag;
-            s.vlevel[k] = level;
+            s.vkey[k] = key;
             out.push_back(uint32_t(s.vertices.size()));
             s.vertices.push_back(g);
         };
@@ -736,7 +735,7 @@ void GlCanvas::render(const CanvasFrame& frame, Color clear) {
                     opaque_runs.push_back(r);
                     o = &opaque_runs.back();
                 }
-                for (uint32_t k : ix) put(k, tag, s.opaque);
+                for (uint32_t k : ix) put(k, tag, sl, s.opaque);
                 o->count = uint32_t(s.opaque.size()) - o->first;
                 continue;
             }
@@ -790,7 +789,7 @@ void GlCanvas::render(const CanvasFrame& frame, Color clear) {
                 }
             }
 
-            for (uint32_t k : ix) put(k, tag, s.indices);
+            for (uint32_t k : ix) put(k, tag, sl, s.indices);
             runs.back().count = uint32_t(s.indices.size()) - runs.back().first;
         }
         if (!runs.empty() && runs.back().batch == bi) close_tail(runs);
@@ -881,13 +880,15 @@ void GlCanvas::render(const CanvasFrame& frame, Color clear) {
     const uint32_t total_tris = uint32_t(s.indices.size() / 3 + (any_material ? frame.indices.size() / 3 : 0));
     const uint32_t flush_tris = std::max(MIN_FLUSH_TRIANGLES, total_tris / FLUSH_PARTS);
     uint32_t since_flush = 0;
-    auto draw = [&](uint32_t first, uint32_t count) {
+    auto draw = [&](const uint32_t* indices, uint32_t first, uint32_t count) {
         while (count > 0) {
             uint32_t room = (flush_tris - since_flush) * 3;  // since_flush < flush_tris here
             // A run much larger than a part is split; a slightly larger one is not worth a draw.
             uint32_t n = count <= room + room / 2 ? count : room;
-            glDrawElements(GL_TRIANGLES, GLsizei(n), GL_UNSIGNED_INT,
-                           reinterpret_cast<const void*>(uintptr_t(first) * sizeof(uint32_t)));
+            // The index range spares the driver a look through the indices.
+            auto [lo, hi] = std::minmax_element(indices + first, indices + first + n);
+            glDrawRangeElements(GL_TRIANGLES, *lo, *hi, GLsizei(n), GL_UNSIGNED_INT,
+                                reinterpret_cast<const void*>(uintptr_t(first) * sizeof(uint32_t)));
             ++draw_calls_;
             first += n;
             count -= n;
@@ -918,7 +919,7 @@ void GlCanvas::render(const CanvasFrame& frame, Color clear) {
             glActiveTexture(GL_TEXTURE0);
             glBindTexture(GL_TEXTURE_2D, r.texture);
         }
-        draw(first, r.count);
+        draw(s.indices.data(), first, r.count);
     };
     if (opaque_count > 0) {
         glEnable(GL_DEPTH_TEST);
@@ -984,7 +985,7 @@ void GlCanvas::render(const CanvasFrame& frame, Color clear) {
         }
         glActiveTexture(GL_TEXTURE0);
         set_clip(b);
-        draw(b.first_index, b.index_count);
+        draw(frame.indices.data(), b.first_index, b.index_count);
         // The next fast run binds its texture again.
     }
     if (scissor) glDisable(GL_SCISSOR_TEST);

@@ -28,7 +28,12 @@ std::optional<PixelRect> clip_of(const Transform2D& xf, const Rect2& r, const st
     return PixelRect{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
 }
 
-uint8_t to8(float v) { return uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+// Rounds to nearest, as lround would, without the library call; NaN gives 0.
+uint8_t to8(float v) {
+    if (!(v > 0.0f)) return 0;
+    if (v >= 1.0f) return 255;
+    return uint8_t(v * 255.0f + 0.5f);
+}
 
 bool cache_fits(const ItemGeometry* g, const DrawList& list, double ppu) {
     if (!g || g->list_version != list.version() || g->pixels_per_unit <= 0) return false;
@@ -50,10 +55,10 @@ void CanvasRenderer::walk(Node* node, Canvas& canvas, const Transform2D& parent_
     for (size_t ci = 0; ci < node->children().size(); ++ci) {
         Node* child = node->children()[ci].get();
         if (!child->is_visible()) continue;
-        if (auto* layer = dynamic_cast<CanvasLayer*>(child)) {
-            Canvas c;
-            c.layer = layer->layer();
-            c.order = uint32_t(canvases_.size());
+        auto* item = dynamic_cast<CanvasItem*>(child);
+        auto* layer = item ? nullptr : dynamic_cast<CanvasLayer*>(child);
+        if (layer) {
+            Canvas c = new_canvas(layer->layer());
             Transform2D lp = Transform2D::scaling({vp.scale(), vp.scale()}) * layer->final_transform();
             canvases_.push_back(std::move(c));
             size_t idx = canvases_.size() - 1;
@@ -63,7 +68,6 @@ void CanvasRenderer::walk(Node* node, Canvas& canvas, const Transform2D& parent_
             canvases_[idx] = std::move(tmp);
             continue;
         }
-        auto* item = dynamic_cast<CanvasItem*>(child);
         if (!item) {
             walk(child, canvas, parent_xf, parent_mod, clip, parent_z, vp, to_pixels);
             continue;
@@ -99,14 +103,26 @@ void CanvasRenderer::walk(Node* node, Canvas& canvas, const Transform2D& parent_
     }
 }
 
+CanvasRenderer::Canvas CanvasRenderer::new_canvas(int layer) {
+    Canvas c;
+    c.layer = layer;
+    c.order = uint32_t(canvases_.size());
+    if (!spare_entries_.empty()) {
+        c.entries = std::move(spare_entries_.back());
+        spare_entries_.pop_back();
+    }
+    return c;
+}
+
 void CanvasRenderer::collect(SceneTree& tree, const Viewport& vp) {
     update_draw_lists(tree.root());
+    for (auto& c : canvases_) {
+        c.entries.clear();
+        spare_entries_.push_back(std::move(c.entries));
+    }
     canvases_.clear();
     order_ = 0;
-    Canvas world;
-    world.layer = 0;
-    world.order = 0;
-    canvases_.push_back(std::move(world));
+    canvases_.push_back(new_canvas(0));
     Transform2D to_px = Transform2D::scaling({vp.scale(), vp.scale()}) * vp.world_transform();
     Canvas tmp = std::move(canvases_[0]);
     if (tree.root()->is_visible()) walk(tree.root(), tmp, to_px, Color(), std::nullopt, 0, vp, to_px);
@@ -114,8 +130,18 @@ void CanvasRenderer::collect(SceneTree& tree, const Viewport& vp) {
     std::stable_sort(canvases_.begin(), canvases_.end(), [](const Canvas& a, const Canvas& b) {
         return a.layer != b.layer ? a.layer < b.layer : a.order < b.order;
     });
-    for (auto& c : canvases_)
-        std::stable_sort(c.entries.begin(), c.entries.end(), [](const Entry& a, const Entry& b) { return a.z < b.z; });
+    // By z, tree order within a z. Most canvases are in order already.
+    for (auto& c : canvases_) {
+        auto& e = c.entries;
+        if (std::is_sorted(e.begin(), e.end(), [](const Entry& a, const Entry& b) { return a.z < b.z; })) continue;
+        keys_.clear();
+        for (size_t i = 0; i < e.size(); ++i)
+            keys_.push_back(uint64_t(uint32_t(e[i].z - CanvasItem::Z_MIN)) << 32 | uint32_t(i));
+        std::sort(keys_.begin(), keys_.end());
+        sorted_.clear();
+        for (uint64_t k : keys_) sorted_.push_back(e[uint32_t(k)]);
+        e.swap(sorted_);
+    }
 }
 
 std::vector<const CanvasItem*> CanvasRenderer::draw_order(SceneTree& tree, const Viewport& vp) {
@@ -172,14 +198,17 @@ void CanvasRenderer::emit(const Entry& e, CanvasFrame& out) {
         b.textures[b.texture_count++] = t;
         return b.texture_count;
     };
-    auto put_vertex = [&](const GeoVertex& v, uint8_t slot) {
+    const double ax = xf.x.x, ay = xf.x.y, bx = xf.y.x, by = xf.y.y, ox = xf.origin.x, oy = xf.origin.y;
+    const bool unmodulated = m.r == 1.0f && m.g == 1.0f && m.b == 1.0f && m.a == 1.0f;
+    auto make_vertex = [&](const GeoVertex& v, uint8_t slot) -> CanvasVertex {
         if (v.texture == GEO_DISC_SMOOTH) slot = SLOT_DISC_SMOOTH;
         else if (v.texture == GEO_DISC_HARD) slot = SLOT_DISC_HARD;
-        Vec2 p = xf.xform(Vec2{v.x, v.y});
-        Color c = v.color * m;
-        out.vertices.push_back({float(p.x), float(p.y), v.u, v.v, to8(c.r), to8(c.g), to8(c.b), to8(c.a), slot,
-                                mode, {0, 0}});
+        const double x = v.x, y = v.y;
+        const Color c = unmodulated ? v.color : v.color * m;
+        return {float(ax * x + bx * y + ox), float(ay * x + by * y + oy), v.u, v.v, to8(c.r), to8(c.g), to8(c.b),
+                to8(c.a), slot, mode, {0, 0}};
     };
+    auto put_vertex = [&](const GeoVertex& v, uint8_t slot) { out.vertices.push_back(make_vertex(v, slot)); };
 
     if (out.batches.empty() || !compatible(out.batches.back())) new_batch();
     // Fast path: the whole item fits in one batch.
@@ -203,9 +232,14 @@ void CanvasRenderer::emit(const Entry& e, CanvasFrame& out) {
             CanvasBatch& b = out.batches.back();
             b.textures = trial.textures;
             b.texture_count = trial.texture_count;
-            uint32_t base = uint32_t(out.vertices.size());
-            for (const GeoVertex& v : g->vertices) put_vertex(v, v.texture < 64 ? remap[v.texture] : 0);
-            for (uint32_t i : g->indices) out.indices.push_back(base + i);
+            const uint32_t base = uint32_t(out.vertices.size());
+            out.vertices.resize(base + g->vertices.size());
+            CanvasVertex* dv = out.vertices.data() + base;
+            for (const GeoVertex& v : g->vertices) *dv++ = make_vertex(v, v.texture < 64 ? remap[v.texture] : 0);
+            const size_t first = out.indices.size();
+            out.indices.resize(first + g->indices.size());
+            uint32_t* di = out.indices.data() + first;
+            for (uint32_t i : g->indices) *di++ = base + i;
             b.index_count = uint32_t(out.indices.size()) - b.first_index;
             return;
         }

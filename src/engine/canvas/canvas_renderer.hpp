@@ -75,9 +75,14 @@ private:
     void walk(Node* node, Canvas& canvas, const Transform2D& xform, Color modulate,
               std::optional<PixelRect> clip, int z, const Viewport& viewport, const Transform2D& to_pixels);
     void emit(const Entry& e, CanvasFrame& out);
+    Canvas new_canvas(int layer);
 
     std::vector<Canvas> canvases_;
     uint32_t order_ = 0;
+    // Kept between frames so that a frame allocates nothing once warm.
+    std::vector<std::vector<Entry>> spare_entries_;
+    std::vector<Entry> sorted_;
+    std::vector<uint64_t> keys_;
 };
 
 }  // namespace pz
