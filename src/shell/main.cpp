@@ -178,8 +178,9 @@ Task Game::_run_game_road() {
 Task Game::_capture_menu_road() {
     _apply_capture_steps();
     show_menu();
-    // Let the page lay out and draw before it is captured.
+    // Let the page lay out, finish its entrance and draw before it is captured.
     co_await next_frame();
+    co_await seconds(0.8);
     co_await frame_drawn();
     co_await frame_drawn();
     const char* dir = std::getenv("ZEMP_CAPTURE_DIR");

@@ -8,6 +8,7 @@
 #include "play/backdrop.hpp"
 #include "play/platform.hpp"
 #include "play/world_art_v126.hpp"
+#include "play/player.hpp"
 #include "shell/main.hpp"
 #include "shell/screen_rect.hpp"
 
@@ -94,9 +95,14 @@ void Game::apply_performance() {
     bool detailed = graphics_value(std::string(GraphicsOptions::BACKGROUND_KEY)) == "high";
     bool in_world = (page == "game" || page == "complete") && current && !current->empty();
     int world_index = in_world ? record_world(*current) : 0;
-    (void)tier;
-    // 9. The platforms' contact shadows (8 and 10-12 act on the player and
-    //    the scenery once those exist).
+    // 8. The player's render: size, rate (the lower of the cap and the tier's),
+    //    outline, shadow and cosmetic effects.
+    if (player) {
+        bool outline = graphics_value(std::string(GraphicsOptions::OUTLINE_KEY)) == "on" && outline_allowed;
+        int rate = std::min(frame_cap(), GraphicsOptions::PLAYER_FPS[static_cast<size_t>(tier)]);
+        player->apply_render_profile(player_render_size(), rate, outline, shadows, effects_level > 0);
+    }
+    // 9. The platforms' contact shadows (10-12 act on the scenery once it exists).
     for (Node* n : _platform_art)
         if (auto* p = dynamic_cast<Platform*>(n)) p->set_visual_shadow(shadows);
     // 13. Backdrop weather.

@@ -307,9 +307,8 @@ void Game::_clear_world() {
 }
 
 void Game::_emote_pose(const std::string& pose) {
-    // The hero's poses come with its presentation; a level without a drawn
-    // hero has nothing to pose.
-    (void)pose;
+    // A hero in its death or victory pose keeps it.
+    if (player && !player->frozen) player->play_pose(pose, 1.1);
 }
 
 }  // namespace pz

@@ -79,7 +79,7 @@ TEST(GameStartUp, CaptureMenuSavesMenuPngAndQuitsCleanly) {
     std::filesystem::path dir = io::user_dir() / "captures";
     setenv("ZEMP_CAPTURE_DIR", dir.c_str(), 1);
     GameRig rig({"--capture-menu"});
-    rig.run_seconds(1.5);
+    rig.run_seconds(3.0);
     unsetenv("ZEMP_CAPTURE_DIR");
     ASSERT_EQ(rig.host.screenshots.size(), 1u);
     EXPECT_EQ(rig.host.screenshots[0], (dir / "menu.png").string());
