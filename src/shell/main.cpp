@@ -183,8 +183,7 @@ Task Game::_capture_menu_road() {
     co_await seconds(0.8);
     co_await frame_drawn();
     co_await frame_drawn();
-    const char* dir = std::getenv("ZEMP_CAPTURE_DIR");
-    io::fs::path out = (dir && *dir) ? io::fs::path(dir) : io::user_dir();
+    io::fs::path out = capture_dir();
     io::make_dirs(out);
     bool ok = host.save_screenshot(out / "menu.png");
     if (!ok) log::error("capture: menu.png could not be written");
