@@ -233,9 +233,9 @@ struct GpuVertex {
 };
 static_assert(sizeof(GpuVertex) == 36);
 
-// Pages: 2048 texels square, pictures up to 256 texels on a side, a few
-// pages for each filter.
-constexpr int PAGE_SIZE = 2048, PAGE_MAX_SIDE = 256, MAX_PAGES = 4;
+// Pages: 1024 texels square (4 MB), pictures up to 256 texels on a side,
+// a few pages for each filter.
+constexpr int PAGE_SIZE = 1024, PAGE_MAX_SIDE = 256, MAX_PAGES = 6;
 constexpr float WHITE_UV = float(TexturePages::WHITE_SIDE / 2) / float(PAGE_SIZE);
 // Untextured triangles ride along in a page's run unless together they
 // cover more than this many pixels: a draw call costs about as much as

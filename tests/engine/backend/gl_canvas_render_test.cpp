@@ -1,0 +1,264 @@
+// The GL canvas's fast paths against what they stand in for: pictures read
+// from shared pages look as they do from their own texture (the shader
+// material path draws from its own copy with the general formula), opaque
+// geometry drawn first hides exactly what lies under it, page overflow and
+// picture updates never show stale texels, and discs look the same whatever
+// run they ride in.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine/canvas/render_fixture.hpp"
+#include "engine/canvas/shader_material.hpp"
+#include "engine/canvas/texture.hpp"
+#include "engine/core/rng.hpp"
+
+namespace pz::test {
+namespace {
+
+constexpr int HALF = 640;
+
+// The largest channel difference between a box and the same box HALF to the right.
+int half_difference(const Image& img, int x0, int y0, int x1, int y1) {
+    int worst = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            Rgba a = px(img, x, y), b = px(img, x + HALF, y);
+            worst = std::max({worst, std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+        }
+    return worst;
+}
+
+uint32_t pack(int r, int g, int b, int a) { return uint32_t(r) << 24 | uint32_t(g) << 16 | uint32_t(b) << 8 | uint32_t(a); }
+
+// A small picture with every kind of texel: clear, faint, half and opaque.
+Image busy_picture(int w, int h, bool premultiplied, uint64_t seed) {
+    Image img = Image::blank(w, h);
+    Rng rng(seed);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            int a = (x + y) % 5 == 0 ? 0 : (x * 7 + y * 3) % 4 == 0 ? 255 : int(rng.randi_range(1, 255));
+            int lim = premultiplied ? a : 255;
+            img.set_pixel(x, y, pack(int(rng.randi_range(0, lim)), int(rng.randi_range(0, lim)),
+                                     int(rng.randi_range(0, lim)), a));
+        }
+    return img;
+}
+
+// The general formula, as a material: straight texels times the colour, or
+// premultiplied texels un-premultiplied so that the material's finish
+// premultiplies them back.
+MaterialPtr reference_material(bool premultiplied) {
+    if (!premultiplied) return ShaderMaterial::make("vec4 shade() { return texture2D(pz_texture, pz_uv) * pz_color; }");
+    return ShaderMaterial::make(
+        "vec4 shade() { vec4 t = texture2D(pz_texture, pz_uv);\n"
+        "  return vec4(t.rgb / max(t.a, 1.0 / 255.0), t.a) * pz_color; }");
+}
+
+TEST_F(RenderTest, PicturesOnPagesLookAsFromTheirOwnTexture) {
+    enum Shape { WHOLE, REGION, FLIPPED, PAST_EDGES };
+    struct Case {
+        const char* name;
+        TextureFilter filter;
+        BlendMode mode;
+        Color modulate;
+        Shape shape;
+        int w, h;  // 300 wide: too large for a page
+    };
+    const Case cases[] = {
+        {"linear", TextureFilter::Linear, BlendMode::Alpha, Color(1, 1, 1, 1), WHOLE, 12, 10},
+        {"nearest tinted", TextureFilter::Nearest, BlendMode::Alpha, Color(1, 0.5f, 0.25f, 0.8f), WHOLE, 12, 10},
+        {"additive region", TextureFilter::Linear, BlendMode::Add, Color(0.5f, 1, 1, 0.7f), REGION, 12, 10},
+        {"premultiplied flipped", TextureFilter::Linear, BlendMode::Premultiplied, Color(1, 1, 1, 0.9f), FLIPPED, 12, 10},
+        {"coordinates past the edges", TextureFilter::Linear, BlendMode::Alpha, Color(1, 1, 1, 1), PAST_EDGES, 12, 10},
+        {"own texture", TextureFilter::Linear, BlendMode::Alpha, Color(1, 1, 1, 1), WHOLE, 300, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tree->root()->free_children();
+        bool premultiplied = c.mode == BlendMode::Premultiplied;
+        auto tex = Texture::from_image(busy_picture(c.w, c.h, premultiplied, 5), c.filter);
+        auto draw = [&, tex](CanvasItem& ci) {
+            // A quarter-pixel off the grid, so that filtering at the borders shows.
+            Rect2 r{100.25, 60.75, 108, 90};
+            switch (c.shape) {
+                case WHOLE: ci.draw_texture_rect(tex, r, c.modulate); break;
+                case REGION: ci.draw_texture_region(tex, r, Rect2{2, 1, 6, 5}, c.modulate); break;
+                case FLIPPED: ci.draw_texture_rect(tex, r, c.modulate, true, false); break;
+                case PAST_EDGES:
+                    ci.draw_polygon({r.position, {r.right(), r.top()}, r.end(), {r.left(), r.bottom()}}, {c.modulate},
+                                    {{-0.5, -0.25}, {1.5, -0.25}, {1.5, 1.25}, {-0.5, 1.25}}, tex);
+                    break;
+            }
+        };
+        for (int half = 0; half < 2; ++half) {
+            // Grey under the picture, so that blending shows too.
+            auto* bg = paint([](CanvasItem& ci) { ci.draw_rect({80, 40, 160, 130}, Color(0.4f, 0.45f, 0.5f, 1)); });
+            bg->set_position({double(half * HALF), 0});
+            auto* p = paint(draw);
+            p->set_position({double(half * HALF), 0});
+            p->set_blend_mode(c.mode);
+            if (half == 0) p->set_material(reference_material(premultiplied));
+        }
+        Image img = shot(std::string("pages_") + c.name);
+        EXPECT_LE(half_difference(img, 80, 40, 240, 170), 3);
+        // The picture did draw (not just grey on both sides).
+        EXPECT_GT(ink_box(img, [](Rgba p) { return std::abs(p.r - p.b) > 40 || std::abs(p.g - 115) > 40; },
+                          HALF + 100, 60, HALF + 210, 152).size.x, 50);
+    }
+}
+
+bool near(Rgba got, Rgba want, int tol = 3) {
+    return std::abs(got.r - want.r) <= tol && std::abs(got.g - want.g) <= tol && std::abs(got.b - want.b) <= tol;
+}
+
+TEST_F(RenderTest, OpaqueGeometryHidesOnlyWhatLiesUnderIt) {
+    auto green = Texture::from_image(Image::blank(8, 8, pack(0, 255, 0, 255)));
+    auto green2 = Texture::from_image(Image::blank(4, 4, pack(0, 255, 0, 255)));
+    auto material = ShaderMaterial::make("vec4 shade() { return pz_color; }");
+    struct Layer {
+        int z;
+        std::function<void(CanvasItem&)> fn;
+        BlendMode mode = BlendMode::Alpha;
+        bool material = false;
+    };
+    const Layer layers[] = {
+        {-1, [](CanvasItem& c) { c.draw_rect({120, 120, 300, 50}, Color(1, 1, 1, 1)); }},               // opaque white, at the back
+        {0, [](CanvasItem& c) { c.draw_rect({100, 100, 200, 200}, Color(1, 0, 0, 0.5f)); }},           // half red
+        {0, [](CanvasItem& c) { c.draw_rect({140, 240, 30, 50}, Color(1, 0, 1, 1)); }, BlendMode::Alpha, true},  // material
+        {1, [=](CanvasItem& c) { c.draw_texture_rect(green, {150, 150, 100, 100}); }},                  // opaque sprite
+        {1, [](CanvasItem& c) { c.draw_rect({240, 180, 30, 10}, Color(1, 0.5f, 0, 1)); }},             // opaque, right after it
+        {2, [](CanvasItem& c) { c.draw_rect({200, 200, 100, 100}, Color(0, 0, 1, 0.5f)); }},           // half blue
+        {3, [](CanvasItem& c) { c.draw_rect({160, 160, 30, 30}, Color(1, 1, 0, 1)); }},                // opaque yellow on top
+        {4, [](CanvasItem& c) { c.draw_rect({235, 155, 10, 10}, Color(1, 0, 0, 1)); }, BlendMode::Add},  // added red
+        {5, [](CanvasItem& c) { c.draw_rect({152, 230, 8, 8}, Color(0, 1, 1, 1)); }, BlendMode::Alpha, true},    // material on top
+        // A large untextured stretch between two pictures of one page, then the second picture.
+        {6, [=](CanvasItem& c) {
+             c.draw_texture_rect(green2, {400, 300, 50, 50});
+             c.draw_rect({380, 280, 120, 120}, Color(0, 0, 1, 0.5f));
+             c.draw_texture_rect(green2, {420, 320, 20, 20});
+         }},
+    };
+    for (const Layer& l : layers) {
+        auto* p = paint(l.fn);
+        p->set_z_index(l.z);
+        p->set_blend_mode(l.mode);
+        if (l.material) p->set_material(material);
+    }
+    Image img = shot("opaque_first");
+    struct Probe { int x, y; Rgba want; const char* what; };
+    const Probe probes[] = {
+        {110, 110, {128, 0, 0, 255}, "half red over black"},
+        {130, 125, {255, 128, 128, 255}, "half red over the white at the back"},
+        {155, 155, {0, 255, 0, 255}, "the sprite hides the red and white under it"},
+        {170, 170, {255, 255, 0, 255}, "opaque yellow over the sprite"},
+        {230, 230, {0, 128, 128, 255}, "half blue over the sprite"},
+        {280, 280, {64, 0, 128, 255}, "half blue over half red"},
+        {240, 160, {255, 255, 0, 255}, "red added to the sprite"},
+        {245, 185, {255, 128, 0, 255}, "opaque orange drawn right after the sprite covers it"},
+        {145, 265, {255, 0, 255, 255}, "material item beside the sprite"},
+        {165, 245, {0, 255, 0, 255}, "material item under the sprite stays hidden"},
+        {155, 233, {0, 255, 255, 255}, "material item over the sprite"},
+        {390, 290, {0, 0, 128, 255}, "large stretch over black"},
+        {405, 305, {0, 128, 128, 255}, "large stretch over the first picture"},
+        {430, 330, {0, 255, 0, 255}, "second picture over the stretch"},
+    };
+    for (const Probe& p : probes) {
+        Rgba got = px(img, p.x, p.y);
+        EXPECT_TRUE(near(got, p.want)) << p.what << ": " << got.r << "," << got.g << "," << got.b;
+    }
+}
+
+Rgba rgba_of(uint32_t v) { return {int(v >> 24), int((v >> 16) & 255), int((v >> 8) & 255), 255}; }
+
+TEST_F(RenderTest, PageOverflowAndPictureUpdatesNeverShowStaleTexels) {
+    // More 256-texel pictures than the pages hold, then as many others while
+    // the first stay alive: pages are given up and filled again, and the
+    // first set, drawn once more, must find new spots.
+    constexpr int N = 60, CELL = 20, COLS = 30;
+    struct Set {
+        std::vector<TexturePtr> textures;
+        std::vector<uint32_t> colours;
+    };
+    auto make_set = [](uint64_t seed) {
+        Set set;
+        Rng rng(seed);
+        for (int i = 0; i < N; ++i) {
+            uint32_t c = pack(int(rng.randi_range(0, 255)), int(rng.randi_range(0, 255)), int(rng.randi_range(0, 255)), 255);
+            set.colours.push_back(c);
+            set.textures.push_back(Texture::from_image(Image::blank(256, 256, c)));
+        }
+        return set;
+    };
+    auto show = [&](const Set& set) {
+        tree->root()->free_children();
+        for (int i = 0; i < N; ++i) {
+            TexturePtr t = set.textures[size_t(i)];
+            paint([t, i](CanvasItem& ci) {
+                ci.draw_texture_rect(t, {double(i % COLS * CELL), double(i / COLS * CELL), CELL, CELL});
+            });
+        }
+    };
+    auto check = [&](const Set& set, const Image& img, const char* what) {
+        for (int i = 0; i < N; ++i) {
+            Rgba got = px(img, i % COLS * CELL + CELL / 2, i / COLS * CELL + CELL / 2);
+            ASSERT_TRUE(near(got, rgba_of(set.colours[size_t(i)]), 1)) << what << ", picture " << i;
+        }
+    };
+    Set first = make_set(1), second = make_set(2);
+    show(first);
+    check(first, shot("pages_overflow_1"), "first set");
+    show(second);
+    check(second, shot("pages_overflow_2"), "second set");
+    show(first);
+    check(first, shot("pages_overflow_3"), "first set again");
+
+    // Changed pixels, a changed size and a changed filter all show in the next frame.
+    first.textures[0]->update_region(0, 0, Image::blank(256, 256, pack(255, 0, 0, 255)));
+    first.colours[0] = pack(255, 0, 0, 255);
+    first.textures[1]->update(Image::blank(40, 30, pack(0, 0, 255, 255)));
+    first.colours[1] = pack(0, 0, 255, 255);
+    check(first, shot("pages_updated"), "after updates");
+
+    tree->root()->free_children();
+    Image ramp = Image::blank(2, 1);
+    ramp.set_pixel(0, 0, pack(0, 0, 0, 255));
+    ramp.set_pixel(1, 0, pack(255, 255, 255, 255));
+    auto two = Texture::from_image(ramp, TextureFilter::Linear);
+    paint([two](CanvasItem& ci) { ci.draw_texture_rect(two, {0, 0, 100, 10}); });
+    // Texel centres at 25 and 75: 30 % of the way at x = 40.
+    EXPECT_NEAR(px(shot("filter_linear"), 40, 5).r, 77, 3);
+    two->set_filter(TextureFilter::Nearest);
+    EXPECT_EQ(px(shot("filter_nearest"), 40, 5).r, 0);
+}
+
+TEST_F(RenderTest, DiscsLookTheSameAmongPicturesAsAlone) {
+    auto tex = Texture::from_image(busy_picture(8, 8, false, 9));
+    struct Case { const char* name; std::function<void(CanvasItem&)> disc; };
+    const Case cases[] = {
+        {"smooth disc", [](CanvasItem& c) { c.draw_circle({200.3, 200.6}, 37.2, Color(1, 0.5f, 0, 0.8f)); }},
+        {"hard disc", [](CanvasItem& c) { c.draw_circle({200.3, 200.6}, 21.7, Color(0, 0.5f, 1, 1), false); }},
+        {"ellipse", [](CanvasItem& c) { c.draw_ellipse({200.5, 200.5}, {60, 14}, Color(0.2f, 1, 0.4f, 0.6f)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tree->root()->free_children();
+        // Left: between two pictures of one page (one run samples the page); right: alone.
+        auto* among = paint([&](CanvasItem& ci) {
+            ci.draw_texture_rect(tex, {100, 50, 40, 40});
+            c.disc(ci);
+            ci.draw_texture_rect(tex, {100, 300, 40, 40});
+        });
+        (void)among;
+        paint(c.disc)->set_position({double(HALF), 0});
+        Image img = shot(std::string("disc_") + c.name);
+        EXPECT_LE(half_difference(img, 120, 140, 280, 260), 2);
+        EXPECT_GT(px(img, HALF + 200, 200).r + px(img, HALF + 200, 200).g + px(img, HALF + 200, 200).b, 100);
+    }
+}
+
+}  // namespace
+}  // namespace pz::test
