@@ -11,37 +11,37 @@ Protocol::Protocol() {
     rates_.emplace_back("state", RateSpec{30.0, 15.0});
 }
 
-const KindSpec& Protocol::declare(KindSpec spec) {
-    if (spec.name.empty()) throw std::logic_error("net: a message kind needs a name");
-    if (find(spec.name)) throw std::logic_error("net: message kind declared twice: " + spec.name);
-    if (spec.id == 0) {
+const KindSpec& Protocol::declare(KindSpec def) {
+    if (def.name.empty()) throw std::logic_error("net: a message kind needs a name");
+    if (find(def.name)) throw std::logic_error("net: message kind declared twice: " + def.name);
+    if (def.id == 0) {
         unsigned next = 1;
         for (const KindSpec* k : order_) next = std::max<unsigned>(next, k->id + 1u);
-        if (next > 255) throw std::logic_error("net: no message number left for " + spec.name);
-        spec.id = static_cast<uint8_t>(next);
-    } else if (by_id_[spec.id]) {
-        throw std::logic_error("net: message number used twice: " + spec.name);
+        if (next > 255) throw std::logic_error("net: no message number left for " + def.name);
+        def.id = static_cast<uint8_t>(next);
+    } else if (by_id_[def.id]) {
+        throw std::logic_error("net: message number used twice: " + def.name);
     }
-    for (size_t i = 0; i < spec.args.size(); ++i)
+    for (size_t i = 0; i < def.args.size(); ++i)
         for (size_t j = 0; j < i; ++j)
-            if (spec.args[i].name == spec.args[j].name)
-                throw std::logic_error("net: argument named twice in " + spec.name);
-    if (spec.rate_class.empty()) spec.rate_class = spec.delivery == Delivery::Reliable ? "event" : "state";
+            if (def.args[i].name == def.args[j].name)
+                throw std::logic_error("net: argument named twice in " + def.name);
+    if (def.rate_class.empty()) def.rate_class = def.delivery == Delivery::Reliable ? "event" : "state";
     size_t cls = rates_.size();
     for (size_t i = 0; i < rates_.size(); ++i)
-        if (rates_[i].first == spec.rate_class) cls = i;
-    if (cls == rates_.size()) throw std::logic_error("net: unknown rate class " + spec.rate_class);
-    uint8_t id = spec.id;
+        if (rates_[i].first == def.rate_class) cls = i;
+    if (cls == rates_.size()) throw std::logic_error("net: unknown rate class " + def.rate_class);
+    uint8_t id = def.id;
     rate_of_[id] = cls;
-    by_id_[id] = std::make_unique<KindSpec>(std::move(spec));
+    by_id_[id] = std::make_unique<KindSpec>(std::move(def));
     order_.push_back(by_id_[id].get());
     return *by_id_[id];
 }
 
-void Protocol::set_rate(const std::string& rate_class, RateSpec spec) {
+void Protocol::set_rate(const std::string& rate_class, RateSpec def) {
     for (auto& [name, r] : rates_)
-        if (name == rate_class) { r = spec; return; }
-    rates_.emplace_back(rate_class, spec);
+        if (name == rate_class) { r = def; return; }
+    rates_.emplace_back(rate_class, def);
 }
 
 const KindSpec* Protocol::find(uint8_t id) const { return by_id_[id].get(); }
@@ -101,15 +101,15 @@ uint16_t Protocol::fingerprint() const {
 
 const std::string& Message::kind() const {
     static const std::string none;
-    return spec ? spec->name : none;
+    return def ? def->name : none;
 }
 
 const Value& Message::arg(size_t index) const { return index < args.size() ? args[index] : nil_value(); }
 
 const Value& Message::arg(std::string_view name) const {
-    if (spec)
-        for (size_t i = 0; i < spec->args.size() && i < args.size(); ++i)
-            if (spec->args[i].name == name) return args[i];
+    if (def)
+        for (size_t i = 0; i < def->args.size() && i < args.size(); ++i)
+            if (def->args[i].name == name) return args[i];
     return nil_value();
 }
 
@@ -143,8 +143,8 @@ std::vector<uint8_t> encode_welcome(PeerId id) {
 }
 
 DecodeError read_header(const Protocol& protocol, uint8_t channel, ByteReader& in, PacketHeader& header,
-                        const KindSpec*& spec) {
-    spec = nullptr;
+                        const KindSpec*& def) {
+    def = nullptr;
     header.kind = in.u8();
     uint64_t origin = in.varint();
     if (!in.ok()) return in.error() == DecodeError::Truncated ? DecodeError::Truncated : DecodeError::BadHeader;
@@ -152,9 +152,9 @@ DecodeError read_header(const Protocol& protocol, uint8_t channel, ByteReader& i
     header.origin = static_cast<PeerId>(origin);
     if (channel >= CHANNEL_COUNT) return DecodeError::WrongChannel;
     if (header.kind == KIND_WELCOME) return channel == CHANNEL_RELIABLE ? DecodeError::None : DecodeError::WrongChannel;
-    spec = protocol.find(header.kind);
-    if (!spec) return DecodeError::UnknownKind;
-    bool reliable = spec->delivery == Delivery::Reliable;
+    def = protocol.find(header.kind);
+    if (!def) return DecodeError::UnknownKind;
+    bool reliable = def->delivery == Delivery::Reliable;
     if (reliable != (channel == CHANNEL_RELIABLE)) return DecodeError::WrongChannel;
     if (!reliable) {
         header.seq = in.u16();
@@ -184,14 +184,14 @@ DecodeError read_args(const KindSpec& kind, ByteReader& in, ValueList& args) {
 DecodedPacket decode_packet(const Protocol& protocol, uint8_t channel, std::span<const uint8_t> bytes) {
     DecodedPacket out;
     ByteReader in(bytes);
-    out.error = read_header(protocol, channel, in, out.header, out.spec);
-    if (out.error == DecodeError::None && !out.spec) out.error = DecodeError::BadHeader;
+    out.error = read_header(protocol, channel, in, out.header, out.def);
+    if (out.error == DecodeError::None && !out.def) out.error = DecodeError::BadHeader;
     if (out.error != DecodeError::None) {
-        out.spec = nullptr;
+        out.def = nullptr;
         return out;
     }
-    out.error = read_args(*out.spec, in, out.args);
-    if (out.error != DecodeError::None) out.spec = nullptr;
+    out.error = read_args(*out.def, in, out.args);
+    if (out.error != DecodeError::None) out.def = nullptr;
     return out;
 }
 

@@ -61,9 +61,9 @@ public:
 
     // Throws std::logic_error on a name or number used twice, an unknown rate
     // class or a full table: declarations are the program's own, checked at start.
-    const KindSpec& declare(KindSpec spec);
+    const KindSpec& declare(KindSpec def);
     // Adds a class or changes one.
-    void set_rate(const std::string& rate_class, RateSpec spec);
+    void set_rate(const std::string& rate_class, RateSpec def);
 
     const KindSpec* find(uint8_t id) const;
     const KindSpec* find(std::string_view name) const;
@@ -83,7 +83,7 @@ private:
 
 // One received message, as a handler sees it.
 struct Message {
-    const KindSpec* spec = nullptr;
+    const KindSpec* def = nullptr;
     PeerId from = 0;   // the peer that sent it (the origin of a forwarded message)
     uint16_t seq = 0;  // state channel only
     ValueList args;
@@ -108,16 +108,16 @@ std::optional<std::vector<uint8_t>> encode_packet(const KindSpec& kind, PeerId o
 std::vector<uint8_t> encode_welcome(PeerId id);
 
 // Reads the header of a packet that came on `channel`. Kind 0 is returned
-// with a null spec; any other kind must be declared and match the channel.
+// with a null def; any other kind must be declared and match the channel.
 DecodeError read_header(const Protocol& protocol, uint8_t channel, ByteReader& in, PacketHeader& header,
-                        const KindSpec*& spec);
+                        const KindSpec*& def);
 // Reads exactly the kind's arguments: bytes left over are an error.
 DecodeError read_args(const KindSpec& kind, ByteReader& in, ValueList& args);
 
 struct DecodedPacket {
     DecodeError error = DecodeError::None;
     PacketHeader header;
-    const KindSpec* spec = nullptr;
+    const KindSpec* def = nullptr;
     ValueList args;
 };
 // Header and arguments together (kind 0 gives BadHeader here).

@@ -69,45 +69,45 @@ bool Transport::has_peer(PeerId id) const {
 }
 
 void Transport::on(std::string_view kind, Handler handler) {
-    const KindSpec* spec = protocol_->find(kind);
-    if (!spec) throw std::logic_error("net: no such message kind: " + std::string(kind));
-    handlers_[spec->id] = std::move(handler);
+    const KindSpec* def = protocol_->find(kind);
+    if (!def) throw std::logic_error("net: no such message kind: " + std::string(kind));
+    handlers_[def->id] = std::move(handler);
 }
 
 void Transport::off(std::string_view kind) {
-    if (const KindSpec* spec = protocol_->find(kind)) handlers_[spec->id] = nullptr;
+    if (const KindSpec* def = protocol_->find(kind)) handlers_[def->id] = nullptr;
 }
 
 // ---- sending ------------------------------------------------------------------
 
 bool Transport::send(PeerId to, std::string_view kind, const ValueList& args) {
     if (!is_connected()) return false;
-    const KindSpec* spec = protocol_->find(kind);
-    if (!spec) {
+    const KindSpec* def = protocol_->find(kind);
+    if (!def) {
         log::warn_once(strf("net: cannot send undeclared kind %.*s", static_cast<int>(kind.size()), kind.data()));
         return false;
     }
-    bool state = spec->delivery == Delivery::Unreliable;
-    uint16_t seq = state ? static_cast<uint16_t>(out_seq_[spec->id] + 1) : 0;
+    bool state = def->delivery == Delivery::Unreliable;
+    uint16_t seq = state ? static_cast<uint16_t>(out_seq_[def->id] + 1) : 0;
     std::string why;
-    auto bytes = encode_packet(*spec, my_id_, seq, args, &why);
+    auto bytes = encode_packet(*def, my_id_, seq, args, &why);
     if (!bytes) {
-        log::warn_once(strf("net: %s not sent: %s", spec->name.c_str(), why.c_str()));
+        log::warn_once(strf("net: %s not sent: %s", def->name.c_str(), why.c_str()));
         return false;
     }
     if (bytes->size() > settings_.max_packet_bytes) {
-        log::warn_once(strf("net: %s not sent: larger than a packet may be", spec->name.c_str()));
+        log::warn_once(strf("net: %s not sent: larger than a packet may be", def->name.c_str()));
         return false;
     }
-    if (state) out_seq_[spec->id] = seq;
+    if (state) out_seq_[def->id] = seq;
     return send_bytes(to, state ? CHANNEL_STATE : CHANNEL_RELIABLE, *bytes, 0);
 }
 
 bool Transport::forward(const Message& message, PeerId to) {
-    if (mode_ != Mode::Hosting || !message.spec) return false;
-    auto bytes = encode_packet(*message.spec, message.from, message.seq, message.args);
+    if (mode_ != Mode::Hosting || !message.def) return false;
+    auto bytes = encode_packet(*message.def, message.from, message.seq, message.args);
     if (!bytes || bytes->size() > settings_.max_packet_bytes) return false;
-    bool state = message.spec->delivery == Delivery::Unreliable;
+    bool state = message.def->delivery == Delivery::Unreliable;
     return send_bytes(to, state ? CHANNEL_STATE : CHANNEL_RELIABLE, *bytes, message.from);
 }
 
@@ -254,9 +254,9 @@ void Transport::receive(PeerId link, uint8_t channel, std::span<const uint8_t> b
 
     ByteReader in(bytes);
     PacketHeader header;
-    const KindSpec* spec = nullptr;
-    DecodeError err = read_header(*protocol_, channel, in, header, spec);
-    if (err != DecodeError::None) return refuse(link, &NetStats::malformed, settings_.malformed_strikes, decode_error_name(err), spec);
+    const KindSpec* def = nullptr;
+    DecodeError err = read_header(*protocol_, channel, in, header, def);
+    if (err != DecodeError::None) return refuse(link, &NetStats::malformed, settings_.malformed_strikes, decode_error_name(err), def);
 
     if (header.kind == KIND_WELCOME) {
         // Only a host welcomes, once, and only a client waiting for it.
@@ -268,31 +268,31 @@ void Transport::receive(PeerId link, uint8_t channel, std::span<const uint8_t> b
         peer_connected.emit(HOST_ID);
         return;
     }
-    if (!hosting && mode_ != Mode::Connected) return refuse(link, &NetStats::early, 0.0, "before the welcome", spec);
+    if (!hosting && mode_ != Mode::Connected) return refuse(link, &NetStats::early, 0.0, "before the welcome", def);
 
     // A guest speaks only for itself; the host may speak for anyone it forwards.
-    if (hosting && header.origin != link) return refuse(link, &NetStats::malformed, settings_.malformed_strikes, "forged origin", spec);
+    if (hosting && header.origin != link) return refuse(link, &NetStats::malformed, settings_.malformed_strikes, "forged origin", def);
     const PeerId from = header.origin;
-    if (spec->from == From::HostOnly && (hosting || from != HOST_ID))
-        return refuse(link, &NetStats::not_allowed, 1.0, "host-only kind from a guest", spec);
-    if (!handlers_[spec->id]) return refuse(link, &NetStats::not_allowed, 1.0, "not handled here", spec);
-    if (slot && !slot->greeted && spec != greeting_) return refuse(link, &NetStats::early, 1.0, "before the greeting", spec);
-    if (slot && !slot->classes[protocol_->rate_index(*spec)].take(now))
-        return refuse(link, &NetStats::throttled, 1.0, "over its rate", spec);
+    if (def->from == From::HostOnly && (hosting || from != HOST_ID))
+        return refuse(link, &NetStats::not_allowed, 1.0, "host-only kind from a guest", def);
+    if (!handlers_[def->id]) return refuse(link, &NetStats::not_allowed, 1.0, "not handled here", def);
+    if (slot && !slot->greeted && def != greeting_) return refuse(link, &NetStats::early, 1.0, "before the greeting", def);
+    if (slot && !slot->classes[protocol_->rate_index(*def)].take(now))
+        return refuse(link, &NetStats::throttled, 1.0, "over its rate", def);
 
     Message m;
-    m.spec = spec;
+    m.def = def;
     m.from = from;
     m.seq = header.seq;
-    err = read_args(*spec, in, m.args);
-    if (err != DecodeError::None) return refuse(link, &NetStats::malformed, settings_.malformed_strikes, decode_error_name(err), spec);
-    if (spec->delivery == Delivery::Unreliable && !fresh_state(from, spec->id, header.seq)) {
+    err = read_args(*def, in, m.args);
+    if (err != DecodeError::None) return refuse(link, &NetStats::malformed, settings_.malformed_strikes, decode_error_name(err), def);
+    if (def->delivery == Delivery::Unreliable && !fresh_state(from, def->id, header.seq)) {
         ++stats_.stale;
         return;
     }
     if (slot) slot->greeted = true;
     ++stats_.delivered;
-    Handler h = handlers_[spec->id];  // the handler may replace itself
+    Handler h = handlers_[def->id];  // the handler may replace itself
     h(m);
 }
 

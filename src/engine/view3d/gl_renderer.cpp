@@ -125,8 +125,8 @@ void main() {
         float ndl = dot(n, l);
         float lit = max(ndl, 0.0);
         // Blinn-Phong lobe: x^k is close to 2^(k (x - 1) / ln 2) where it matters, near x = 1.
-        float spec = exp2(u_lobe_exponent * (dot(n, u_light_half[i]) - 1.0)) * u_lobe_scale;
-        c += u_light_color[i] * (diffuse * lit + f0 * spec * lit);
+        float specular = exp2(u_lobe_exponent * (dot(n, u_light_half[i]) - 1.0)) * u_lobe_scale;
+        c += u_light_color[i] * (diffuse * lit + f0 * specular * lit);
         // Rim: light that wraps past the terminator and gathers at the silhouette.
         float wrap = clamp((ndl + 0.5) / 1.5, 0.0, 1.0);
         c += u_light_color[i] * rim_color * (u_rim * edge * wrap);

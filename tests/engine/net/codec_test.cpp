@@ -270,7 +270,7 @@ TEST(Packet, ArgumentsRoundTripThroughAWholePacket) {
     ASSERT_TRUE(bytes);
     DecodedPacket d = decode_packet(*p, CHANNEL_STATE, *bytes);
     ASSERT_EQ(d.error, DecodeError::None) << decode_error_name(d.error);
-    EXPECT_EQ(d.spec, &state);
+    EXPECT_EQ(d.def, &state);
     EXPECT_EQ(d.header.origin, 3u);
     EXPECT_EQ(d.header.seq, 0xfffe);
     EXPECT_EQ(d.args, args);
@@ -308,7 +308,7 @@ TEST(Packet, BrokenPacketsAreRejectedWhole) {
         SCOPED_TRACE(c.what);
         DecodedPacket d = decode_packet(*p, c.channel, c.bytes);
         EXPECT_EQ(d.error, c.want) << decode_error_name(d.error);
-        EXPECT_EQ(d.spec, nullptr);
+        EXPECT_EQ(d.def, nullptr);
         EXPECT_TRUE(d.args.empty());  // never half-applied
     }
 }

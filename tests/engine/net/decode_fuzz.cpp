@@ -19,11 +19,11 @@ namespace {
 void check_decoder(const pz::Protocol& proto, uint8_t channel, std::span<const uint8_t> bytes) {
     pz::DecodedPacket d = pz::decode_packet(proto, channel, bytes);
     if (d.error != pz::DecodeError::None) {
-        if (d.spec || !d.args.empty()) std::abort();  // a refused packet leaves nothing behind
+        if (d.def || !d.args.empty()) std::abort();  // a refused packet leaves nothing behind
         return;
     }
-    if (!d.spec || d.args.size() != d.spec->args.size()) std::abort();
-    auto again = pz::encode_packet(*d.spec, d.header.origin, d.header.seq, d.args);
+    if (!d.def || d.args.size() != d.def->args.size()) std::abort();
+    auto again = pz::encode_packet(*d.def, d.header.origin, d.header.seq, d.args);
     if (!again || again->size() != bytes.size() || !std::equal(again->begin(), again->end(), bytes.begin())) std::abort();
 }
 
@@ -40,7 +40,7 @@ void check_gate(const std::shared_ptr<pz::Protocol>& proto, uint8_t channel, std
     guest.poll();
     for (const pz::KindSpec* k : proto->kinds()) {
         host.on(k->name, [](const pz::Message& m) {
-            if (!m.spec || m.args.size() != m.spec->args.size() || m.from != 2) std::abort();
+            if (!m.def || m.args.size() != m.def->args.size() || m.from != 2) std::abort();
         });
     }
     guest.send_raw(pz::HOST_ID, channel, std::vector<uint8_t>(bytes.begin(), bytes.end()));

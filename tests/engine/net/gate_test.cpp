@@ -225,7 +225,7 @@ TEST_F(Room, HostOnlyKindsComeOnlyFromTheHost) {
     // Forwarded, a guest's message still counts as the guest's: a host-only
     // kind cannot be laundered through the host.
     Message laundered;
-    laundered.spec = proto->find("_key_changed");
+    laundered.def = proto->find("_key_changed");
     laundered.from = 2;
     laundered.args = {2};
     EXPECT_TRUE(host->forward(laundered, 3));
@@ -330,7 +330,7 @@ TEST_F(Room, GuestsDropStaleForwardedStatesPerOrigin) {
     // The host passes on states of guests 2 and 3 to guest 4, the newest of 2 first.
     auto forward = [&](PeerId origin, uint16_t seq) {
         Message m;
-        m.spec = proto->find("_state");
+        m.def = proto->find("_state");
         m.from = origin;
         m.seq = seq;
         m.args = {Vec2{double(seq), 0}, Vec2{}, 1.0, "idle"};

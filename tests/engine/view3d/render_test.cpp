@@ -169,10 +169,10 @@ TEST_F(Cadence, TheDrawCounterFollowsTheUpdateMode) {
 TEST_F(Cadence, ViewsOfDifferentSizesAndSamplingKeepTheirOwnColours) {
     SceneTree tree;
     server->attach(tree);
-    struct Spec { const char* colour; int w, h, msaa; };
-    const Spec specs[] = {{"ff0000", 64, 80, 4}, {"0000ff", 96, 96, 0}, {"00ff00", 40, 24, 2}};
+    struct ViewCase { const char* colour; int w, h, msaa; };
+    const ViewCase view_cases[] = {{"ff0000", 64, 80, 4}, {"0000ff", 96, 96, 0}, {"00ff00", 40, 24, 2}};
     std::vector<View3D*> views;
-    for (const auto& s : specs) {
+    for (const auto& s : view_cases) {
         auto* v = tree.root()->add<View3D>("View", s.w, s.h);
         v->set_msaa(s.msaa);
         v->add<Camera3D>("Camera", 2.0f)->set_position({0, 0, 5});
@@ -182,12 +182,12 @@ TEST_F(Cadence, ViewsOfDifferentSizesAndSamplingKeepTheirOwnColours) {
     }
     tree.step(1.0 / 60.0);  // all three in one frame
     for (size_t i = 0; i < views.size(); ++i) {
-        SCOPED_TRACE(specs[i].colour);
+        SCOPED_TRACE(view_cases[i].colour);
         EXPECT_EQ(views[i]->draw_count(), 1u);
         const Image img = views[i]->read_back();
-        ASSERT_EQ(img.width, specs[i].w);
-        ASSERT_EQ(img.height, specs[i].h);
-        const uint32_t want = (Color::hex(specs[i].colour).to_rgba32());
+        ASSERT_EQ(img.width, view_cases[i].w);
+        ASSERT_EQ(img.height, view_cases[i].h);
+        const uint32_t want = (Color::hex(view_cases[i].colour).to_rgba32());
         int other = 0;
         for (int y = 0; y < img.height; ++y)
             for (int x = 0; x < img.width; ++x) other += img.pixel(x, y) != want;
