@@ -264,7 +264,11 @@ struct TexRecord {
 std::mutex released_mutex;
 std::vector<uint64_t> released_ids;
 
-uint8_t premultiply(uint8_t c, uint8_t a) { return uint8_t((unsigned(c) * a + 127u) / 255u); }
+// c × a / 255, rounded to nearest.
+uint8_t premultiply(uint8_t c, uint8_t a) {
+    unsigned t = unsigned(c) * a + 128u;
+    return uint8_t((t + (t >> 8)) >> 8);
+}
 
 }  // namespace
 
