@@ -6,6 +6,8 @@
 // run they ride in.
 #include <gtest/gtest.h>
 
+#include <epoxy/gl.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -56,6 +58,16 @@ MaterialPtr reference_material(bool premultiplied) {
     return ShaderMaterial::make(
         "vec4 shade() { vec4 t = texture2D(pz_texture, pz_uv);\n"
         "  return vec4(t.rgb / max(t.a, 1.0 / 255.0), t.a) * pz_color; }");
+}
+
+TEST_F(RenderTest, TheWindowHasDepthAndNoMultisampling) {
+    // Software GL would shade every sample; opaque geometry drawn first needs depth.
+    shot("window_format");
+    GLint samples = -1, depth = 0;
+    glGetIntegerv(GL_SAMPLES, &samples);
+    glGetIntegerv(GL_DEPTH_BITS, &depth);
+    EXPECT_EQ(samples, 0);
+    EXPECT_GE(depth, 16);
 }
 
 TEST_F(RenderTest, PicturesOnPagesLookAsFromTheirOwnTexture) {
