@@ -928,6 +928,7 @@ void GlCanvas::render(const CanvasFrame& frame, Color clear) {
     if (opaque_count > 0) {
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LESS);
+        glDepthRange(0.0, 1.0);
         glDepthMask(GL_TRUE);
         glClearDepth(1.0);
         glClear(GL_DEPTH_BUFFER_BIT);
