@@ -1,8 +1,10 @@
 #pragma once
 // The OpenGL half of canvas drawing (GL 2.1 shaders, raw GL through libepoxy):
 // uploads textures, compiles shader materials and replays a CanvasFrame.
-// Every pass sets the whole GL state it relies on, since the 3D views change
-// it between passes.
+// Small pictures share texture pages; the frame is drawn as runs of a few
+// small programs, opaque geometry first (see gl_canvas.cpp). Every pass sets
+// the whole GL state it relies on, since the 3D views change it between
+// passes.
 #include <cstdint>
 #include <memory>
 
@@ -25,6 +27,7 @@ public:
     void render(const CanvasFrame& frame, Color clear);
     // The default framebuffer's back buffer as an image (rows top to bottom, opaque).
     Image read_pixels(int width, int height);
+    // Draw calls of the last frame (a long run is drawn in parts, flushed between).
     int draw_calls() const { return draw_calls_; }
     double seconds() const { return seconds_; }
     void set_finish_timing(bool on) { finish_timing_ = on; }
