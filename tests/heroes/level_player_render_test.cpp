@@ -22,7 +22,7 @@
 namespace pz {
 namespace {
 
-using testing::BackendHost;
+using testing::WindowedGame;
 
 // A pixel of the white bunny's fur, lit: bright and hardly tinted.
 bool fur_like(uint32_t p) {
@@ -31,23 +31,12 @@ bool fur_like(uint32_t p) {
 }
 
 TEST(LevelHero, SkinThirtyIsAboutEightyEightPixelsWideAtEveryRenderSize) {
-    SfmlBackend backend;
-    ASSERT_TRUE(backend.is_open());
-    FakeClock clock;
-    SceneTree tree(clock);
-    backend.attach(tree);
-    BackendHost host(backend);
-    auto owned = std::make_unique<Game>(host, parse_launch({"--test-host"}), clock);
-    Game* game = owned.get();
-    tree.root()->add_child(std::move(owned));
+    WindowedGame rig;
+    ASSERT_TRUE(rig.backend.is_open());
+    Game* game = rig.game;
     game->store.data.skin = 30;
     game->start_level(0);
-    auto run = [&](int frames) {
-        for (int i = 0; i < frames; ++i) {
-            clock.advance(1.0 / 60);
-            tree.step(1.0 / 60);
-        }
-    };
+    auto run = [&](int frames) { rig.run(frames); };
     run(3);
     ZempPlayer* player = game->player;
     ASSERT_NE(player, nullptr);
@@ -73,9 +62,9 @@ TEST(LevelHero, SkinThirtyIsAboutEightyEightPixelsWideAtEveryRenderSize) {
             for (int x = 0; x < view.width; ++x) in_view += fur_like(view.pixel(x, y));
         EXPECT_GT(in_view, size * size / 20);
 
-        const Image shot = backend.screenshot();
+        const Image shot = rig.backend.screenshot();
         ASSERT_FALSE(shot.empty());
-        const double scale = backend.viewport().scale();
+        const double scale = rig.backend.viewport().scale();
         const Vec2 a = sprite->to_viewport(r.position) * scale, b = sprite->to_viewport(r.end()) * scale;
         int on_screen = 0, area = 0;
         for (int y = std::max(0, int(a.y)); y < std::min(shot.height, int(b.y)); ++y)
@@ -90,8 +79,6 @@ TEST(LevelHero, SkinThirtyIsAboutEightyEightPixelsWideAtEveryRenderSize) {
             for (int x = 0; x < crop.width; ++x) crop.set_pixel(x, y, shot.pixel(int(a.x) + x, int(a.y) + y));
         io::save_png(crop, test::output_dir() + "/heroes_level_player_" + std::to_string(size) + ".png");
     }
-    tree.root()->free_children();
-    backend.detach();
 }
 
 }  // namespace

@@ -1,10 +1,20 @@
 #pragma once
 // A game host over the real SFML backend (tests that draw under Xvfb).
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/backend/sfml_backend.hpp"
+#include "engine/core/clock.hpp"
+#include "engine/core/color.hpp"
+#include "engine/core/scene_tree.hpp"
 #include "shell/game_host.hpp"
+#include "shell/launch.hpp"
+#include "shell/main.hpp"
 
 namespace pz::testing {
 
@@ -25,5 +35,41 @@ private:
     SfmlBackend& b_;
     double fps_ = 60;
 };
+
+// A hub in a real window (under Xvfb) with a fake clock.
+struct WindowedGame {
+    SfmlBackend backend;
+    FakeClock clock;
+    SceneTree tree{clock};
+    std::unique_ptr<BackendHost> host;
+    Game* game = nullptr;
+
+    explicit WindowedGame(std::vector<std::string> args = {"--test-host"}) {
+        backend.attach(tree);
+        host = std::make_unique<BackendHost>(backend);
+        auto owned = std::make_unique<Game>(*host, parse_launch(args), clock);
+        game = owned.get();
+        tree.root()->add_child(std::move(owned));
+    }
+    ~WindowedGame() {
+        tree.root()->free_children();
+        backend.detach();
+    }
+    void run(int frames) {
+        for (int i = 0; i < frames; ++i) {
+            clock.advance(1.0 / 60);
+            tree.step(1.0 / 60);
+        }
+    }
+};
+
+// Whether a 0xRRGGBBAA pixel is within `tolerance` of a colour on each of r, g, b.
+inline bool pixel_close_to(uint32_t rgba, Color c, int tolerance) {
+    const int r = static_cast<int>(rgba >> 24), g = static_cast<int>((rgba >> 16) & 0xff),
+              b = static_cast<int>((rgba >> 8) & 0xff);
+    auto ch = [](float v) { return static_cast<int>(std::lround(v * 255)); };
+    return std::abs(r - ch(c.r)) <= tolerance && std::abs(g - ch(c.g)) <= tolerance &&
+           std::abs(b - ch(c.b)) <= tolerance;
+}
 
 }  // namespace pz::testing

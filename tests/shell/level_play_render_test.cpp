@@ -24,47 +24,16 @@
 namespace pz {
 namespace {
 
-using testing::BackendHost;
 
-bool close_to(uint32_t rgba, Color c, int tolerance) {
-    const int r = static_cast<int>(rgba >> 24), g = static_cast<int>((rgba >> 16) & 0xff),
-              b = static_cast<int>((rgba >> 8) & 0xff);
-    auto ch = [](float v) { return static_cast<int>(std::lround(v * 255)); };
-    return std::abs(r - ch(c.r)) <= tolerance && std::abs(g - ch(c.g)) <= tolerance &&
-           std::abs(b - ch(c.b)) <= tolerance;
-}
 
-struct Scene {
-    SfmlBackend backend;
-    FakeClock clock;
-    SceneTree tree{clock};
-    std::unique_ptr<BackendHost> host;
-    Game* game = nullptr;
-
-    Scene() {
-        backend.attach(tree);
-        host = std::make_unique<BackendHost>(backend);
-        auto owned = std::make_unique<Game>(*host, parse_launch({"--test-host"}), clock);
-        game = owned.get();
-        tree.root()->add_child(std::move(owned));
-    }
-    ~Scene() {
-        tree.root()->free_children();
-        backend.detach();
-    }
-    void run(int frames) {
-        for (int i = 0; i < frames; ++i) {
-            clock.advance(1.0 / 60);
-            tree.step(1.0 / 60);
-        }
-    }
+struct Scene : testing::WindowedGame {
     // Whether the shot has the colour within `radius` px of where `item` draws `local`.
     bool shows(const Image& shot, const CanvasItem& item, Vec2 local, Color c, int radius = 3) const {
         const Vec2 at = item.to_viewport(local) * backend.viewport().scale();
         const int cx = static_cast<int>(std::lround(at.x)), cy = static_cast<int>(std::lround(at.y));
         for (int y = cy - radius; y <= cy + radius; ++y)
             for (int x = cx - radius; x <= cx + radius; ++x)
-                if (x >= 0 && y >= 0 && x < shot.width && y < shot.height && close_to(shot.pixel(x, y), c, 4))
+                if (x >= 0 && y >= 0 && x < shot.width && y < shot.height && testing::pixel_close_to(shot.pixel(x, y), c, 4))
                     return true;
         return false;
     }

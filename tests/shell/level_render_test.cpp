@@ -20,26 +20,14 @@
 namespace pz {
 namespace {
 
-using testing::BackendHost;
+using testing::WindowedGame;
+using testing::pixel_close_to;
 
-bool close_to(uint32_t rgba, Color c, int tolerance) {
-    const int r = static_cast<int>(rgba >> 24), g = static_cast<int>((rgba >> 16) & 0xff),
-              b = static_cast<int>((rgba >> 8) & 0xff);
-    auto ch = [](float v) { return static_cast<int>(std::lround(v * 255)); };
-    return std::abs(r - ch(c.r)) <= tolerance && std::abs(g - ch(c.g)) <= tolerance &&
-           std::abs(b - ch(c.b)) <= tolerance;
-}
 
 TEST(LevelRender, PlatformsShowInTheWorldAccentWhereTheyAreProjected) {
-    SfmlBackend backend;
-    ASSERT_TRUE(backend.is_open());
-    FakeClock clock;
-    SceneTree tree(clock);
-    backend.attach(tree);
-    BackendHost host(backend);
-    auto owned = std::make_unique<Game>(host, parse_launch({"--test-host"}), clock);
-    Game* game = owned.get();
-    tree.root()->add_child(std::move(owned));
+    WindowedGame rig;
+    ASSERT_TRUE(rig.backend.is_open());
+    Game* game = rig.game;
 
     struct Case {
         int index;
@@ -47,14 +35,11 @@ TEST(LevelRender, PlatformsShowInTheWorldAccentWhereTheyAreProjected) {
     };
     for (Case c : {Case{0, 0}, Case{7, 1}, Case{1000, 0}}) {
         game->start_level(c.index);
-        for (int i = 0; i < 3; ++i) {
-            clock.advance(1.0 / 60);
-            tree.step(1.0 / 60);
-        }
-        Image shot = backend.screenshot();
+        rig.run(3);
+        Image shot = rig.backend.screenshot();
         ASSERT_FALSE(shot.empty());
         const Color accent = Color::hex(Game::PALETTE[static_cast<size_t>(c.world)]);
-        const double scale = backend.viewport().scale();
+        const double scale = rig.backend.viewport().scale();
         // Columns across every ground block on screen: the world's accent must
         // show somewhere in the top 30 px of the block (its cap, at least).
         int sampled = 0, matched = 0;
@@ -67,7 +52,7 @@ TEST(LevelRender, PlatformsShowInTheWorldAccentWhereTheyAreProjected) {
                 if (x < 5 || y0 < 5 || x >= shot.width - 5 || y0 + 80 >= shot.height) continue;
                 ++sampled;
                 bool hit = false;
-                for (int y = y0; y < y0 + 60 && !hit; ++y) hit = close_to(shot.pixel(x, y), accent, 3);
+                for (int y = y0; y < y0 + 60 && !hit; ++y) hit = pixel_close_to(shot.pixel(x, y), accent, 3);
                 matched += hit;
             }
         }
@@ -76,10 +61,8 @@ TEST(LevelRender, PlatformsShowInTheWorldAccentWhereTheyAreProjected) {
         EXPECT_GE(matched, sampled - 3) << "level index " << c.index;
         EXPECT_GE(matched, 2) << "level index " << c.index;
         std::filesystem::create_directories(io::user_dir());
-        backend.save_screenshot(io::user_dir() / ("level_" + std::to_string(c.index) + ".png"));
+        rig.backend.save_screenshot(io::user_dir() / ("level_" + std::to_string(c.index) + ".png"));
     }
-    tree.root()->free_children();
-    backend.detach();
 }
 
 }  // namespace
