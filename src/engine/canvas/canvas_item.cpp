@@ -182,9 +182,9 @@ void CanvasItem::draw_texture_region(const TexturePtr& texture, Rect2 rect, Rect
     list_.add(draw::TextureRect{texture, rect, region, modulate});
 }
 
-void CanvasItem::draw_string(const Font& font, Vec2 position, std::string_view text, double size, Color color,
-                             double outline, Color outline_color) {
-    if (text.empty() || !(size > 0)) return;
+namespace {
+draw::Text text_command(const Font& font, Vec2 position, std::string_view text, double size, Color color,
+                        double outline, Color outline_color) {
     draw::Text c;
     c.font = font;
     c.position = position;
@@ -193,21 +193,21 @@ void CanvasItem::draw_string(const Font& font, Vec2 position, std::string_view t
     c.color = color;
     c.outline = std::max(0.0, outline);
     c.outline_color = outline_color;
-    list_.add(std::move(c));
+    return c;
+}
+}  // namespace
+
+void CanvasItem::draw_string(const Font& font, Vec2 position, std::string_view text, double size, Color color,
+                             double outline, Color outline_color) {
+    if (text.empty() || !(size > 0)) return;
+    list_.add(text_command(font, position, text, size, color, outline, outline_color));
 }
 
 void CanvasItem::draw_multiline_string(const Font& font, Vec2 position, std::string_view text, double size,
                                        Color color, HAlign align, double width, double outline,
                                        Color outline_color, double line_spacing) {
     if (text.empty() || !(size > 0)) return;
-    draw::Text c;
-    c.font = font;
-    c.position = position;
-    c.text = std::string(text);
-    c.size = size;
-    c.color = color;
-    c.outline = std::max(0.0, outline);
-    c.outline_color = outline_color;
+    draw::Text c = text_command(font, position, text, size, color, outline, outline_color);
     c.multiline = true;
     c.width = width;
     c.align = align;
