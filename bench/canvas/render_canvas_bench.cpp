@@ -1,7 +1,7 @@
 // One frame of a busy canvas at 1280 × 720 under software GL: 3,000 shapes
 // of 8 to 64 px, 1,000 textured quads from 4 textures, 500 polylines 3 px
 // wide and 500 strings of 12 glyphs, interleaved in z. Timed from the start
-// of the frame to glFinish; reports the draw calls of a frame. With
+// of the frame's drawing to glFinish; reports the draw calls of a frame. With
 // PZ_BENCH_SCREENSHOT=<file.png> the frame is also saved, to look at.
 #include <benchmark/benchmark.h>
 
@@ -91,21 +91,29 @@ Scene& scene() {
     return s;
 }
 
+// The iteration time is the frame up to glFinish: gathering the canvases
+// and the GL pass. The whole tree step (input, presenting) is reported too.
 void frame_bench(benchmark::State& state, bool redraw_all) {
     Scene& s = scene();
     for (auto* it : s.items) { it->animate = redraw_all; it->queue_redraw(); }
     s.tree->step(1.0 / 60);  // warm: lists, glyphs and textures
-    double gl = 0;
+    double gl = 0, build = 0, step = 0;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
         s.tree->step(1.0 / 60);
         auto t1 = std::chrono::steady_clock::now();
-        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+        double frame = s.backend->last_build_seconds() + s.backend->last_draw_seconds();
+        state.SetIterationTime(frame);
         gl += s.backend->last_draw_seconds();
+        build += s.backend->last_build_seconds();
+        step += std::chrono::duration<double>(t1 - t0).count();
     }
     for (auto* it : s.items) it->animate = false;
+    const double n = double(std::max<int64_t>(1, state.iterations()));
     state.counters["draw_calls"] = s.backend->draw_calls();
-    state.counters["gl_pass_ms"] = gl / std::max<int64_t>(1, state.iterations()) * 1000.0;
+    state.counters["gl_pass_ms"] = gl / n * 1000.0;
+    state.counters["build_ms"] = build / n * 1000.0;
+    state.counters["step_ms"] = step / n * 1000.0;
     state.counters["cores"] = std::thread::hardware_concurrency();
 }
 

@@ -69,6 +69,8 @@ public:
     virtual int draw_calls() const { return 0; }
     // Seconds the last 2D pass took, up to glFinish when timing is on.
     virtual double last_draw_seconds() const { return 0; }
+    // Seconds the last frame spent gathering the canvases before that pass.
+    virtual double last_build_seconds() const { return 0; }
     virtual void set_finish_timing(bool on) {}
 
     double refresh_rate() const;

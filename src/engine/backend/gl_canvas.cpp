@@ -30,8 +30,6 @@ attribute vec2 a_uv;
 attribute vec4 a_color;
 attribute vec2 a_extra;
 uniform vec2 u_screen;
-uniform float u_depth;
-uniform float u_level;
 varying vec2 pz_uv;
 varying vec4 pz_color;
 varying float pz_slot;
@@ -41,8 +39,7 @@ void main() {
     pz_color = a_color;
     pz_slot = a_extra.x;
     pz_mode = a_extra.y;
-    gl_Position = vec4(a_pos.x / u_screen.x * 2.0 - 1.0, 1.0 - a_pos.y / u_screen.y * 2.0,
-                       1.0 - (u_level + 1.0) * u_depth, 1.0);
+    gl_Position = vec4(a_pos.x / u_screen.x * 2.0 - 1.0, 1.0 - a_pos.y / u_screen.y * 2.0, 0.0, 1.0);
 }
 )";
 
@@ -71,8 +68,18 @@ varying float pz_mode;
 #line 1
 )";
 
+// Discs and soft strokes keep their rims under a material too (their u, v
+// are the disc coordinates, as in the fast programs).
 const char* MATERIAL_TAIL = R"(
-void main() { gl_FragColor = pz_finish(shade(), false); }
+void main() {
+    vec4 c = pz_finish(shade(), false);
+    if (pz_slot > 253.5) {
+        float d = length(pz_uv);
+        float soft = clamp((1.0 - d) / max(fwidth(d), 1e-4) + 0.5, 0.0, 1.0);
+        c *= pz_slot > 254.5 ? soft : step(d, 1.0);
+    }
+    gl_FragColor = c;
+}
 )";
 
 std::string with_finish(std::string s) {
@@ -103,15 +110,13 @@ GLuint compile(GLenum type, const std::string& src, std::string& err) {
 // software GL pays for every instruction of a fragment stage at every pixel,
 // so untextured runs never sample and only runs holding discs cut them. The
 // vertex colour comes premultiplied (additive colour with alpha 0), which
-// folds the blend modes into the one blend function. The third coordinate
-// of a position is its depth level (see render()).
+// folds the blend modes into the one blend function.
 const char* FAST_VERTEX_SRC = R"(
-attribute vec3 a_pos;
+attribute vec2 a_pos;
 attribute vec2 a_uv;
 attribute vec3 a_disc;
 attribute vec4 a_color;
 uniform vec2 u_screen;
-uniform float u_depth;
 varying vec4 v_color;
 #ifdef PZ_TEXTURED
 varying vec2 v_uv;
@@ -127,8 +132,7 @@ void main() {
 #ifdef PZ_DISC
     v_disc = a_disc;
 #endif
-    gl_Position = vec4(a_pos.x / u_screen.x * 2.0 - 1.0, 1.0 - a_pos.y / u_screen.y * 2.0,
-                       1.0 - (a_pos.z + 1.0) * u_depth, 1.0);
+    gl_Position = vec4(a_pos.x / u_screen.x * 2.0 - 1.0, 1.0 - a_pos.y / u_screen.y * 2.0, 0.0, 1.0);
 }
 )";
 
@@ -170,7 +174,7 @@ enum Attrib : GLuint { A_POS = 0, A_UV = 1, A_DISC = 2, A_COLOR = 3, A_EXTRA = 4
 
 struct Program {
     GLuint id = 0;
-    GLint screen = -1, tex = -1, depth = -1, level = -1;
+    GLint screen = -1, tex = -1;
     GLint texture = -1, texture_size = -1;
     std::unordered_map<std::string, GLint> uniforms;
     GLint uniform(const std::string& name) {
@@ -210,8 +214,6 @@ bool link(Program& p, const std::string& vs, const std::string& fs, std::string&
     p.id = id;
     p.screen = glGetUniformLocation(id, "u_screen");
     p.tex = glGetUniformLocation(id, "u_tex");
-    p.depth = glGetUniformLocation(id, "u_depth");
-    p.level = glGetUniformLocation(id, "u_level");
     p.texture = glGetUniformLocation(id, "pz_texture");
     p.texture_size = glGetUniformLocation(id, "pz_texture_size");
     return true;
@@ -227,11 +229,11 @@ std::string variant_defines(int v) {
 
 // What the fast programs read per vertex.
 struct GpuVertex {
-    float x, y, level, u, v;
+    float x, y, u, v;
     float du, dv, hard;
     uint8_t r, g, b, a;
 };
-static_assert(sizeof(GpuVertex) == 36);
+static_assert(sizeof(GpuVertex) == 32);
 
 // Pages: 1024 texels square (4 MB), pictures up to 256 texels on a side,
 // a few pages for each filter.
@@ -245,6 +247,15 @@ constexpr float SOLID_SPLIT_AREA = 4096.0f;
 // parts keep more threads busy, each costs a little.
 constexpr uint32_t MIN_FLUSH_TRIANGLES = 2048;
 constexpr int FLUSH_PARTS = 6;
+// Software GL shades a draw of 16-bit indices starting at 0 in one go when
+// it has at most 4096 indices and no more vertices than indices; longer or
+// wider draws are cut into segments of 1023 indices, shaded apart. It draws
+// a pair of triangles that make an upright rectangle as one rectangle (far
+// cheaper to set up), but only when the draw's index count is a multiple of
+// 6 and the pair starts at an even triangle. So draws are at most this many
+// indices (a multiple of 6), each starting at its lowest vertex, and quads
+// are kept on even triangles with empty triangles between.
+constexpr uint32_t DRAW_INDICES = 4092;
 
 struct TexRecord {
     const Texture* texture = nullptr;
@@ -256,9 +267,6 @@ struct TexRecord {
     // Its spot on a page, if any.
     int page_set = 0, page = -1;
     int px = 0, py = 0, pw = 0, ph = 0;
-    // Whether every texel is opaque, for the version it was found at.
-    uint64_t opaque_version = 0;
-    bool opaque = false;
 };
 
 std::mutex released_mutex;
@@ -285,16 +293,16 @@ struct GlCanvas::State {
     GLuint vbo = 0, ibo = 0, raw_vbo = 0, raw_ibo = 0, white = 0;
     size_t vbo_bytes = 0, ibo_bytes = 0;
     GLint max_attribs = 8;
-    bool has_vao = false, has_fbo = false, has_mipmap_gen = false, has_depth = false;
+    bool has_vao = false, has_fbo = false, has_mipmap_gen = false;
     bool ok = false;
 
     // Scratch of a frame.
     std::vector<GpuVertex> vertices;
     std::vector<uint32_t> indices;
+    std::vector<uint16_t> draw_indices;  // `indices` cut into draws, each from its lowest vertex
+    std::vector<uint32_t> chunk;         // the draw being cut
     std::vector<uint32_t> vmap;    // frame vertex -> its copy in `vertices`
-    std::vector<uint32_t> vkey;    // how that copy was made: depth level << 2 | Tag
-    std::vector<uint32_t> opaque;  // indices of the opaque triangles, in order
-    std::vector<uint32_t> batch_level;
+    std::vector<uint8_t> vkey;     // how that copy was made (a Tag)
     std::vector<uint8_t> buffer;   // a picture with its gutter
     std::vector<const TexRecord*> slot_records;
 
@@ -302,7 +310,6 @@ struct GlCanvas::State {
     void sync(const Texture* t, TexRecord& r);
     GLuint own_copy(const Texture* t, TexRecord& r);
     bool on_page(const Texture* t, TexRecord& r);
-    bool is_opaque(const Texture* t, TexRecord& r);
     void upload_to_page(const Texture* t, const TexRecord& r);
     GLuint page_name(int set, int page);
 };
@@ -339,9 +346,6 @@ bool GlCanvas::init() {
     s_->has_vao = ver >= 30 || epoxy_has_gl_extension("GL_ARB_vertex_array_object");
     s_->has_fbo = ver >= 30 || epoxy_has_gl_extension("GL_ARB_framebuffer_object");
     s_->has_mipmap_gen = s_->has_fbo;
-    GLint depth_bits = 0;
-    glGetIntegerv(GL_DEPTH_BITS, &depth_bits);
-    s_->has_depth = depth_bits >= 16;
     // The common kinds are made now, not in the middle of a frame.
     for (int v : {0, int(TEXTURED), int(DISC), TEXTURED | DISC}) {
         if (!s_->fast_program(v)) return false;
@@ -495,16 +499,6 @@ bool GlCanvas::State::on_page(const Texture* t, TexRecord& r) {
     return true;
 }
 
-bool GlCanvas::State::is_opaque(const Texture* t, TexRecord& r) {
-    if (r.opaque_version != t->version()) {
-        const Image& img = t->image();
-        r.opaque = !img.rgba.empty();
-        for (size_t i = 3; i < img.rgba.size() && r.opaque; i += 4) r.opaque = img.rgba[i] == 255;
-        r.opaque_version = t->version();
-    }
-    return r.opaque;
-}
-
 namespace {
 
 // One draw of the fast programs: a range of the converted indices.
@@ -602,33 +596,15 @@ void GlCanvas::render(const CanvasFrame& frame, Color clear) {
     const size_t nv = frame.vertices.size();
     s.vmap.assign(nv, 0);
     s.vkey.assign(nv, TAG_NONE);
-    s.opaque.clear();
-    s.batch_level.assign(frame.batches.size(), 0);
     s.indices.reserve(frame.indices.size());
     s.vertices.reserve(nv);
     bool any_material = false;
-    // Opaque triangles hide what was drawn before them. With a depth buffer
-    // they are drawn first, nearest first, writing depth; everything else
-    // follows in order and skips the pixels they cover, which software GL
-    // would otherwise shade and blend for nothing. Depth levels count the
-    // changes between opaque and other triangles along the frame: later is
-    // nearer, and opaque triangles of one level are drawn last to first.
-    const bool prepass = s.has_depth;
-    std::vector<Run> opaque_runs;
-    uint32_t level = 0;
-    int last_opaque = -1;
-    auto at_level = [&](bool opaque) {
-        if (last_opaque >= 0 && int(opaque) != last_opaque) ++level;
-        last_opaque = int(opaque);
-    };
 
     for (uint32_t bi = 0; bi < frame.batches.size(); ++bi) {
         const CanvasBatch& b = frame.batches[bi];
         if (b.index_count == 0) continue;
         if (b.material) {
             any_material = true;
-            at_level(false);
-            s.batch_level[bi] = level;
             continue;
         }
         // Where each of the batch's textures is; slot 0 is untextured.
@@ -638,7 +614,6 @@ void GlCanvas::render(const CanvasFrame& frame, Color clear) {
             GLuint name = 0;     // the page, or a texture drawn by the GPU
             GLuint own = 0;      // its own copy, once a triangle needed it
             bool page = false;
-            bool opaque = false;  // every texel
             float u0 = 0, v0 = 0, su = 1, sv = 1;
         };
         Slot slots[CanvasBatch::MAX_TEXTURE_SLOTS + 1];
@@ -652,7 +627,6 @@ void GlCanvas::render(const CanvasFrame& frame, Color clear) {
                 continue;
             }
             sl.rec = &s.textures[t->id()];
-            if (prepass) sl.opaque = s.is_opaque(t, *sl.rec);
             if (s.on_page(t, *sl.rec)) {
                 const TexRecord& r = *sl.rec;
                 sl.page = true;
@@ -663,9 +637,9 @@ void GlCanvas::render(const CanvasFrame& frame, Color clear) {
                 sl.sv = float(r.ph) / PAGE_SIZE;
             }
         }
-        // A vertex is converted once for each kind of use and depth level.
+        // A vertex is converted once for each kind of use.
         auto put = [&](uint32_t k, Tag tag, const Slot& sl, std::vector<uint32_t>& out) {
-            const uint32_t key = level << 2 | tag;
+            const uint8_t key = tag;
             if (s.vkey[k] == key) {
                 out.push_back(s.vmap[k]);
                 return;
@@ -674,7 +648,6 @@ void GlCanvas::render(const CanvasFrame& frame, Color clear) {
             GpuVertex g;
             g.x = v.x;
             g.y = v.y;
-            g.level = float(level);
             g.r = premultiply(v.r, v.a);
             g.g = premultiply(v.g, v.a);
             g.b = premultiply(v.b, v.a);
@@ -723,27 +696,6 @@ void GlCanvas::render(const CanvasFrame& frame, Color clear) {
                 name = sl.own;
             }
             const float area = 0.5f * std::abs((v1.x - v0.x) * (v2.y - v0.y) - (v2.x - v0.x) * (v1.y - v0.y));
-            const bool opaque = prepass && !disc && (!textured || sl.opaque) && v0.a == 255 && v1.a == 255 &&
-                                v2.a == 255 && v0.mode != uint8_t(BlendMode::Add);
-            at_level(opaque);
-            if (opaque) {
-                const int want = textured ? TEXTURED | (v0.mode == uint8_t(BlendMode::Premultiplied) ? RAW : 0) : 0;
-                const GLuint tex = textured ? name : 0;
-                Run* o = opaque_runs.empty() ? nullptr : &opaque_runs.back();
-                if (!o || o->batch != bi || o->variant != want || o->texture != tex) {
-                    Run r;
-                    r.first = uint32_t(s.opaque.size());
-                    r.variant = want;
-                    r.texture = tex;
-                    r.batch = bi;
-                    opaque_runs.push_back(r);
-                    o = &opaque_runs.back();
-                }
-                for (uint32_t k : ix) put(k, tag, sl, s.opaque);
-                o->count = uint32_t(s.opaque.size()) - o->first;
-                continue;
-            }
-
             Run* cur = !runs.empty() && runs.back().batch == bi ? &runs.back() : nullptr;
             if (!textured) {
                 if (cur && !(cur->variant & TEXTURED)) {
@@ -799,12 +751,56 @@ void GlCanvas::render(const CanvasFrame& frame, Color clear) {
         if (!runs.empty() && runs.back().batch == bi) close_tail(runs);
     }
 
-    // The opaque triangles go after the others, last to first.
-    const uint32_t opaque_base = uint32_t(s.indices.size());
-    const uint32_t opaque_count = uint32_t(s.opaque.size());
-    for (uint32_t i = opaque_count; i >= 3; i -= 3)
-        s.indices.insert(s.indices.end(), s.opaque.data() + (i - 3), s.opaque.data() + i);
-    const float depth_scale = 2.0f / float(level + 3);
+    // The runs cut into draws (see DRAW_INDICES).
+    struct Draw {
+        uint32_t first = 0, count = 0;  // in draw_indices
+        uint32_t base = 0, top = 0;     // its lowest vertex, and highest from there
+    };
+    std::vector<Draw> draws;
+    std::vector<uint32_t> run_draws(runs.size() + 1, 0);  // run -> its first draw
+    s.draw_indices.clear();
+    s.draw_indices.reserve(s.indices.size() + s.indices.size() / 8);
+    for (size_t ri = 0; ri < runs.size(); ++ri) {
+        run_draws[ri] = uint32_t(draws.size());
+        const uint32_t* ix = s.indices.data();
+        const uint32_t end = runs[ri].first + runs[ri].count;
+        uint32_t lo = UINT32_MAX, hi = 0;
+        auto close = [&] {
+            if (s.chunk.empty()) return;
+            if (s.chunk.size() % 6) s.chunk.insert(s.chunk.end(), 3, s.chunk.back());  // an empty triangle
+            Draw d;
+            d.first = uint32_t(s.draw_indices.size());
+            d.count = uint32_t(s.chunk.size());
+            d.base = lo;
+            d.top = hi - lo;
+            for (uint32_t k : s.chunk) s.draw_indices.push_back(uint16_t(k - lo));
+            draws.push_back(d);
+            s.chunk.clear();
+            lo = UINT32_MAX;
+            hi = 0;
+        };
+        for (uint32_t i = runs[ri].first; i + 3 <= end;) {
+            // A quad as the tessellator makes it: (a, b, c) then (a, c, d).
+            const bool quad = i + 5 < end && ix[i + 3] == ix[i] && ix[i + 4] == ix[i + 2];
+            const uint32_t n = quad ? 6 : 3;
+            uint32_t nlo = lo, nhi = hi;
+            for (uint32_t k = i; k < i + n; ++k) { nlo = std::min(nlo, ix[k]); nhi = std::max(nhi, ix[k]); }
+            const bool pad = quad && s.chunk.size() % 6 == 3;
+            if (!s.chunk.empty() && (s.chunk.size() + n + (pad ? 3 : 0) + 3 > DRAW_INDICES || nhi - nlo > 0xFFFFu)) {
+                close();
+                nlo = nhi = ix[i];
+                for (uint32_t k = i; k < i + n; ++k) { nlo = std::min(nlo, ix[k]); nhi = std::max(nhi, ix[k]); }
+            } else if (pad) {
+                s.chunk.insert(s.chunk.end(), 3, s.chunk.back());
+            }
+            lo = nlo;
+            hi = nhi;
+            s.chunk.insert(s.chunk.end(), ix + i, ix + i + n);
+            i += n;
+        }
+        close();
+    }
+    run_draws[runs.size()] = uint32_t(draws.size());
 
     // Upload: the buffers only grow, so most frames overwrite them in place.
     auto upload = [](GLenum target, GLuint buf, size_t& have, const void* data, size_t bytes) {
@@ -817,7 +813,8 @@ void GlCanvas::render(const CanvasFrame& frame, Color clear) {
     };
     if (!s.indices.empty()) {
         upload(GL_ARRAY_BUFFER, s.vbo, s.vbo_bytes, s.vertices.data(), s.vertices.size() * sizeof(GpuVertex));
-        upload(GL_ELEMENT_ARRAY_BUFFER, s.ibo, s.ibo_bytes, s.indices.data(), s.indices.size() * sizeof(uint32_t));
+        upload(GL_ELEMENT_ARRAY_BUFFER, s.ibo, s.ibo_bytes, s.draw_indices.data(),
+               s.draw_indices.size() * sizeof(uint16_t));
     }
     if (any_material) {
         glBindBuffer(GL_ARRAY_BUFFER, s.raw_vbo);
@@ -836,24 +833,29 @@ void GlCanvas::render(const CanvasFrame& frame, Color clear) {
     };
 
     // Which buffers and vertex layout the attributes point at.
+    // The fast layout's attributes start at a draw's lowest vertex.
     enum Layout { NONE, FAST, RAW_LAYOUT } layout = NONE;
+    uint32_t fast_base = UINT32_MAX;
+    auto point_fast = [&](uint32_t first_vertex) {
+        if (fast_base == first_vertex) return;
+        fast_base = first_vertex;
+        GLsizei stride = sizeof(GpuVertex);
+        const char* base = reinterpret_cast<const char*>(uintptr_t(first_vertex) * sizeof(GpuVertex));
+        glVertexAttribPointer(A_POS, 2, GL_FLOAT, GL_FALSE, stride, base + offsetof(GpuVertex, x));
+        glVertexAttribPointer(A_UV, 2, GL_FLOAT, GL_FALSE, stride, base + offsetof(GpuVertex, u));
+        glVertexAttribPointer(A_DISC, 3, GL_FLOAT, GL_FALSE, stride, base + offsetof(GpuVertex, du));
+        glVertexAttribPointer(A_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, base + offsetof(GpuVertex, r));
+    };
     auto use_layout = [&](Layout want) {
         if (layout == want) return;
         layout = want;
         for (GLint i = 0; i < s.max_attribs; ++i) glDisableVertexAttribArray(GLuint(i));
         const char* base = nullptr;
         if (want == FAST) {
-            GLsizei stride = sizeof(GpuVertex);
             glBindBuffer(GL_ARRAY_BUFFER, s.vbo);
             glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, s.ibo);
-            glEnableVertexAttribArray(A_POS);
-            glVertexAttribPointer(A_POS, 3, GL_FLOAT, GL_FALSE, stride, base + offsetof(GpuVertex, x));
-            glEnableVertexAttribArray(A_UV);
-            glVertexAttribPointer(A_UV, 2, GL_FLOAT, GL_FALSE, stride, base + offsetof(GpuVertex, u));
-            glEnableVertexAttribArray(A_DISC);
-            glVertexAttribPointer(A_DISC, 3, GL_FLOAT, GL_FALSE, stride, base + offsetof(GpuVertex, du));
-            glEnableVertexAttribArray(A_COLOR);
-            glVertexAttribPointer(A_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, base + offsetof(GpuVertex, r));
+            for (GLuint a : {A_POS, A_UV, A_DISC, A_COLOR}) glEnableVertexAttribArray(a);
+            fast_base = UINT32_MAX;
         } else {
             GLsizei stride = sizeof(CanvasVertex);
             glBindBuffer(GL_ARRAY_BUFFER, s.raw_vbo);
@@ -881,9 +883,17 @@ void GlCanvas::render(const CanvasFrame& frame, Color clear) {
     };
 
     // Flushes every so many triangles let the rasteriser start while the rest is set up.
-    const uint32_t total_tris = uint32_t(s.indices.size() / 3 + (any_material ? frame.indices.size() / 3 : 0));
+    const uint32_t total_tris = uint32_t(s.draw_indices.size() / 3 + (any_material ? frame.indices.size() / 3 : 0));
     const uint32_t flush_tris = std::max(MIN_FLUSH_TRIANGLES, total_tris / FLUSH_PARTS);
     uint32_t since_flush = 0;
+    auto flush_now_and_then = [&](uint32_t triangles) {
+        since_flush += triangles;
+        if (since_flush >= flush_tris) {
+            glFlush();
+            since_flush = 0;
+        }
+    };
+    // A shader material's batch, from the frame's own 32-bit indices.
     auto draw = [&](const uint32_t* indices, uint32_t first, uint32_t count) {
         while (count > 0) {
             uint32_t room = (flush_tris - since_flush) * 3;  // since_flush < flush_tris here
@@ -896,11 +906,7 @@ void GlCanvas::render(const CanvasFrame& frame, Color clear) {
             ++draw_calls_;
             first += n;
             count -= n;
-            since_flush += n / 3;
-            if (since_flush >= flush_tris) {
-                glFlush();
-                since_flush = 0;
-            }
+            flush_now_and_then(n / 3);
         }
     };
 
@@ -910,11 +916,11 @@ void GlCanvas::render(const CanvasFrame& frame, Color clear) {
         glUseProgram(p.id);
         glUniform2f(p.screen, float(frame.width), float(frame.height));
         if (p.tex >= 0) glUniform1i(p.tex, 0);
-        if (p.depth >= 0) glUniform1f(p.depth, depth_scale);
         current = p.id;
     };
 
-    auto draw_run = [&](const Run& r, uint32_t first) {
+    auto draw_run = [&](size_t ri) {
+        const Run& r = runs[ri];
         Program* p = s.fast_program(r.variant | (r.disc ? DISC : 0));
         if (!p || r.count == 0) return;
         use_layout(FAST);
@@ -923,24 +929,15 @@ void GlCanvas::render(const CanvasFrame& frame, Color clear) {
             glActiveTexture(GL_TEXTURE0);
             glBindTexture(GL_TEXTURE_2D, r.texture);
         }
-        draw(s.indices.data(), first, r.count);
-    };
-    if (opaque_count > 0) {
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_LESS);
-        glDepthRange(0.0, 1.0);
-        glDepthMask(GL_TRUE);
-        glClearDepth(1.0);
-        glClear(GL_DEPTH_BUFFER_BIT);
-        glDisable(GL_BLEND);  // opaque: nothing to blend with
-        for (size_t i = opaque_runs.size(); i-- > 0;) {
-            const Run& r = opaque_runs[i];
-            set_clip(frame.batches[r.batch]);
-            draw_run(r, opaque_base + (opaque_count - r.first - r.count));
+        for (uint32_t di = run_draws[ri]; di < run_draws[ri + 1]; ++di) {
+            const Draw& d = draws[di];
+            point_fast(d.base);
+            glDrawRangeElements(GL_TRIANGLES, 0, d.top, GLsizei(d.count), GL_UNSIGNED_SHORT,
+                                reinterpret_cast<const void*>(uintptr_t(d.first) * sizeof(uint16_t)));
+            ++draw_calls_;
+            flush_now_and_then(d.count / 3);
         }
-        glDepthMask(GL_FALSE);
-        glEnable(GL_BLEND);
-    }
+    };
 
     size_t next_run = 0;
     for (uint32_t bi = 0; bi < frame.batches.size(); ++bi) {
@@ -949,7 +946,7 @@ void GlCanvas::render(const CanvasFrame& frame, Color clear) {
         if (!b.material) {
             if (next_run < runs.size() && runs[next_run].batch == bi) set_clip(b);
             for (; next_run < runs.size() && runs[next_run].batch == bi; ++next_run)
-                draw_run(runs[next_run], runs[next_run].first);
+                draw_run(next_run);
             continue;
         }
         uint64_t mid = b.material->id();
@@ -968,7 +965,6 @@ void GlCanvas::render(const CanvasFrame& frame, Color clear) {
         if (!prog.id) continue;
         use_layout(RAW_LAYOUT);
         use_program(prog);
-        if (prog.level >= 0) glUniform1f(prog.level, float(s.batch_level[bi]));
         const Texture* t = b.texture_count > 0 ? b.textures[0] : nullptr;
         bind_texture(t, 0);
         if (prog.texture >= 0) glUniform1i(prog.texture, 0);
@@ -994,8 +990,6 @@ void GlCanvas::render(const CanvasFrame& frame, Color clear) {
         // The next fast run binds its texture again.
     }
     if (scissor) glDisable(GL_SCISSOR_TEST);
-    glDisable(GL_DEPTH_TEST);
-    glDepthMask(GL_TRUE);
     glActiveTexture(GL_TEXTURE0);
     glUseProgram(0);
     for (GLint i = 0; i < s.max_attribs; ++i) glDisableVertexAttribArray(GLuint(i));

@@ -2,7 +2,8 @@
 // The OpenGL half of canvas drawing (GL 2.1 shaders, raw GL through libepoxy):
 // uploads textures, compiles shader materials and replays a CanvasFrame.
 // Small pictures share texture pages; the frame is drawn as runs of a few
-// small programs, opaque geometry first (see gl_canvas.cpp). Every pass sets
+// small programs, cut into draws that software GL sets up quickly (see
+// gl_canvas.cpp). Every pass sets
 // the whole GL state it relies on, since the 3D views change it between
 // passes.
 #include <cstdint>

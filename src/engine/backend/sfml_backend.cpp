@@ -1,5 +1,7 @@
 #include "engine/backend/sfml_backend.hpp"
 
+#include <chrono>
+
 #include <SFML/Window.hpp>
 
 #include "engine/backend/gl_canvas.hpp"
@@ -82,12 +84,13 @@ struct SfmlBackend::Impl {
     GlCanvas gl;
     CanvasRenderer front;
     CanvasFrame frame;
+    double build_seconds = 0;
     bool gl_ok = false;
 
     sf::ContextSettings settings() const {
         sf::ContextSettings s;
-        s.depthBits = 24;
-        s.stencilBits = 8;
+        s.depthBits = 0;  // software GL keeps its fast 2D paths only without depth or stencil
+        s.stencilBits = 0;
         s.majorVersion = 2;
         s.minorVersion = 1;
         return s;
@@ -213,7 +216,9 @@ void SfmlBackend::set_window_size(int width, int height) {
 void SfmlBackend::draw_frame() {
     if (!tree_ || !impl_->window.isOpen()) return;
     impl_->window.setActive(true);
+    auto t0 = std::chrono::steady_clock::now();
     impl_->front.build(*tree_, viewport_, impl_->frame);
+    impl_->build_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     if (impl_->gl_ok) impl_->gl.render(impl_->frame, clear_color_);
     impl_->window.display();
 }
@@ -228,6 +233,7 @@ Image SfmlBackend::screenshot() {
 
 int SfmlBackend::draw_calls() const { return impl_->gl.draw_calls(); }
 double SfmlBackend::last_draw_seconds() const { return impl_->gl.seconds(); }
+double SfmlBackend::last_build_seconds() const { return impl_->build_seconds; }
 void SfmlBackend::set_finish_timing(bool on) { impl_->gl.set_finish_timing(on); }
 
 }  // namespace pz

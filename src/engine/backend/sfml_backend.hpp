@@ -22,6 +22,7 @@ public:
     Image screenshot() override;
     int draw_calls() const override;
     double last_draw_seconds() const override;
+    double last_build_seconds() const override;
     void set_finish_timing(bool on) override;
     std::function<bool()> gl_context() override;
 

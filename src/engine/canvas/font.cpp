@@ -77,7 +77,9 @@ struct Atlas {
     int size = 0;
     int shelf_x = 0, shelf_y = 0, shelf_h = 0;
     uint64_t generation = 1;
+    uint64_t restarts = 0;  // what was placed before a restart is gone
     std::unordered_map<GlyphKey, GlyphBitmap, GlyphKeyHash> glyphs;
+    std::unordered_map<std::string, LineRun> runs;  // by line_run_key
 
     void reset(int side) {
         Image img = Image::blank(side, side, 0xFFFFFF00u);
@@ -86,7 +88,9 @@ struct Atlas {
         size = side;
         shelf_x = shelf_y = shelf_h = 0;
         glyphs.clear();
+        runs.clear();
         ++generation;
+        ++restarts;
     }
     // Doubling keeps every glyph where it is; the open shelves simply get wider.
     void grow() {
@@ -255,11 +259,94 @@ void layout_line(const FontFace& face, std::string_view text, double size, std::
     }
 }
 
+namespace {
+
+int outline_64ths(double outline_px) { return std::clamp(int(std::lround(outline_px * 64.0)), 0, 64 * 64); }
+
+std::string line_run_key(const std::vector<RunGlyph>& glyphs, int raster_px, int outline64) {
+    std::string key;
+    key.reserve(8 + glyphs.size() * 12);
+    auto put = [&](uint32_t v) { key.append(reinterpret_cast<const char*>(&v), sizeof v); };
+    put(uint32_t(raster_px));
+    put(uint32_t(outline64));
+    for (const RunGlyph& g : glyphs) {
+        put(g.face ? g.face->id : 0);
+        put(g.index);
+        put(uint32_t(g.pen));
+    }
+    return key;
+}
+
+}  // namespace
+
+bool line_run(const std::vector<RunGlyph>& glyphs, int raster_px, double outline_px, LineRun& out) {
+    // A line wider than this is drawn glyph by glyph rather than crowd the atlas.
+    constexpr int MAX_RUN_WIDTH = 1024;
+    std::lock_guard lock(font_mutex());
+    out = LineRun{};
+    if (glyphs.size() < 2) return false;
+    const int outline64 = outline_64ths(outline_px);
+    Atlas& a = atlas();
+    std::string key = line_run_key(glyphs, raster_px, outline64);
+    if (auto it = a.runs.find(key); it != a.runs.end()) {
+        out = it->second;
+        return out.w > 0;
+    }
+    const uint64_t restarts = a.restarts;
+    struct Part { GlyphBitmap bm; int pen; };
+    std::vector<Part> parts;
+    parts.reserve(glyphs.size());
+    int x0 = 0, x1 = 0, top = 0, bottom = 0;
+    for (const RunGlyph& g : glyphs) {
+        if (!g.face) continue;
+        GlyphBitmap bm = glyph_bitmap(*g.face, g.index, raster_px, outline_px);
+        if (bm.w == 0) continue;
+        int l = g.pen + bm.left, r = l + bm.w;
+        if (parts.empty()) { x0 = l; x1 = r; top = bm.top; bottom = bm.h - bm.top; }
+        else { x0 = std::min(x0, l); x1 = std::max(x1, r); top = std::max(top, bm.top); bottom = std::max(bottom, bm.h - bm.top); }
+        parts.push_back({bm, g.pen});
+    }
+    // A restart while the glyphs were made took the earlier ones away; the
+    // caller draws glyph by glyph and its lists are made again anyway.
+    if (a.restarts != restarts) return false;
+    const int w = x1 - x0, h = top + bottom;
+    if (parts.size() < 2 || w <= 0 || h <= 0 || w > MAX_RUN_WIDTH) {
+        a.runs[key] = out;  // not worth a run: remembered, so it is not tried again
+        return false;
+    }
+    int ox = 0, oy = 0;
+    if (!a.place(w + 2 * PAD, h + 2 * PAD, ox, oy) || a.restarts != restarts) return false;
+    out.x = ox + PAD;
+    out.y = oy + PAD;
+    out.w = w;
+    out.h = h;
+    out.left = x0;
+    out.top = top;
+    // Overlapping glyphs combine as drawing them one over the other would.
+    Image& img = a.texture->edit_image();
+    const size_t stride = size_t(img.width) * 4;
+    for (const Part& p : parts) {
+        const int dx = out.x + p.pen + p.bm.left - x0, dy = out.y + top - p.bm.top;
+        for (int r = 0; r < p.bm.h; ++r) {
+            const uint8_t* src = &img.rgba[size_t(p.bm.y + r) * stride + size_t(p.bm.x) * 4 + 3];
+            uint8_t* dst = &img.rgba[size_t(dy + r) * stride + size_t(dx) * 4 + 3];
+            for (int c = 0; c < p.bm.w; ++c, src += 4, dst += 4) {
+                if (!*src) continue;
+                unsigned t = unsigned(*dst) * *src + 128u;
+                *dst = uint8_t(*dst + *src - ((t + (t >> 8)) >> 8));
+            }
+        }
+    }
+    a.texture->touch(out.y, h);
+    a.runs[key] = out;
+    return true;
+}
+
 GlyphBitmap glyph_bitmap(const FontFace& face, uint32_t index, int raster_px, double outline_px) {
     std::lock_guard lock(font_mutex());
     GlyphBitmap none;
     if (!face.ft) return none;
-    int outline64 = std::clamp(int(std::lround(outline_px * 64.0)), 0, 64 * 64);
+    int outline64 = outline_64ths(outline_px);
     GlyphKey key{face.id, index, raster_px, outline64};
     Atlas& a = atlas();
     if (auto it = a.glyphs.find(key); it != a.glyphs.end()) return it->second;

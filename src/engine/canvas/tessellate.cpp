@@ -151,23 +151,39 @@ struct Builder {
         }
         auto faded = [&](Color c, float a) { c.a *= a; return c; };
         uint32_t base = uint32_t(g.vertices.size());
-        int per = aa ? 4 : 2;
-        for (size_t i = 0; i < n; ++i) {
-            Color c = faded(cols[i], float(alpha_scale));
-            if (aa) {
-                vertex(pts[i] + m[i] * edge, faded(c, 0));
-                vertex(pts[i] + m[i] * core, c);
-                vertex(pts[i] - m[i] * core, c);
-                vertex(pts[i] - m[i] * edge, faded(c, 0));
-            } else {
-                vertex(pts[i] + m[i] * half, c);
-                vertex(pts[i] - m[i] * half, c);
-            }
-        }
         size_t segs = closed ? n : n - 1;
-        for (size_t i = 0; i < segs; ++i) {
-            uint32_t a = base + uint32_t(i * per), b = base + uint32_t(((i + 1) % n) * per);
-            for (int k = 0; k + 1 < per; ++k) quad(a + k, b + k, b + k + 1, a + k + 1);
+        if (aa && alpha_scale == 1.0) {
+            // Two vertices a point, reaching half a pixel past the edge; the
+            // fragment stage fades that last pixel from the distance to the
+            // centre line, which u carries (1 at the stroke's edge).
+            const float e = float(edge / half);
+            for (size_t i = 0; i < n; ++i) {
+                vertex(pts[i] + m[i] * edge, cols[i], {e, 0}, GEO_DISC_SMOOTH);
+                vertex(pts[i] - m[i] * edge, cols[i], {-e, 0}, GEO_DISC_SMOOTH);
+            }
+            for (size_t i = 0; i < segs; ++i) {
+                uint32_t a = base + uint32_t(i * 2), b = base + uint32_t(((i + 1) % n) * 2);
+                quad(a, b, b + 1, a + 1);
+            }
+        } else {
+            // Hard edges, or a stroke under a pixel fading in alpha from its centre.
+            int per = aa ? 4 : 2;
+            for (size_t i = 0; i < n; ++i) {
+                Color c = faded(cols[i], float(alpha_scale));
+                if (aa) {
+                    vertex(pts[i] + m[i] * edge, faded(c, 0));
+                    vertex(pts[i] + m[i] * core, c);
+                    vertex(pts[i] - m[i] * core, c);
+                    vertex(pts[i] - m[i] * edge, faded(c, 0));
+                } else {
+                    vertex(pts[i] + m[i] * half, c);
+                    vertex(pts[i] - m[i] * half, c);
+                }
+            }
+            for (size_t i = 0; i < segs; ++i) {
+                uint32_t a = base + uint32_t(i * per), b = base + uint32_t(((i + 1) % n) * per);
+                for (int k = 0; k + 1 < per; ++k) quad(a + k, b + k, b + k + 1, a + k + 1);
+            }
         }
         if (joint == LineJoint::Round && width * ppu > 2.0) {
             size_t first = closed ? 0 : 1, last = closed ? n : n - 1;
@@ -210,30 +226,41 @@ struct Builder {
 void Builder::text_line(const detail::FontFace& face, std::string_view line, Vec2 origin, double size,
                         double outline, Color color, Color outline_color) {
     thread_local std::vector<detail::LineGlyph> glyphs;
+    thread_local std::vector<detail::RunGlyph> run;
     detail::layout_line(face, line, size, glyphs);
     int raster = detail::raster_size(size, ppu);
     double k = raster / size;  // raster pixels per unit of this command
     const Texture* atlas = &detail::atlas_texture();
     uint16_t slot = texture_slot(atlas);
     g.has_text = true;
-    double oy = std::round(origin.y * k);
+    // Glyphs sit on whole raster pixels from the line's pen, so that a line
+    // looks the same wherever it is drawn and can be drawn as one picture.
+    const double ox = std::round(origin.x * k), oy = std::round(origin.y * k);
+    const double s = atlas->width() > 0 ? 1.0 / atlas->width() : 0.0;
+    auto picture = [&](int x, int y, int w, int h, int left, int top, Color c) {
+        double x0 = (ox + left) / k, y0 = (oy - top) / k;
+        double x1 = x0 + w / k, y1 = y0 + h / k;
+        double u0 = x * s, v0 = y * s, u1 = (x + w) * s, v1 = (y + h) * s;
+        uint32_t a = vertex({x0, y0}, c, {u0, v0}, slot);
+        uint32_t b = vertex({x1, y0}, c, {u1, v0}, slot);
+        uint32_t d = vertex({x1, y1}, c, {u1, v1}, slot);
+        uint32_t e = vertex({x0, y1}, c, {u0, v1}, slot);
+        quad(a, b, d, e);
+    };
+    run.clear();
+    for (auto& gl : glyphs)
+        if (gl.face) run.push_back({gl.face, gl.index, int(std::lround((outline + gl.pen) * k))});
     for (int pass = outline > 0 ? 0 : 1; pass < 2; ++pass) {
         double ol = pass == 0 ? outline : 0.0;
         Color c = pass == 0 ? outline_color : color;
-        for (auto& gl : glyphs) {
-            if (!gl.face) continue;
-            detail::GlyphBitmap bm = detail::glyph_bitmap(*gl.face, gl.index, raster, ol * k);
-            if (bm.w == 0) continue;
-            double pen = std::round((origin.x + outline + gl.pen) * k);
-            double x0 = (pen + bm.left) / k, y0 = (oy - bm.top) / k;
-            double x1 = x0 + bm.w / k, y1 = y0 + bm.h / k;
-            double s = atlas->width() > 0 ? 1.0 / atlas->width() : 0.0;
-            double u0 = bm.x * s, v0 = bm.y * s, u1 = (bm.x + bm.w) * s, v1 = (bm.y + bm.h) * s;
-            uint32_t a = vertex({x0, y0}, c, {u0, v0}, slot);
-            uint32_t b = vertex({x1, y0}, c, {u1, v0}, slot);
-            uint32_t d = vertex({x1, y1}, c, {u1, v1}, slot);
-            uint32_t e = vertex({x0, y1}, c, {u0, v1}, slot);
-            quad(a, b, d, e);
+        detail::LineRun lr;
+        if (detail::line_run(run, raster, ol * k, lr)) {
+            picture(lr.x, lr.y, lr.w, lr.h, lr.left, lr.top, c);
+            continue;
+        }
+        for (const detail::RunGlyph& rg : run) {
+            detail::GlyphBitmap bm = detail::glyph_bitmap(*rg.face, rg.index, raster, ol * k);
+            if (bm.w > 0) picture(bm.x, bm.y, bm.w, bm.h, rg.pen + bm.left, bm.top, c);
         }
     }
 }

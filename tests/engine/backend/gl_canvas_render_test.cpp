@@ -1,9 +1,9 @@
 // The GL canvas's fast paths against what they stand in for: pictures read
 // from shared pages look as they do from their own texture (the shader
 // material path draws from its own copy with the general formula), opaque
-// geometry drawn first hides exactly what lies under it, page overflow and
-// picture updates never show stale texels, and discs look the same whatever
-// run they ride in.
+// geometry hides exactly what lies under it, page overflow and picture
+// updates never show stale texels, discs look the same whatever run they
+// ride in, and a long frame cut into many draws loses and shifts nothing.
 #include <gtest/gtest.h>
 
 #include <epoxy/gl.h>
@@ -60,14 +60,17 @@ MaterialPtr reference_material(bool premultiplied) {
         "  return vec4(t.rgb / max(t.a, 1.0 / 255.0), t.a) * pz_color; }");
 }
 
-TEST_F(RenderTest, TheWindowHasDepthAndNoMultisampling) {
-    // Software GL would shade every sample; opaque geometry drawn first needs depth.
+TEST_F(RenderTest, TheWindowHasOnlyColour) {
+    // Software GL would shade every sample, and keeps its fast paths for
+    // rectangles only for a framebuffer without depth or stencil.
     shot("window_format");
-    GLint samples = -1, depth = 0;
+    GLint samples = -1, depth = -1, stencil = -1;
     glGetIntegerv(GL_SAMPLES, &samples);
     glGetIntegerv(GL_DEPTH_BITS, &depth);
+    glGetIntegerv(GL_STENCIL_BITS, &stencil);
     EXPECT_EQ(samples, 0);
-    EXPECT_GE(depth, 16);
+    EXPECT_EQ(depth, 0);
+    EXPECT_EQ(stencil, 0);
 }
 
 TEST_F(RenderTest, PicturesOnPagesLookAsFromTheirOwnTexture) {
@@ -182,6 +185,39 @@ TEST_F(RenderTest, OpaqueGeometryHidesOnlyWhatLiesUnderIt) {
         Rgba got = px(img, p.x, p.y);
         EXPECT_TRUE(near(got, p.want)) << p.what << ": " << got.r << "," << got.g << "," << got.b;
     }
+}
+
+TEST_F(RenderTest, ALongFrameCutIntoDrawsLosesNothing) {
+    // Thousands of quads with odd triangle counts (pentagons, triangles)
+    // between them: every piece lands whole in its own colour, whichever
+    // draw it falls in and however the quads are paired.
+    constexpr int COLS = 80, ROWS = 44, CELL = 16;
+    struct Piece { int x, y, kind; Rgba want; };
+    std::vector<Piece> pieces;
+    Rng rng(11);
+    for (int row = 0; row < ROWS; ++row)
+        for (int col = 0; col < COLS; ++col)
+            pieces.push_back({col * CELL, 12 + row * CELL, int(rng.randi_range(0, 2)),
+                              {int(rng.randi_range(40, 255)), int(rng.randi_range(40, 255)), int(rng.randi_range(40, 255)), 255}});
+    paint([&pieces](CanvasItem& c) {
+        for (const Piece& q : pieces) {
+            const double x = q.x, y = q.y;
+            Color colour(q.want.r / 255.f, q.want.g / 255.f, q.want.b / 255.f, 1);
+            if (q.kind == 0) c.draw_rect({x + 2, y + 2, 12, 12}, colour);
+            else if (q.kind == 1) c.draw_colored_polygon({{x + 8, y + 1}, {x + 15, y + 6}, {x + 12, y + 15}, {x + 4, y + 15}, {x + 1, y + 6}}, colour);
+            else c.draw_colored_polygon({{x + 1, y + 14}, {x + 8, y + 1}, {x + 15, y + 14}}, colour);
+        }
+    });
+    Image img = shot("long_frame");
+    ASSERT_EQ(pieces.size(), size_t(COLS * ROWS));
+    int wrong = 0;
+    for (const Piece& q : pieces) {
+        Rgba got = px(img, q.x + 8, q.y + 9);
+        if (!near(got, q.want)) {
+            if (++wrong <= 5) ADD_FAILURE() << "kind " << q.kind << " at " << q.x << "," << q.y << ": " << got.r << "," << got.g << "," << got.b;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 Rgba rgba_of(uint32_t v) { return {int(v >> 24), int((v >> 16) & 255), int((v >> 8) & 255), 255}; }

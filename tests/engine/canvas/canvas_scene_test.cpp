@@ -288,19 +288,26 @@ TEST(Tessellate, StrokesHaveTheirWidthAndSoftEdgesWhenAntialiased) {
         list.add(draw::Line{{0, 0}, {100, 0}, Color(1, 1, 1, 1), c.width, c.aa});
         ItemGeometry g;
         tessellate(list, c.ppu, g);
-        double lo = 1e9, hi = -1e9;
-        int clear = 0;
+        double lo = 1e9, hi = -1e9, reach = 0;
+        int clear = 0, rimmed = 0;
         float max_alpha = 0;
         for (auto& v : g.vertices) {
             lo = std::min(lo, double(v.y));
             hi = std::max(hi, double(v.y));
             clear += v.color.a == 0;
             max_alpha = std::max(max_alpha, v.color.a);
+            rimmed += v.texture == GEO_DISC_SMOOTH;
+            reach = std::max(reach, std::abs(double(v.u)));
         }
         // Half a pixel of fringe outside each edge; a stroke under a pixel is one pixel of fade.
         double extent = !c.aa ? c.width : (c.width * c.ppu < 1 ? 1.0 / c.ppu : c.width + 1.0 / c.ppu);
         EXPECT_NEAR(hi - lo, extent, 1e-6) << c.aa << " " << c.width << " " << c.ppu;
-        EXPECT_EQ(clear > 0, c.aa);
+        // The fringe fades either through clear outer vertices or through the
+        // distance to the centre line that the fragment stage reads (1 at the
+        // edge, so the outer vertices sit half a pixel past it).
+        bool by_distance = rimmed == int(g.vertices.size()) &&
+                           std::abs(reach - (c.width / 2 + 0.5 / c.ppu) / (c.width / 2)) < 1e-6;
+        EXPECT_EQ(clear > 0 || by_distance, c.aa) << c.width << " " << c.ppu;
         // A stroke thinner than a pixel fades instead of vanishing.
         EXPECT_NEAR(max_alpha, c.width * c.ppu < 1 ? c.width * c.ppu : 1.0, 1e-6);
     }
@@ -323,7 +330,51 @@ TEST(Tessellate, TransformCommandMovesWhatFollowsAndTextUsesTheAtlas) {
     ASSERT_EQ(g.textures.size(), 1u);
     EXPECT_EQ(g.textures[0], glyph_atlas_texture());
     EXPECT_TRUE(g.has_text);
-    EXPECT_EQ(g.indices.size(), 6u + 6u + 2 * 6u);
+    EXPECT_EQ(g.indices.size(), 6u + 6u + 6u);  // the line "Hi" is one picture
+}
+
+TEST(Tessellate, ALineOfTextIsOnePictureForEachPass) {
+    struct Case { std::string text; double outline; size_t quads; };
+    const std::string wide(120, 'W');  // far wider than a line kept whole
+    const Case cases[] = {
+        {"Koin 1234567", 0, 1},
+        {"Koin 1234567", 2, 2},          // outline, then fill
+        {"i", 0, 1},                     // one glyph is drawn as itself
+        {"★ Bintang ✓", 0, 1},           // fallback glyphs join the line
+        {wide, 0, wide.size()},          // glyph by glyph
+    };
+    for (const Case& c : cases) {
+        DrawList list;
+        draw::Text t;
+        t.text = c.text;
+        t.size = 20;
+        t.outline = c.outline;
+        t.position = {10, 30};
+        list.add(t);
+        ItemGeometry g;
+        tessellate(list, 1.0, g);
+        EXPECT_EQ(g.indices.size(), c.quads * 6) << c.text << " outline " << c.outline;
+    }
+}
+
+TEST(Tessellate, ALineLooksTheSameWhereverItIsDrawn) {
+    // Its glyphs keep their places relative to one another at any position.
+    auto uvs_at = [](Vec2 at) {
+        DrawList list;
+        draw::Text t;
+        t.text = "Skor 90";
+        t.size = 19;
+        t.position = at;
+        list.add(t);
+        ItemGeometry g;
+        tessellate(list, 1.0, g);
+        std::vector<std::pair<float, float>> out;
+        for (auto& v : g.vertices) out.push_back({v.u, v.v});
+        return out;
+    };
+    auto first = uvs_at({10, 30});
+    EXPECT_EQ(uvs_at({10.3, 30.4}), first);
+    EXPECT_EQ(uvs_at({517.6, 2.5}), first);
 }
 
 TEST(TextureTest, UpdatesAreTrackedForUploadAndReleasesAnnounced) {
