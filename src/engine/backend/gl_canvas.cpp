@@ -137,8 +137,10 @@ void main() {
 )";
 
 // PZ_RAW: the texels are premultiplied already (the premultiplied blend mode).
-// A disc is a quad whose disc coordinates run from -1 to 1 across it; its
-// coverage comes from the distance to the rim (z = 1: a hard edge).
+// A disc is a quad whose disc coordinates run from -1 to 1 across it (a soft
+// stroke: u runs across it); near the rim, 1 - d² is twice the distance to
+// the rim in radii, so z = half the radius in pixels fades exactly the last
+// pixel inside (z huge: a hard edge; everything else has d = 0).
 const char* FAST_FRAGMENT_SRC = R"(
 varying vec4 v_color;
 #ifdef PZ_TEXTURED
@@ -159,9 +161,7 @@ void main() {
     vec4 c = v_color;
 #endif
 #ifdef PZ_DISC
-    float d = length(v_disc.xy);
-    float soft = clamp((1.0 - d) / max(fwidth(d), 1e-4) + 0.5, 0.0, 1.0);
-    c *= mix(soft, step(d, 1.0), v_disc.z);
+    c *= clamp((1.0 - dot(v_disc.xy, v_disc.xy)) * v_disc.z + 0.5, 0.0, 1.0);
 #endif
     gl_FragColor = c;
 }
@@ -230,9 +230,10 @@ std::string variant_defines(int v) {
 // What the fast programs read per vertex.
 struct GpuVertex {
     float x, y, u, v;
-    float du, dv, hard;
+    float du, dv, rim;  // disc coordinates and the rim's fade (see FAST_FRAGMENT_SRC)
     uint8_t r, g, b, a;
 };
+constexpr float HARD_RIM = 1e4f;
 static_assert(sizeof(GpuVertex) == 32);
 
 // Pages: 1024 texels square (4 MB), pictures up to 256 texels on a side,
@@ -652,12 +653,14 @@ void GlCanvas::render(const CanvasFrame& frame, Color clear) {
             g.g = premultiply(v.g, v.a);
             g.b = premultiply(v.b, v.a);
             g.a = v.mode == uint8_t(BlendMode::Add) ? 0 : v.a;
-            g.du = g.dv = g.hard = 0;
+            g.du = g.dv = 0;
+            g.rim = HARD_RIM;
             if (v.slot == SLOT_DISC_SMOOTH || v.slot == SLOT_DISC_HARD) {
                 g.u = g.v = WHITE_UV;
                 g.du = v.u;
                 g.dv = v.v;
-                g.hard = v.slot == SLOT_DISC_HARD ? 1.0f : 0.0f;
+                // Half the rim's radius in pixels (it arrives in quarter pixels).
+                if (v.slot == SLOT_DISC_SMOOTH) g.rim = std::max(0.5f, float(v.rim) * 0.125f);
             } else if (tag == TAG_PAGE) {
                 g.u = sl.u0 + v.u * sl.su;
                 g.v = sl.v0 + v.v * sl.sv;

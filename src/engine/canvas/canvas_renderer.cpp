@@ -200,13 +200,15 @@ void CanvasRenderer::emit(const Entry& e, CanvasFrame& out) {
     };
     const double ax = xf.x.x, ay = xf.x.y, bx = xf.y.x, by = xf.y.y, ox = xf.origin.x, oy = xf.origin.y;
     const bool unmodulated = m.r == 1.0f && m.g == 1.0f && m.b == 1.0f && m.a == 1.0f;
+    // Quarter pixels of rim now, for the scale the geometry was made at.
+    const float rim_scale = float(4.0 * ppu / g->pixels_per_unit);
     auto make_vertex = [&](const GeoVertex& v, uint8_t slot) -> CanvasVertex {
         if (v.texture == GEO_DISC_SMOOTH) slot = SLOT_DISC_SMOOTH;
         else if (v.texture == GEO_DISC_HARD) slot = SLOT_DISC_HARD;
         const double x = v.x, y = v.y;
         const Color c = unmodulated ? v.color : v.color * m;
         return {float(ax * x + bx * y + ox), float(ay * x + by * y + oy), v.u, v.v, to8(c.r), to8(c.g), to8(c.b),
-                to8(c.a), slot, mode, {0, 0}};
+                to8(c.a), slot, mode, uint16_t(std::clamp(v.rim * rim_scale + 0.5f, 0.0f, 65535.0f))};
     };
     auto put_vertex = [&](const GeoVertex& v, uint8_t slot) { out.vertices.push_back(make_vertex(v, slot)); };
 

@@ -21,7 +21,7 @@ struct CanvasVertex {
     uint8_t r, g, b, a;
     uint8_t slot;  // 0: untextured, 1..MAX_TEXTURE_SLOTS: the batch's textures
     uint8_t mode;  // BlendMode
-    uint8_t pad[2];
+    uint16_t rim;  // soft discs and strokes: the rim's radius in quarter pixels
 };
 static_assert(sizeof(CanvasVertex) == 24);
 

@@ -38,9 +38,9 @@ struct Builder {
         g.texture_sizes.push_back(t->size());
         return uint16_t(g.textures.size());
     }
-    uint32_t vertex(Vec2 p, Color c, Vec2 uv = {}, uint16_t tex = 0) {
+    uint32_t vertex(Vec2 p, Color c, Vec2 uv = {}, uint16_t tex = 0, double rim_px = 0) {
         Vec2 q = xf.xform(p);
-        g.vertices.push_back({float(q.x), float(q.y), float(uv.x), float(uv.y), c, tex});
+        g.vertices.push_back({float(q.x), float(q.y), float(uv.x), float(uv.y), c, tex, float(rim_px)});
         return uint32_t(g.vertices.size() - 1);
     }
     void tri(uint32_t a, uint32_t b, uint32_t c) { g.indices.insert(g.indices.end(), {a, b, c}); }
@@ -158,8 +158,8 @@ struct Builder {
             // centre line, which u carries (1 at the stroke's edge).
             const float e = float(edge / half);
             for (size_t i = 0; i < n; ++i) {
-                vertex(pts[i] + m[i] * edge, cols[i], {e, 0}, GEO_DISC_SMOOTH);
-                vertex(pts[i] - m[i] * edge, cols[i], {-e, 0}, GEO_DISC_SMOOTH);
+                vertex(pts[i] + m[i] * edge, cols[i], {e, 0}, GEO_DISC_SMOOTH, half * ppu);
+                vertex(pts[i] - m[i] * edge, cols[i], {-e, 0}, GEO_DISC_SMOOTH, half * ppu);
             }
             for (size_t i = 0; i < segs; ++i) {
                 uint32_t a = base + uint32_t(i * 2), b = base + uint32_t(((i + 1) % n) * 2);
@@ -196,10 +196,12 @@ struct Builder {
         Vec2 m{r.x + px, r.y + px};  // a pixel of room for the soft rim
         Vec2 uv{m.x / r.x, m.y / r.y};
         uint16_t mark = aa ? GEO_DISC_SMOOTH : GEO_DISC_HARD;
-        uint32_t a = vertex(c + Vec2{-m.x, -m.y}, col, {-uv.x, -uv.y}, mark);
-        uint32_t b = vertex(c + Vec2{m.x, -m.y}, col, {uv.x, -uv.y}, mark);
-        uint32_t d = vertex(c + Vec2{m.x, m.y}, col, {uv.x, uv.y}, mark);
-        uint32_t e = vertex(c + Vec2{-m.x, m.y}, col, {-uv.x, uv.y}, mark);
+        // An ellipse fades as its narrower axis would: a little softer along the other.
+        double rim = std::min(r.x, r.y) * ppu;
+        uint32_t a = vertex(c + Vec2{-m.x, -m.y}, col, {-uv.x, -uv.y}, mark, rim);
+        uint32_t b = vertex(c + Vec2{m.x, -m.y}, col, {uv.x, -uv.y}, mark, rim);
+        uint32_t d = vertex(c + Vec2{m.x, m.y}, col, {uv.x, uv.y}, mark, rim);
+        uint32_t e = vertex(c + Vec2{-m.x, m.y}, col, {-uv.x, uv.y}, mark, rim);
         quad(a, b, d, e);
     }
 

@@ -20,6 +20,9 @@ struct GeoVertex {
     float x = 0, y = 0, u = 0, v = 0;
     Color color;
     uint16_t texture = 0;  // 0: none, else 1 + index into ItemGeometry::textures
+    // Soft discs and strokes: the rim's radius (the half width) in pixels at
+    // the geometry's scale, which sets how fast the last pixel fades.
+    float rim = 0;
 };
 
 struct ItemGeometry {
