@@ -273,6 +273,20 @@ struct TexRecord {
 std::mutex released_mutex;
 std::vector<uint64_t> released_ids;
 
+// Software GL keeps texels in the order it was handed them and samples only
+// BGRA texels on its fast paths, so every copy goes up in that order.
+const uint8_t* as_bgra(const uint8_t* rgba, size_t pixels, std::vector<uint8_t>& scratch) {
+    scratch.resize(pixels * 4);
+    uint8_t* out = scratch.data();
+    for (size_t i = 0; i < pixels; ++i, rgba += 4, out += 4) {
+        out[0] = rgba[2];
+        out[1] = rgba[1];
+        out[2] = rgba[0];
+        out[3] = rgba[3];
+    }
+    return scratch.data();
+}
+
 // c × a / 255, rounded to nearest.
 uint8_t premultiply(uint8_t c, uint8_t a) {
     unsigned t = unsigned(c) * a + 128u;
@@ -304,7 +318,7 @@ struct GlCanvas::State {
     std::vector<uint32_t> chunk;         // the draw being cut
     std::vector<uint32_t> vmap;    // frame vertex -> its copy in `vertices`
     std::vector<uint8_t> vkey;     // how that copy was made (a Tag)
-    std::vector<uint8_t> buffer;   // a picture with its gutter
+    std::vector<uint8_t> buffer;   // texels on their way up (see as_bgra)
     std::vector<const TexRecord*> slot_records;
 
     Program* fast_program(int variant);
@@ -394,11 +408,12 @@ void GlCanvas::State::sync(const Texture* t, TexRecord& r) {
     if (r.name) {
         glBindTexture(GL_TEXTURE_2D, r.name);
         if (d.whole || r.w != img.width || r.h != img.height || r.version == 0) {
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, img.width, img.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                         img.rgba.data());
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, img.width, img.height, 0, GL_BGRA, GL_UNSIGNED_BYTE,
+                         as_bgra(img.rgba.data(), size_t(img.width) * img.height, buffer));
         } else if (d.row_count > 0) {
-            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, d.first_row, img.width, d.row_count, GL_RGBA, GL_UNSIGNED_BYTE,
-                            &img.rgba[size_t(d.first_row) * img.width * 4]);
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, d.first_row, img.width, d.row_count, GL_BGRA, GL_UNSIGNED_BYTE,
+                            as_bgra(&img.rgba[size_t(d.first_row) * img.width * 4],
+                                    size_t(img.width) * d.row_count, buffer));
         }
         r.w = img.width;
         r.h = img.height;
@@ -419,7 +434,8 @@ GLuint GlCanvas::State::own_copy(const Texture* t, TexRecord& r) {
         glGenTextures(1, &r.name);
         glBindTexture(GL_TEXTURE_2D, r.name);
         const Image& img = t->image();
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, img.width, img.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, img.rgba.data());
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, img.width, img.height, 0, GL_BGRA, GL_UNSIGNED_BYTE,
+                     as_bgra(img.rgba.data(), size_t(img.width) * img.height, buffer));
         r.w = img.width;
         r.h = img.height;
         if (t->mipmaps() && has_mipmap_gen) glGenerateMipmap(GL_TEXTURE_2D);
@@ -440,14 +456,14 @@ GLuint GlCanvas::State::page_name(int set, int page) {
         GLuint n = 0;
         glGenTextures(1, &n);
         glBindTexture(GL_TEXTURE_2D, n);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, PAGE_SIZE, PAGE_SIZE, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, PAGE_SIZE, PAGE_SIZE, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
         GLint f = set == 0 ? GL_LINEAR : GL_NEAREST;
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, f);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, f);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         std::vector<uint32_t> white(size_t(TexturePages::WHITE_SIDE) * TexturePages::WHITE_SIDE, 0xFFFFFFFFu);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, TexturePages::WHITE_SIDE, TexturePages::WHITE_SIDE, GL_RGBA,
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, TexturePages::WHITE_SIDE, TexturePages::WHITE_SIDE, GL_BGRA,
                         GL_UNSIGNED_BYTE, white.data());
         names.push_back(n);
     }
@@ -468,7 +484,8 @@ void GlCanvas::State::upload_to_page(const Texture* t, const TexRecord& r) {
         std::memcpy(dst + size_t(W - 1) * 4, src + size_t(w - 1) * 4, 4);
     }
     glBindTexture(GL_TEXTURE_2D, page_name(r.page_set, r.page));
-    glTexSubImage2D(GL_TEXTURE_2D, 0, r.px - 1, r.py - 1, W, H, GL_RGBA, GL_UNSIGNED_BYTE, buffer.data());
+    for (size_t i = 0; i < buffer.size(); i += 4) std::swap(buffer[i], buffer[i + 2]);  // BGRA, see as_bgra
+    glTexSubImage2D(GL_TEXTURE_2D, 0, r.px - 1, r.py - 1, W, H, GL_BGRA, GL_UNSIGNED_BYTE, buffer.data());
 }
 
 // Whether the texture is on a page now (placing it there if it may be).

@@ -119,7 +119,9 @@ TEST_F(RenderTest, PicturesOnPagesLookAsFromTheirOwnTexture) {
             if (half == 0) p->set_material(reference_material(premultiplied));
         }
         Image img = shot(std::string("pages_") + c.name);
-        EXPECT_LE(half_difference(img, 80, 40, 240, 170), 3);
+        // Software GL filters upright rectangles on its fast path in 8-bit
+        // steps, a few levels off the general formula here and there.
+        EXPECT_LE(half_difference(img, 80, 40, 240, 170), 6);
         // The picture did draw (not just grey on both sides).
         EXPECT_GT(ink_box(img, [](Rgba p) { return std::abs(p.r - p.b) > 40 || std::abs(p.g - 115) > 40; },
                           HALF + 100, 60, HALF + 210, 152).size.x, 50);
