@@ -12,8 +12,8 @@
 
 namespace pz {
 
-CanvasItem::CanvasItem() : Node("CanvasItem") {}
-CanvasItem::CanvasItem(std::string name) : Node(std::move(name)) {}
+CanvasItem::CanvasItem() : Node("CanvasItem") { add_kind_bits(KIND_CANVAS_ITEM); }
+CanvasItem::CanvasItem(std::string name) : Node(std::move(name)) { add_kind_bits(KIND_CANVAS_ITEM); }
 CanvasItem::~CanvasItem() = default;
 
 CanvasItem* parent_canvas_item(const Node* node) {
@@ -221,7 +221,7 @@ void CanvasItem::draw_set_transform(Transform2D t) { list_.add(draw::SetTransfor
 
 void update_draw_lists(Node* root) {
     if (!root || !root->is_visible()) return;
-    if (auto* ci = dynamic_cast<CanvasItem*>(root)) ci->update_draw_list();
+    if (root->kind_bits() & KIND_CANVAS_ITEM) static_cast<CanvasItem*>(root)->update_draw_list();
     // Index loop: a _draw() may add children (they are drawn from the next frame).
     for (size_t i = 0; i < root->children().size(); ++i) update_draw_lists(root->children()[i].get());
 }

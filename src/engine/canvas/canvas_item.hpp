@@ -32,6 +32,9 @@ struct ItemGeometry;
 
 enum class BlendMode : uint8_t { Alpha, Premultiplied, Add };
 
+// The canvas module's node kinds (see Node::kind_bits).
+constexpr uint32_t KIND_CANVAS_ITEM = 1u << 0, KIND_CANVAS_LAYER = 1u << 1, KIND_PARALLAX_LAYER = 1u << 2;
+
 class CanvasItem : public Node {
 public:
     static constexpr int Z_MIN = -4096, Z_MAX = 4096;

@@ -1,12 +1,15 @@
 #include "engine/canvas/canvas_layer.hpp"
 
+#include "engine/canvas/canvas_item.hpp"
 #include "engine/canvas/viewport.hpp"
 #include "engine/core/scene_tree.hpp"
 
 namespace pz {
 
-CanvasLayer::CanvasLayer() : Node("CanvasLayer") {}
-CanvasLayer::CanvasLayer(std::string name, int layer) : Node(std::move(name)), layer_(layer) {}
+CanvasLayer::CanvasLayer() : Node("CanvasLayer") { add_kind_bits(KIND_CANVAS_LAYER); }
+CanvasLayer::CanvasLayer(std::string name, int layer) : Node(std::move(name)), layer_(layer) {
+    add_kind_bits(KIND_CANVAS_LAYER);
+}
 
 Transform2D CanvasLayer::final_transform() const {
     Transform2D t = transform();

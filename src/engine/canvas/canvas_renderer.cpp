@@ -55,8 +55,9 @@ void CanvasRenderer::walk(Node* node, Canvas& canvas, const Transform2D& parent_
     for (size_t ci = 0; ci < node->children().size(); ++ci) {
         Node* child = node->children()[ci].get();
         if (!child->is_visible()) continue;
-        auto* item = dynamic_cast<CanvasItem*>(child);
-        auto* layer = item ? nullptr : dynamic_cast<CanvasLayer*>(child);
+        const uint32_t kind = child->kind_bits();
+        auto* item = kind & KIND_CANVAS_ITEM ? static_cast<CanvasItem*>(child) : nullptr;
+        auto* layer = !item && (kind & KIND_CANVAS_LAYER) ? static_cast<CanvasLayer*>(child) : nullptr;
         if (layer) {
             Canvas c = new_canvas(layer->layer());
             Transform2D lp = Transform2D::scaling({vp.scale(), vp.scale()}) * layer->final_transform();
@@ -72,11 +73,13 @@ void CanvasRenderer::walk(Node* node, Canvas& canvas, const Transform2D& parent_
             walk(child, canvas, parent_xf, parent_mod, clip, parent_z, vp, to_pixels);
             continue;
         }
+        // Queued redraws run here, the first time the frame reaches the item.
+        item->update_draw_list();
         int z = std::clamp(item->z_as_relative() ? parent_z + item->z_index() : item->z_index(),
                            CanvasItem::Z_MIN, CanvasItem::Z_MAX);
         Color mod = parent_mod * item->modulate();
         Transform2D local = item->transform();
-        auto* px = dynamic_cast<ParallaxLayer*>(item);
+        auto* px = kind & KIND_PARALLAX_LAYER ? static_cast<ParallaxLayer*>(item) : nullptr;
         Vec2 shift;
         if (px && canvas.order == 0) shift = px->parallax_offset(vp.camera_center());
         int k0 = 0, k1 = 0;
@@ -90,8 +93,9 @@ void CanvasRenderer::walk(Node* node, Canvas& canvas, const Transform2D& parent_
             k1 = int(std::floor(view.right() / rep)) + 1;
             if (k1 - k0 >= MAX_REPEATS) k1 = k0 + MAX_REPEATS - 1;
         }
+        const Transform2D placed = px ? parent_xf * Transform2D::translation(shift) * local : parent_xf * local;
         for (int k = k0; k <= k1; ++k) {
-            Transform2D xf = parent_xf * Transform2D::translation(shift) * local;
+            Transform2D xf = placed;
             if (k != 0 || rep > 0) xf = xf * Transform2D::translation({k * rep, 0});
             std::optional<PixelRect> c = clip;
             if (item->clip_rect()) c = clip_of(xf, *item->clip_rect(), clip);
@@ -115,7 +119,6 @@ CanvasRenderer::Canvas CanvasRenderer::new_canvas(int layer) {
 }
 
 void CanvasRenderer::collect(SceneTree& tree, const Viewport& vp) {
-    update_draw_lists(tree.root());
     for (auto& c : canvases_) {
         c.entries.clear();
         spare_entries_.push_back(std::move(c.entries));

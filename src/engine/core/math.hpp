@@ -152,6 +152,8 @@ struct Transform2D {
     constexpr Transform2D(Vec2 x_, Vec2 y_, Vec2 o) : x(x_), y(y_), origin(o) {}
     // Scale first, then skew (the y axis leans by `skew` radians), then rotation, then translation.
     static Transform2D make(Vec2 pos, double rotation = 0.0, Vec2 scale = {1, 1}, double skew = 0.0) {
+        // Most things are neither turned nor skewed: no trigonometry for them.
+        if (rotation == 0.0 && skew == 0.0) return Transform2D{{scale.x, 0}, {0, scale.y}, pos};
         double c = std::cos(rotation), s = std::sin(rotation);
         Transform2D t;
         t.x = Vec2{c, s} * scale.x;

@@ -170,6 +170,15 @@ public:
     TreeSlots& tree_slots() { return slots_; }
     bool is_ready_done() const { return ready_done_; }
 
+    // ---- kinds -------------------------------------------------------------------
+    // Bits a subclass sets about itself, defined by the module that owns the
+    // subclass, so that loops over many nodes tell kinds apart without a
+    // dynamic_cast each (bits 0-7: the canvas module).
+    uint32_t kind_bits() const { return kind_bits_; }
+
+protected:
+    void add_kind_bits(uint32_t bits) { kind_bits_ |= bits; }
+
 private:
     friend class SceneTree;
     struct Pending;  // tasks, tweens and deferred calls made out of the tree
@@ -198,6 +207,7 @@ private:
     std::unique_ptr<Pending> pending_;
     std::shared_ptr<const void> alive_;
     TreeSlots slots_;
+    uint32_t kind_bits_ = 0;
     ProcessMode process_mode_ = ProcessMode::Inherit;
     bool process_ = false, physics_process_ = false, process_input_ = false;
     bool visible_ = true;
