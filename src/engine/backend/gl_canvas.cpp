@@ -255,8 +255,10 @@ constexpr int FLUSH_PARTS = 6;
 // cheaper to set up), but only when the draw's index count is a multiple of
 // 6 and the pair starts at an even triangle. So draws are at most this many
 // indices (a multiple of 6), each starting at its lowest vertex, and quads
-// are kept on even triangles with empty triangles between.
-constexpr uint32_t DRAW_INDICES = 4092;
+// are kept on even triangles with empty triangles between. (Textured
+// rectangles rasterise half again as slowly from draws of 2,000 indices or
+// more: measured, not understood.)
+constexpr uint32_t DRAW_INDICES = 1020;
 
 struct TexRecord {
     const Texture* texture = nullptr;
