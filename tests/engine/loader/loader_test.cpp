@@ -174,9 +174,13 @@ TEST_F(LoaderTest, ProgressFractions) {
     ASSERT_TRUE(loader.request(big));
     ASSERT_TRUE(loader.request(small));
     std::vector<double> seen;
-    while (!loader.finished(big)) {
-        seen.push_back(loader.progress(big));
-        EXPECT_LT(loader.progress(small), 1.0);  // queued behind: not finished before the big one
+    while (true) {
+        // Read before asking about the big one: if it was unfinished then, so was it when this was read.
+        double small_now = loader.progress(small);
+        double big_now = loader.progress(big);
+        if (loader.finished(big)) break;
+        seen.push_back(big_now);
+        EXPECT_LT(small_now, 1.0);  // queued behind: not finished before the big one
     }
     seen.push_back(loader.progress(big));
     for (size_t i = 1; i < seen.size(); ++i) EXPECT_GE(seen[i], seen[i - 1]);
