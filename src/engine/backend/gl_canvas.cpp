@@ -246,8 +246,7 @@ constexpr float WHITE_UV = float(TexturePages::WHITE_SIDE / 2) / float(PAGE_SIZE
 constexpr float SOLID_SPLIT_AREA = 4096.0f;
 // Software GL rasterises a flushed part while the next is set up; smaller
 // parts keep more threads busy, each costs a little.
-constexpr uint32_t MIN_FLUSH_TRIANGLES = 2048;
-constexpr int FLUSH_PARTS = 6;
+constexpr uint32_t FLUSH_TRIANGLES = 3072;
 // Software GL shades a draw of 16-bit indices starting at 0 in one go when
 // it has at most 4096 indices and no more vertices than indices; longer or
 // wider draws are cut into segments of 1023 indices, shaded apart. It draws
@@ -307,8 +306,7 @@ struct GlCanvas::State {
     TexturePages pages[2] = {TexturePages(PAGE_SIZE, MAX_PAGES, PAGE_MAX_SIDE),
                              TexturePages(PAGE_SIZE, MAX_PAGES, PAGE_MAX_SIDE)};
     std::vector<GLuint> page_names[2];
-    GLuint vbo = 0, ibo = 0, raw_vbo = 0, raw_ibo = 0, white = 0;
-    size_t vbo_bytes = 0, ibo_bytes = 0;
+    GLuint raw_vbo = 0, raw_ibo = 0, white = 0;
     GLint max_attribs = 8;
     bool has_vao = false, has_fbo = false, has_mipmap_gen = false;
     bool ok = false;
@@ -319,7 +317,23 @@ struct GlCanvas::State {
     std::vector<uint16_t> draw_indices;  // `indices` cut into draws, each from its lowest vertex
     std::vector<uint32_t> chunk;         // the draw being cut
     std::vector<uint32_t> vmap;    // frame vertex -> its copy in `vertices`
-    std::vector<uint8_t> vkey;     // how that copy was made (a Tag)
+    std::vector<uint32_t> vkey;    // which part made that copy, and how: serial << 2 | Tag
+    uint32_t part_serial = 0;
+
+    // The frame being drawn, between begin() and end().
+    struct Pass {
+        int width = 0, height = 0;
+        uint32_t next_index = 0;  // the frame's first index not drawn yet
+        size_t part = 0;        // parts drawn, each from its own buffers
+        uint32_t since_flush = 0;
+        GLuint program = 0;
+        bool scissor = false;
+    } pass;
+    struct PartBuffers {
+        GLuint vbo = 0, ibo = 0;
+        size_t vbo_bytes = 0, ibo_bytes = 0;
+    };
+    std::vector<PartBuffers> part_buffers;
     std::vector<uint8_t> buffer;   // texels on their way up (see as_bgra)
     std::vector<const TexRecord*> slot_records;
 
@@ -367,8 +381,6 @@ bool GlCanvas::init() {
     for (int v : {0, int(TEXTURED), int(DISC), TEXTURED | DISC}) {
         if (!s_->fast_program(v)) return false;
     }
-    glGenBuffers(1, &s_->vbo);
-    glGenBuffers(1, &s_->ibo);
     glGenBuffers(1, &s_->raw_vbo);
     glGenBuffers(1, &s_->raw_ibo);
     glGenTextures(1, &s_->white);
@@ -564,10 +576,25 @@ void close_tail(std::vector<Run>& runs) {
 }  // namespace
 
 void GlCanvas::render(const CanvasFrame& frame, Color clear) {
+    begin(frame.width, frame.height, clear);
+    draw_upto(frame, frame.indices.size());
+    end();
+}
+
+void GlCanvas::begin(int width, int height, Color clear) {
     auto t0 = std::chrono::steady_clock::now();
     draw_calls_ = 0;
+    seconds_ = 0;
     if (!s_->ok) return;
     State& s = *s_;
+    s.pass = State::Pass{};
+    s.pass.width = width;
+    s.pass.height = height;
+    // Vertex copies are known by the part that made them; the count starts over before it wraps.
+    if (s.part_serial > (UINT32_MAX >> 3)) {
+        s.part_serial = 0;
+        std::fill(s.vkey.begin(), s.vkey.end(), 0u);
+    }
     {
         std::vector<uint64_t> gone;
         {
@@ -587,7 +614,7 @@ void GlCanvas::render(const CanvasFrame& frame, Color clear) {
     // The whole state this pass relies on, whatever ran before it.
     if (s.has_fbo) glBindFramebuffer(GL_FRAMEBUFFER, 0);
     if (s.has_vao) glBindVertexArray(0);
-    glViewport(0, 0, frame.width, frame.height);
+    glViewport(0, 0, width, height);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glDisable(GL_STENCIL_TEST);
@@ -602,27 +629,50 @@ void GlCanvas::render(const CanvasFrame& frame, Color clear) {
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     for (GLint i = 0; i < s.max_attribs; ++i) glDisableVertexAttribArray(GLuint(i));
     glActiveTexture(GL_TEXTURE0);
+    seconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
 
-    if (frame.indices.empty()) {
-        seconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        return;
-    }
+// Draws the frame's triangles from the last one drawn up to `end_index`, as
+// one part: converted, uploaded to the part's own buffers, drawn and flushed,
+// so that software GL rasterises it while the next part is made.
+void GlCanvas::draw_upto(const CanvasFrame& frame, size_t end_index) {
+    auto t0 = std::chrono::steady_clock::now();
+    if (!s_->ok) return;
+    State& s = *s_;
+    State::Pass& pass = s.pass;
+    const uint32_t from = pass.next_index;
+    const uint32_t upto = uint32_t(std::min(end_index, frame.indices.size()) / 3 * 3);
+    if (upto <= from) return;
+    pass.next_index = upto;
+    // The batches the part reaches into, and each one's share of it.
+    uint32_t first_batch = 0, end_batch = 0;
+    while (first_batch < frame.batches.size() &&
+           frame.batches[first_batch].first_index + frame.batches[first_batch].index_count <= from)
+        ++first_batch;
+    end_batch = first_batch;
+    while (end_batch < frame.batches.size() && frame.batches[end_batch].first_index < upto) ++end_batch;
+    auto share = [&](const CanvasBatch& b) {
+        uint32_t lo = std::max(b.first_index, from), hi = std::min(b.first_index + b.index_count, upto);
+        return std::pair{lo, std::max(lo, hi)};
+    };
 
-    // The frame becomes runs of the fast programs; batches with a shader
+    // The batches become runs of the fast programs; batches with a shader
     // material keep the frame's own vertices.
     std::vector<Run> runs;
     s.vertices.clear();
     s.indices.clear();
     const size_t nv = frame.vertices.size();
-    s.vmap.assign(nv, 0);
-    s.vkey.assign(nv, TAG_NONE);
-    s.indices.reserve(frame.indices.size());
-    s.vertices.reserve(nv);
+    if (s.vmap.size() < nv) {
+        s.vmap.resize(nv, 0);
+        s.vkey.resize(nv, 0);
+    }
+    const uint32_t serial = ++s.part_serial;
     bool any_material = false;
 
-    for (uint32_t bi = 0; bi < frame.batches.size(); ++bi) {
+    for (uint32_t bi = first_batch; bi < end_batch; ++bi) {
         const CanvasBatch& b = frame.batches[bi];
-        if (b.index_count == 0) continue;
+        const auto [lo, hi] = share(b);
+        if (hi <= lo) continue;
         if (b.material) {
             any_material = true;
             continue;
@@ -657,9 +707,9 @@ void GlCanvas::render(const CanvasFrame& frame, Color clear) {
                 sl.sv = float(r.ph) / PAGE_SIZE;
             }
         }
-        // A vertex is converted once for each kind of use.
+        // A vertex is converted once for each kind of use in a part.
         auto put = [&](uint32_t k, Tag tag, const Slot& sl, std::vector<uint32_t>& out) {
-            const uint8_t key = tag;
+            const uint32_t key = serial << 2 | tag;
             if (s.vkey[k] == key) {
                 out.push_back(s.vmap[k]);
                 return;
@@ -694,8 +744,7 @@ void GlCanvas::render(const CanvasFrame& frame, Color clear) {
             out.push_back(uint32_t(s.vertices.size()));
             s.vertices.push_back(g);
         };
-        const uint32_t end = std::min<uint32_t>(b.first_index + b.index_count, uint32_t(frame.indices.size()));
-        for (uint32_t i = b.first_index; i + 2 < end; i += 3) {
+        for (uint32_t i = lo; i + 2 < hi; i += 3) {
             const uint32_t ix[3] = {frame.indices[i], frame.indices[i + 1], frame.indices[i + 2]};
             if (ix[0] >= nv || ix[1] >= nv || ix[2] >= nv) continue;
             const CanvasVertex& v0 = frame.vertices[ix[0]];
@@ -824,7 +873,8 @@ void GlCanvas::render(const CanvasFrame& frame, Color clear) {
     }
     run_draws[runs.size()] = uint32_t(draws.size());
 
-    // Upload: the buffers only grow, so most frames overwrite them in place.
+    // Upload into the part's own buffers (earlier parts may still be read):
+    // they only grow, so most frames overwrite them in place.
     auto upload = [](GLenum target, GLuint buf, size_t& have, const void* data, size_t bytes) {
         glBindBuffer(target, buf);
         if (bytes > have) {
@@ -833,9 +883,17 @@ void GlCanvas::render(const CanvasFrame& frame, Color clear) {
         }
         glBufferSubData(target, 0, GLsizeiptr(bytes), data);
     };
+    if (pass.part >= s.part_buffers.size()) {
+        State::PartBuffers pb;
+        glGenBuffers(1, &pb.vbo);
+        glGenBuffers(1, &pb.ibo);
+        s.part_buffers.push_back(pb);
+    }
+    State::PartBuffers& buffers = s.part_buffers[pass.part++];
     if (!s.indices.empty()) {
-        upload(GL_ARRAY_BUFFER, s.vbo, s.vbo_bytes, s.vertices.data(), s.vertices.size() * sizeof(GpuVertex));
-        upload(GL_ELEMENT_ARRAY_BUFFER, s.ibo, s.ibo_bytes, s.draw_indices.data(),
+        upload(GL_ARRAY_BUFFER, buffers.vbo, buffers.vbo_bytes, s.vertices.data(),
+               s.vertices.size() * sizeof(GpuVertex));
+        upload(GL_ELEMENT_ARRAY_BUFFER, buffers.ibo, buffers.ibo_bytes, s.draw_indices.data(),
                s.draw_indices.size() * sizeof(uint16_t));
     }
     if (any_material) {
@@ -854,8 +912,9 @@ void GlCanvas::render(const CanvasFrame& frame, Color clear) {
         s.own_copy(t, s.textures[t->id()]);
     };
 
-    // Which buffers and vertex layout the attributes point at.
-    // The fast layout's attributes start at a draw's lowest vertex.
+    // Which buffers and vertex layout the attributes point at (a new part's
+    // buffers are bound afresh). The fast layout's attributes start at a
+    // draw's lowest vertex.
     enum Layout { NONE, FAST, RAW_LAYOUT } layout = NONE;
     uint32_t fast_base = UINT32_MAX;
     auto point_fast = [&](uint32_t first_vertex) {
@@ -874,8 +933,8 @@ void GlCanvas::render(const CanvasFrame& frame, Color clear) {
         for (GLint i = 0; i < s.max_attribs; ++i) glDisableVertexAttribArray(GLuint(i));
         const char* base = nullptr;
         if (want == FAST) {
-            glBindBuffer(GL_ARRAY_BUFFER, s.vbo);
-            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, s.ibo);
+            glBindBuffer(GL_ARRAY_BUFFER, buffers.vbo);
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers.ibo);
             for (GLuint a : {A_POS, A_UV, A_DISC, A_COLOR}) glEnableVertexAttribArray(a);
             fast_base = UINT32_MAX;
         } else {
@@ -893,11 +952,11 @@ void GlCanvas::render(const CanvasFrame& frame, Color clear) {
         }
     };
 
-    bool scissor = false;
+    bool& scissor = pass.scissor;
     auto set_clip = [&](const CanvasBatch& b) {
         if (b.clip) {
             if (!scissor) { glEnable(GL_SCISSOR_TEST); scissor = true; }
-            glScissor(b.clip->x, frame.height - (b.clip->y + b.clip->h), b.clip->w, b.clip->h);
+            glScissor(b.clip->x, pass.height - (b.clip->y + b.clip->h), b.clip->w, b.clip->h);
         } else if (scissor) {
             glDisable(GL_SCISSOR_TEST);
             scissor = false;
@@ -905,9 +964,8 @@ void GlCanvas::render(const CanvasFrame& frame, Color clear) {
     };
 
     // Flushes every so many triangles let the rasteriser start while the rest is set up.
-    const uint32_t total_tris = uint32_t(s.draw_indices.size() / 3 + (any_material ? frame.indices.size() / 3 : 0));
-    const uint32_t flush_tris = std::max(MIN_FLUSH_TRIANGLES, total_tris / FLUSH_PARTS);
-    uint32_t since_flush = 0;
+    const uint32_t flush_tris = FLUSH_TRIANGLES;
+    uint32_t& since_flush = pass.since_flush;
     auto flush_now_and_then = [&](uint32_t triangles) {
         since_flush += triangles;
         if (since_flush >= flush_tris) {
@@ -932,11 +990,11 @@ void GlCanvas::render(const CanvasFrame& frame, Color clear) {
         }
     };
 
-    GLuint current = 0;
+    GLuint& current = pass.program;
     auto use_program = [&](const Program& p) {
         if (p.id == current) return;
         glUseProgram(p.id);
-        glUniform2f(p.screen, float(frame.width), float(frame.height));
+        glUniform2f(p.screen, float(pass.width), float(pass.height));
         if (p.tex >= 0) glUniform1i(p.tex, 0);
         current = p.id;
     };
@@ -962,9 +1020,10 @@ void GlCanvas::render(const CanvasFrame& frame, Color clear) {
     };
 
     size_t next_run = 0;
-    for (uint32_t bi = 0; bi < frame.batches.size(); ++bi) {
+    for (uint32_t bi = first_batch; bi < end_batch; ++bi) {
         const CanvasBatch& b = frame.batches[bi];
-        if (b.index_count == 0) continue;
+        const auto [lo, hi] = share(b);
+        if (hi <= lo) continue;
         if (!b.material) {
             if (next_run < runs.size() && runs[next_run].batch == bi) set_clip(b);
             for (; next_run < runs.size() && runs[next_run].batch == bi; ++next_run)
@@ -1008,17 +1067,30 @@ void GlCanvas::render(const CanvasFrame& frame, Color clear) {
         }
         glActiveTexture(GL_TEXTURE0);
         set_clip(b);
-        draw(frame.indices.data(), b.first_index, b.index_count);
+        draw(frame.indices.data(), lo, hi - lo);
         // The next fast run binds its texture again.
     }
-    if (scissor) glDisable(GL_SCISSOR_TEST);
+    glActiveTexture(GL_TEXTURE0);
+    if (since_flush > 0) {
+        glFlush();
+        since_flush = 0;
+    }
+    seconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void GlCanvas::end() {
+    auto t0 = std::chrono::steady_clock::now();
+    if (!s_->ok) return;
+    State& s = *s_;
+    if (s.pass.scissor) glDisable(GL_SCISSOR_TEST);
     glActiveTexture(GL_TEXTURE0);
     glUseProgram(0);
     for (GLint i = 0; i < s.max_attribs; ++i) glDisableVertexAttribArray(GLuint(i));
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    s.pass = State::Pass{};
     if (finish_timing_) glFinish();
-    seconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    seconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
 Image GlCanvas::read_pixels(int width, int height) {

@@ -26,10 +26,17 @@ public:
     bool init();
     // Draws the frame into the bound default framebuffer, cleared first.
     void render(const CanvasFrame& frame, Color clear);
+    // The same in parts while the frame is being filled: begin, then draw
+    // the triangles up to an index now and then (the frame only grows), then
+    // end. Software GL rasterises each part while the next is made.
+    void begin(int width, int height, Color clear);
+    void draw_upto(const CanvasFrame& frame, size_t end_index);
+    void end();
     // The default framebuffer's back buffer as an image (rows top to bottom, opaque).
     Image read_pixels(int width, int height);
     // Draw calls of the last frame (a long run is drawn in parts, flushed between).
     int draw_calls() const { return draw_calls_; }
+    // Seconds spent in this class's calls for the last frame (up to glFinish when timing).
     double seconds() const { return seconds_; }
     void set_finish_timing(bool on) { finish_timing_ = on; }
 

@@ -217,9 +217,20 @@ void SfmlBackend::draw_frame() {
     if (!tree_ || !impl_->window.isOpen()) return;
     impl_->window.setActive(true);
     auto t0 = std::chrono::steady_clock::now();
-    impl_->front.build(*tree_, viewport_, impl_->frame);
-    impl_->build_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    if (impl_->gl_ok) impl_->gl.render(impl_->frame, clear_color_);
+    if (impl_->gl_ok) {
+        // Drawing starts while the frame is still being filled.
+        impl_->gl.begin(int(viewport_.window_size().x), int(viewport_.window_size().y), clear_color_);
+        impl_->front.build(*tree_, viewport_, impl_->frame,
+                           [this](size_t final_indices) { impl_->gl.draw_upto(impl_->frame, final_indices); });
+        double gl_before_end = impl_->gl.seconds();
+        impl_->build_seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() - gl_before_end;
+        impl_->gl.draw_upto(impl_->frame, impl_->frame.indices.size());
+        impl_->gl.end();
+    } else {
+        impl_->front.build(*tree_, viewport_, impl_->frame);
+        impl_->build_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
     impl_->window.display();
 }
 

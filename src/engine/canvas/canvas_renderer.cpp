@@ -155,13 +155,23 @@ std::vector<const CanvasItem*> CanvasRenderer::draw_order(SceneTree& tree, const
     return out;
 }
 
-void CanvasRenderer::build(SceneTree& tree, const Viewport& vp, CanvasFrame& out) {
+void CanvasRenderer::build(SceneTree& tree, const Viewport& vp, CanvasFrame& out,
+                           const std::function<void(size_t)>& ready) {
     out.clear();
     out.width = int(vp.window_size().x);
     out.height = int(vp.window_size().y);
     collect(tree, vp);
+    // A handful of parts: enough to start early, few enough to cost little.
+    constexpr size_t PARTS = 6, MIN_PART = 256;
+    size_t total = 0;
+    for (auto& c : canvases_) total += c.entries.size();
+    const size_t every = std::max(MIN_PART, total / PARTS + 1);
+    size_t done = 0;
     for (auto& c : canvases_)
-        for (auto& e : c.entries) emit(e, out);
+        for (auto& e : c.entries) {
+            emit(e, out);
+            if (ready && ++done % every == 0) ready(out.indices.size());
+        }
 }
 
 void CanvasRenderer::emit(const Entry& e, CanvasFrame& out) {

@@ -5,6 +5,7 @@
 // where the texture set overflows, the clip or the shader material changes.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -51,8 +52,12 @@ struct CanvasFrame {
 
 class CanvasRenderer {
 public:
-    // Runs queued redraws and fills `out` for the tree's viewport.
-    void build(SceneTree& tree, const Viewport& viewport, CanvasFrame& out);
+    // Runs queued redraws and fills `out` for the tree's viewport. With
+    // `ready`, it is told a few times while the frame fills how many indices
+    // are final (what they point at no longer changes, though the last
+    // batch may still grow), so that drawing can start early.
+    void build(SceneTree& tree, const Viewport& viewport, CanvasFrame& out,
+               const std::function<void(size_t final_indices)>& ready = {});
     // The order of drawing as the renderer sees it (for tests): items in the
     // order their geometry is emitted.
     std::vector<const CanvasItem*> draw_order(SceneTree& tree, const Viewport& viewport);
