@@ -54,6 +54,11 @@ void CanvasRenderer::walk(Node* node, Canvas& canvas, const Transform2D& parent_
                           const Transform2D& to_pixels) {
     for (size_t ci = 0; ci < node->children().size(); ++ci) {
         Node* child = node->children()[ci].get();
+        // Nodes are scattered on the heap: ask for the next ones early.
+        if (ci + 4 < node->children().size()) {
+            const char* ahead = reinterpret_cast<const char*>(node->children()[ci + 4].get());
+            for (size_t off = 0; off < sizeof(CanvasItem); off += 64) __builtin_prefetch(ahead + off);
+        }
         if (!child->is_visible()) continue;
         const uint32_t kind = child->kind_bits();
         auto* item = kind & KIND_CANVAS_ITEM ? static_cast<CanvasItem*>(child) : nullptr;
@@ -168,7 +173,16 @@ void CanvasRenderer::build(SceneTree& tree, const Viewport& vp, CanvasFrame& out
     const size_t every = std::max(MIN_PART, total / PARTS + 1);
     size_t done = 0;
     for (auto& c : canvases_)
-        for (auto& e : c.entries) {
+        for (size_t i = 0; i < c.entries.size(); ++i) {
+            // The geometry of the items a little ahead, from wherever it is on the heap.
+            if (i + 3 < c.entries.size()) {
+                if (const ItemGeometry* g = c.entries[i + 3].item->geometry_cache()) {
+                    __builtin_prefetch(g->vertices.data());
+                    __builtin_prefetch(g->vertices.data() + 2);
+                    __builtin_prefetch(g->indices.data());
+                }
+            }
+            const Entry& e = c.entries[i];
             emit(e, out);
             if (ready && ++done % every == 0) ready(out.indices.size());
         }
@@ -215,15 +229,25 @@ void CanvasRenderer::emit(const Entry& e, CanvasFrame& out) {
     const bool unmodulated = m.r == 1.0f && m.g == 1.0f && m.b == 1.0f && m.a == 1.0f;
     // Quarter pixels of rim now, for the scale the geometry was made at.
     const float rim_scale = float(4.0 * ppu / g->pixels_per_unit);
-    auto make_vertex = [&](const GeoVertex& v, uint8_t slot) -> CanvasVertex {
+    // Written in place: this runs for every vertex of every frame.
+    auto write_vertex = [&](CanvasVertex& o, const GeoVertex& v, uint8_t slot) __attribute__((always_inline)) {
         if (v.texture == GEO_DISC_SMOOTH) slot = SLOT_DISC_SMOOTH;
         else if (v.texture == GEO_DISC_HARD) slot = SLOT_DISC_HARD;
         const double x = v.x, y = v.y;
         const Color c = unmodulated ? v.color : v.color * m;
-        return {float(ax * x + bx * y + ox), float(ay * x + by * y + oy), v.u, v.v, to8(c.r), to8(c.g), to8(c.b),
-                to8(c.a), slot, mode, uint16_t(std::clamp(v.rim * rim_scale + 0.5f, 0.0f, 65535.0f))};
+        o.x = float(ax * x + bx * y + ox);
+        o.y = float(ay * x + by * y + oy);
+        o.u = v.u;
+        o.v = v.v;
+        o.r = to8(c.r);
+        o.g = to8(c.g);
+        o.b = to8(c.b);
+        o.a = to8(c.a);
+        o.slot = slot;
+        o.mode = mode;
+        o.rim = v.rim > 0 ? uint16_t(std::min(v.rim * rim_scale + 0.5f, 65535.0f)) : 0;
     };
-    auto put_vertex = [&](const GeoVertex& v, uint8_t slot) { out.vertices.push_back(make_vertex(v, slot)); };
+    auto put_vertex = [&](const GeoVertex& v, uint8_t slot) { write_vertex(out.vertices.emplace_back(), v, slot); };
 
     if (out.batches.empty() || !compatible(out.batches.back())) new_batch();
     // Fast path: the whole item fits in one batch.
@@ -250,7 +274,7 @@ void CanvasRenderer::emit(const Entry& e, CanvasFrame& out) {
             const uint32_t base = uint32_t(out.vertices.size());
             out.vertices.resize(base + g->vertices.size());
             CanvasVertex* dv = out.vertices.data() + base;
-            for (const GeoVertex& v : g->vertices) *dv++ = make_vertex(v, v.texture < 64 ? remap[v.texture] : 0);
+            for (const GeoVertex& v : g->vertices) write_vertex(*dv++, v, v.texture < 64 ? remap[v.texture] : 0);
             const size_t first = out.indices.size();
             out.indices.resize(first + g->indices.size());
             uint32_t* di = out.indices.data() + first;
