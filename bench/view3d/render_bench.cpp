@@ -45,6 +45,7 @@ struct Bench {
 
 void report(benchmark::State& state, Bench& b) {
     state.counters["draw_calls"] = b.server.last_draw_calls();
+    state.counters["triangles"] = b.server.last_triangles();
     state.counters["pieces"] = b.fig.pieces;
     state.counters["cores"] = std::thread::hardware_concurrency();
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/core/log.hpp"
+#include "engine/view3d/index_runs.hpp"
 #include "engine/view3d/transform3d.hpp"
 
 namespace pz {
@@ -20,8 +21,10 @@ enum Feature : unsigned {
     F_SCISSOR = 1u << 3,
     F_BACK_FACES = 1u << 6,  // culling other than back faces: the back side is lit as its own
 };
-constexpr unsigned LIGHT_SHIFT = 4;
-constexpr int FLUSH_TRIANGLES = 4000;  // two bits: how many lights the variant adds up
+constexpr unsigned LIGHT_SHIFT = 4;  // two bits: how many lights the variant adds up
+constexpr int FLUSH_TRIANGLES = 4000;
+// The most indices the software vertex stage shades in one go, each vertex once.
+constexpr size_t RUN_INDICES = 4095;
 
 // Attribute slots; position takes 0, which a compatibility context needs for drawing.
 enum Attr : GLuint { A_POSITION = 0, A_NORMAL = 1, A_COLOR = 2, A_UV = 3, A_COUNT = 4 };
@@ -89,8 +92,13 @@ varying vec3 v_color;
 #ifdef TEXTURE
 varying vec2 v_uv;
 #endif
+// sRGB encoding. The curve is a fit in square roots, within a fiftieth of an
+// 8-bit step of the exact power, which the software rasteriser would work out
+// for every channel of every fragment at several times the cost.
 vec3 to_srgb(vec3 c) {
-    return mix(c * 12.92, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(0.0031308, c));
+    vec3 s1 = sqrt(c), s2 = sqrt(s1), s3 = sqrt(s2);
+    vec3 curve = 0.64507376 * s1 + 0.70929125 * s2 - 0.33576141 * s3 - 0.01863897 * c;
+    return mix(c * 12.92, curve, step(0.0031308, c));
 }
 void main() {
     vec4 base = u_albedo;
@@ -354,6 +362,7 @@ bool GlRenderer::usable() {
         }
     }
     glGetIntegerv(GL_MAX_SAMPLES, &max_samples_);
+    base_vertex_ = version >= 32 || epoxy_has_gl_extension("GL_ARB_draw_elements_base_vertex");
     checked_ = 1;
     return true;
 }
@@ -438,6 +447,7 @@ void GlRenderer::begin_pass() {
     }
     collect_garbage();
     draw_calls_ = 0;
+    triangles_ = 0;
     bound_vbo_ = 0;
     flush_budget_ = FLUSH_TRIANGLES;
 }
@@ -447,6 +457,7 @@ void GlRenderer::end_pass() {
     saved_->restore();
     saved_.reset();
     last_draw_calls_ = draw_calls_;
+    last_triangles_ = triangles_;
 }
 
 void GlRenderer::collect_garbage() {
@@ -605,20 +616,36 @@ const GlRenderer::GpuMesh* GlRenderer::mesh_buffers(const Mesh::Ptr& mesh) {
     }
     GpuMesh g;
     g.owner = mesh;
-    g.count = int(a.indices.size());
-    g.vertices = int(a.positions.size());
+    g.runs = split_index_runs(a.indices, RUN_INDICES);
+    // With a base vertex each run counts its indices from its own lowest vertex.
+    uint32_t widest = 0;
+    for (const IndexRun& r : g.runs) widest = std::max(widest, base_vertex_ ? r.span : r.base + r.span);
+    const bool small = widest < 65536;  // half-size indices: less to read for every draw
+    std::vector<uint16_t> small_indices;
+    std::vector<uint32_t> large_indices;
+    if (small) small_indices.reserve(a.indices.size() + 1);
+    else large_indices.reserve(a.indices.size() + 1);
+    for (const IndexRun& r : g.runs) {
+        const uint32_t base = base_vertex_ ? r.base : 0;
+        for (size_t i = r.first; i < r.first + r.count; ++i) {
+            if (small) small_indices.push_back(uint16_t(a.indices[i] - base));
+            else large_indices.push_back(a.indices[i] - base);
+        }
+    }
+    // One index past the last drawn: the driver takes a run whole only when it ends before its buffer does.
+    if (small) small_indices.push_back(0);
+    else large_indices.push_back(0);
     glGenBuffers(1, &g.vbo);
     glGenBuffers(1, &g.ibo);
     glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.size() * sizeof(float)), data.data(), GL_STATIC_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
-    // Half-size indices where they fit: less to read for every draw.
-    if (a.positions.size() <= 65536) {
-        std::vector<uint16_t> small(a.indices.begin(), a.indices.end());
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(small.size() * sizeof(uint16_t)), small.data(), GL_STATIC_DRAW);
+    if (small) {
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(small_indices.size() * sizeof(uint16_t)), small_indices.data(),
+                     GL_STATIC_DRAW);
         g.index_type = GL_UNSIGNED_SHORT;
     } else {
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(a.indices.size() * sizeof(uint32_t)), a.indices.data(),
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(large_indices.size() * sizeof(uint32_t)), large_indices.data(),
                      GL_STATIC_DRAW);
         g.index_type = GL_UNSIGNED_INT;
     }
@@ -672,7 +699,7 @@ unsigned GlRenderer::texture_for(const Material& m) {
     return t.id;
 }
 
-void GlRenderer::draw_items(const std::vector<RenderItem>& items, const RenderList& rl, uint64_t frame) {
+void GlRenderer::draw_items(const std::vector<RenderItem>& items, const RenderList& rl, uint64_t frame, bool opaque) {
     // Drawn upside down, so the texture's first row is the picture's top row,
     // as with every texture made from an image; this turns the winding round too.
     glm::mat4 flip(1.0f);
@@ -753,18 +780,28 @@ void GlRenderer::draw_items(const std::vector<RenderItem>& items, const RenderLi
             bound_vbo_ = g->vbo;
         }
         if (tex) glBindTexture(GL_TEXTURE_2D, tex);
+        // An opaque surface's alpha is 1 unless its texture says otherwise: it needs no blending.
+        const bool blend = !opaque || (tex && !m.alpha_scissor);
+        if (blend != blending_) {
+            blend ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
+            blending_ = blend;
+        }
         // A software rasteriser draws what was flushed while the next triangles are
         // sorted into tiles; one flush at the end would leave it idle until then.
-        // So a large mesh goes in parts, with a flush whenever enough are queued.
-        // The range spares the driver a scan of the indices on every draw.
+        // So a flush follows whenever enough triangles are queued. The ranges
+        // spare the driver a scan of the indices on every draw.
         const size_t index_size = g->index_type == GL_UNSIGNED_SHORT ? 2 : 4;
         ++draw_calls_;
-        for (int first = 0; first < g->count;) {
-            const int part = std::min(g->count - first, flush_budget_ * 3);
-            glDrawRangeElements(GL_TRIANGLES, 0, GLuint(g->vertices - 1), part, g->index_type,
-                                reinterpret_cast<void*>(size_t(first) * index_size));
-            first += part;
-            flush_budget_ -= part / 3;
+        for (const IndexRun& r : g->runs) {
+            const void* offset = reinterpret_cast<void*>(r.first * index_size);
+            if (base_vertex_) {
+                glDrawRangeElementsBaseVertex(GL_TRIANGLES, 0, r.span, GLsizei(r.count), g->index_type, offset,
+                                              GLint(r.base));
+            } else {
+                glDrawRangeElements(GL_TRIANGLES, r.base, r.base + r.span, GLsizei(r.count), g->index_type, offset);
+            }
+            triangles_ += int(r.count / 3);
+            flush_budget_ -= int(r.count / 3);
             if (flush_budget_ <= 0) {
                 glFlush();
                 flush_budget_ = FLUSH_TRIANGLES;
@@ -796,14 +833,15 @@ void GlRenderer::render(View3D& view) {
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
         glEnable(GL_BLEND);
+        blending_ = true;
         glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glBlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
         glActiveTexture(GL_TEXTURE0);
         for (GLuint i = 0; i < A_COUNT; ++i) glEnableVertexAttribArray(i);
         bound_vbo_ = 0;
-        draw_items(rl.opaque, rl, frame_);
+        draw_items(rl.opaque, rl, frame_, true);
         glDepthMask(GL_FALSE);
-        draw_items(rl.transparent, rl, frame_);
+        draw_items(rl.transparent, rl, frame_, false);
         glDepthMask(GL_TRUE);
     }
     if (t->samples) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/io/image.hpp"
+#include "engine/view3d/index_runs.hpp"
 #include "engine/view3d/view3d.hpp"
 
 namespace pz {
@@ -30,6 +31,7 @@ public:
     void forget(const View3D* view);
     void release_all();
     int last_draw_calls() const { return last_draw_calls_; }
+    int last_triangles() const { return last_triangles_; }
 
 private:
     struct Target {
@@ -40,8 +42,8 @@ private:
     struct GpuMesh {
         std::weak_ptr<const Mesh> owner;
         unsigned vbo = 0, ibo = 0;
-        int count = 0, vertices = 0;
         unsigned index_type = 0;
+        std::vector<IndexRun> runs;
     };
     struct GpuTexture {
         std::weak_ptr<const Image> owner;
@@ -59,7 +61,7 @@ private:
     const GpuMesh* mesh_buffers(const Mesh::Ptr& mesh);
     unsigned texture_for(const Material& m);
     Program* program_for(unsigned features);
-    void draw_items(const std::vector<RenderItem>& items, const RenderList& rl, uint64_t frame);
+    void draw_items(const std::vector<RenderItem>& items, const RenderList& rl, uint64_t frame, bool opaque);
 
     int checked_ = 0;  // 0 unknown, 1 usable, -1 not
     int max_samples_ = 0;
@@ -71,6 +73,9 @@ private:
     std::unique_ptr<SavedState> saved_;
     uint64_t frame_ = 0;
     int last_draw_calls_ = 0, draw_calls_ = 0;
+    int last_triangles_ = 0, triangles_ = 0;
+    bool base_vertex_ = false;  // draws may name a base vertex
+    bool blending_ = true;
     unsigned bound_vbo_ = 0;
     int flush_budget_ = 4000;
 };

@@ -1,5 +1,6 @@
 #include "engine/view3d/mesh.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <utility>
@@ -32,9 +33,18 @@ std::vector<glm::vec3> smooth_normals(const std::vector<glm::vec3>& p, const std
     return n;
 }
 
-Mesh::Ptr Mesh::finish(MeshArrays&& a, std::shared_ptr<const Material> material) {
+Mesh::Ptr Mesh::finish(MeshArrays&& a, std::shared_ptr<const Material> material, std::vector<Detail> details) {
     auto m = std::shared_ptr<Mesh>(new Mesh());
     m->a_ = std::move(a);
+    std::stable_sort(details.begin(), details.end(), [](const Detail& x, const Detail& y) { return x.error < y.error; });
+    // A stand-in is worth keeping only when it saves triangles over every finer one.
+    size_t fewest = m->a_.indices.size() / 3;
+    for (Detail& d : details) {
+        if (!d.mesh || !std::isfinite(d.error) || d.error < 0.0f || d.mesh->triangle_count() >= fewest) continue;
+        if (m->details_.size() == MAX_DETAILS) break;
+        fewest = d.mesh->triangle_count();
+        m->details_.push_back(std::move(d));
+    }
     m->material_ = std::move(material);
     m->id_ = next_mesh_id.fetch_add(1);
     if (!m->a_.positions.empty()) {
@@ -48,7 +58,7 @@ Mesh::Ptr Mesh::finish(MeshArrays&& a, std::shared_ptr<const Material> material)
     return m;
 }
 
-Mesh::Ptr Mesh::create(MeshArrays a, Winding front, std::shared_ptr<const Material> material) {
+Mesh::Ptr Mesh::create(MeshArrays a, Winding front, std::shared_ptr<const Material> material, std::vector<Detail> details) {
     if (a.positions.size() > MAX_VERTICES) a.positions.resize(MAX_VERTICES);
     const size_t n = a.positions.size();
     if (a.indices.empty()) {
@@ -75,17 +85,27 @@ Mesh::Ptr Mesh::create(MeshArrays a, Winding front, std::shared_ptr<const Materi
     } else {
         for (auto& v : a.normals) v = safe_normalize(v, glm::vec3(0, 1, 0));
     }
-    return finish(std::move(a), std::move(material));
+    return finish(std::move(a), std::move(material), std::move(details));
+}
+
+const Mesh::Ptr& Mesh::detail_for(const Ptr& mesh, float max_error) {
+    if (!mesh) return mesh;
+    const Ptr* best = &mesh;
+    for (const Detail& d : mesh->details_) {
+        if (!(d.error <= max_error)) break;
+        best = &d.mesh;
+    }
+    return *best;
 }
 
 Mesh::Ptr Mesh::duplicate() const {
     MeshArrays copy = a_;
-    return finish(std::move(copy), material_);
+    return finish(std::move(copy), material_, details_);
 }
 
 Mesh::Ptr Mesh::with_material(std::shared_ptr<const Material> material) const {
     MeshArrays copy = a_;
-    return finish(std::move(copy), std::move(material));
+    return finish(std::move(copy), std::move(material), details_);
 }
 
 Mesh::Ptr Mesh::with_flat_normals() const {
@@ -108,46 +128,101 @@ Mesh::Ptr Mesh::with_flat_normals() const {
     }
     out.indices.resize(out.positions.size());
     for (size_t i = 0; i < out.indices.size(); ++i) out.indices[i] = static_cast<uint32_t>(i);
-    return finish(std::move(out), material_);
+    std::vector<Detail> details;
+    for (const Detail& d : details_) details.push_back({d.mesh->with_flat_normals(), d.error});
+    return finish(std::move(out), material_, std::move(details));
 }
 
-Mesh::Ptr Mesh::merge(const std::vector<Piece>& pieces, std::shared_ptr<const Material> material) {
+namespace {
+// The pieces joined, piece i taken as `use[i]` (null: left out); colours and
+// UVs kept as asked.
+MeshArrays join(const std::vector<Mesh::Piece>& pieces, const std::vector<const Mesh*>& use, bool colors, bool uvs) {
     MeshArrays out;
-    bool colors = false, uvs = false;
     size_t verts = 0, idx = 0;
-    for (const auto& p : pieces) {
-        if (!p.mesh) continue;
-        colors = colors || p.mesh->has_colors();
-        uvs = uvs || p.mesh->has_uvs();
-        verts += p.mesh->vertex_count();
-        idx += p.mesh->index_count();
+    for (const Mesh* m : use) {
+        if (!m) continue;
+        verts += m->vertex_count();
+        idx += m->index_count();
     }
     out.positions.reserve(verts);
     out.normals.reserve(verts);
     out.indices.reserve(idx);
     if (colors) out.colors.reserve(verts);
     if (uvs) out.uvs.reserve(verts);
-    for (const auto& p : pieces) {
-        if (!p.mesh) continue;
-        const MeshArrays& a = p.mesh->arrays();
-        if (out.positions.size() + a.positions.size() > MAX_VERTICES) break;
+    for (size_t p = 0; p < pieces.size(); ++p) {
+        const Mesh* m = use[p];
+        if (!m) continue;
+        const MeshArrays& a = m->arrays();
+        if (out.positions.size() + a.positions.size() > Mesh::MAX_VERTICES) break;
+        const glm::mat4& transform = pieces[p].transform;
         const uint32_t base = static_cast<uint32_t>(out.positions.size());
-        const glm::mat3 nm = normal_matrix(p.transform);
+        const glm::mat3 nm = normal_matrix(transform);
         for (size_t i = 0; i < a.positions.size(); ++i) {
-            out.positions.push_back(glm::vec3(p.transform * glm::vec4(a.positions[i], 1.0f)));
+            out.positions.push_back(glm::vec3(transform * glm::vec4(a.positions[i], 1.0f)));
             out.normals.push_back(safe_normalize(nm * a.normals[i], a.normals[i]));
-            if (colors) out.colors.push_back(p.mesh->has_colors() ? a.colors[i] : glm::vec4(1.0f));
-            if (uvs) out.uvs.push_back(p.mesh->has_uvs() ? a.uvs[i] : glm::vec2(0.0f));
+            if (colors) out.colors.push_back(m->has_colors() ? a.colors[i] : glm::vec4(1.0f));
+            if (uvs) out.uvs.push_back(m->has_uvs() ? a.uvs[i] : glm::vec2(0.0f));
         }
         // A mirroring transform turns the corners the other way round.
-        const bool mirrored = glm::determinant(glm::mat3(p.transform)) < 0.0f;
+        const bool mirrored = glm::determinant(glm::mat3(transform)) < 0.0f;
         for (size_t t = 0; t < a.indices.size(); t += 3) {
             out.indices.push_back(base + a.indices[t]);
             out.indices.push_back(base + a.indices[t + (mirrored ? 2 : 1)]);
             out.indices.push_back(base + a.indices[t + (mirrored ? 1 : 2)]);
         }
     }
-    return finish(std::move(out), std::move(material));
+    return out;
+}
+}  // namespace
+
+Mesh::Ptr Mesh::merge(const std::vector<Piece>& pieces, std::shared_ptr<const Material> material) {
+    bool colors = false, uvs = false;
+    std::vector<const Mesh*> use(pieces.size(), nullptr);
+    for (size_t p = 0; p < pieces.size(); ++p) {
+        const Mesh* m = pieces[p].mesh.get();
+        if (!m) continue;
+        use[p] = m;
+        colors = colors || m->has_colors();
+        uvs = uvs || m->has_uvs();
+    }
+    MeshArrays out = join(pieces, use, colors, uvs);
+
+    // Stand-ins: for a growing error, every piece at its coarsest stand-in within it.
+    std::vector<float> scale(pieces.size(), 0.0f), errors;
+    for (size_t p = 0; p < pieces.size(); ++p) {
+        if (!use[p]) continue;
+        scale[p] = largest_scale(pieces[p].transform);
+        for (const Detail& d : use[p]->details()) errors.push_back(d.error * scale[p]);
+    }
+    std::sort(errors.begin(), errors.end());
+    std::vector<Detail> details;
+    std::vector<const Mesh*> level = use;
+    size_t last_triangles = out.indices.size() / 3;
+    float last_error = 0.0f;
+    for (float e : errors) {
+        if (details.size() == MAX_DETAILS) break;
+        // Levels well apart: a little more error must buy a real saving.
+        if (!details.empty() && e < last_error * 1.25f) continue;
+        size_t triangles = 0;
+        float worst = 0.0f;
+        for (size_t p = 0; p < pieces.size(); ++p) {
+            if (!use[p]) continue;
+            level[p] = use[p];
+            float err = 0.0f;
+            for (const Detail& d : use[p]->details()) {
+                if (d.error * scale[p] > e) break;
+                level[p] = d.mesh.get();
+                err = d.error * scale[p];
+            }
+            worst = std::max(worst, err);
+            triangles += level[p]->triangle_count();
+        }
+        if (float(triangles) > 0.9f * float(last_triangles)) continue;
+        details.push_back({finish(join(pieces, level, colors, uvs), material), worst});
+        last_triangles = triangles;
+        last_error = e;
+    }
+    return finish(std::move(out), std::move(material), std::move(details));
 }
 
 }  // namespace pz

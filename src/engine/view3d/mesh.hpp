@@ -32,6 +32,13 @@ struct Aabb {
 class Mesh {
 public:
     using Ptr = std::shared_ptr<const Mesh>;
+    // A coarser stand-in for a mesh, and the farthest its surface strays from
+    // the mesh's (in the mesh's units).
+    struct Detail {
+        Ptr mesh;
+        float error = 0.0f;
+    };
+    static constexpr size_t MAX_DETAILS = 6;
     // Largest vertex and index counts a mesh accepts (beyond them the arrays are cut).
     static constexpr size_t MAX_VERTICES = 1u << 22;
     static constexpr size_t MAX_INDICES = 3u * (1u << 22);
@@ -40,8 +47,11 @@ public:
     // always turn counter-clockwise seen from the front. Arrays of the wrong
     // length are dropped (normals are then made smooth), a trailing partial
     // triangle and triangles with an index past the vertices are left out.
+    // `details` are coarser stand-ins for views that show the mesh small; only
+    // those with fewer triangles than every finer one are kept, at most
+    // MAX_DETAILS (their own stand-ins are not used).
     static Ptr create(MeshArrays arrays, Winding front = Winding::CounterClockwise,
-                      std::shared_ptr<const Material> material = nullptr);
+                      std::shared_ptr<const Material> material = nullptr, std::vector<Detail> details = {});
 
     const MeshArrays& arrays() const { return a_; }
     size_t vertex_count() const { return a_.positions.size(); }
@@ -55,10 +65,16 @@ public:
     // Distinct for every mesh made in this run.
     uint64_t id() const { return id_; }
 
+    // The coarser stand-ins, the least straying first.
+    const std::vector<Detail>& details() const { return details_; }
+    // `mesh`, or its coarsest stand-in that strays at most `max_error`.
+    static const Ptr& detail_for(const Ptr& mesh, float max_error);
+
     // A new mesh with the same arrays and material but its own identity.
     Ptr duplicate() const;
     Ptr with_material(std::shared_ptr<const Material> material) const;
-    // Every triangle gets its own three corners, all with the face's normal.
+    // Every triangle gets its own three corners, all with the face's normal
+    // (the stand-ins too).
     Ptr with_flat_normals() const;
 
     struct Piece {
@@ -68,13 +84,16 @@ public:
     // One mesh from many, each moved by its transform; normals follow the
     // inverse transpose and are renormalised; a mirroring transform keeps its
     // triangles facing outward. Colours and UVs are kept when any piece has
-    // them (white and (0, 0) for the others). Null pieces are skipped.
+    // them (white and (0, 0) for the others). Null pieces are skipped. The
+    // result's stand-ins are merged from the pieces' own: each one takes every
+    // piece at the coarsest stand-in within its error, as moved and scaled.
     static Ptr merge(const std::vector<Piece>& pieces, std::shared_ptr<const Material> material = nullptr);
 
 private:
     Mesh() = default;
-    static Ptr finish(MeshArrays&& a, std::shared_ptr<const Material> material);
+    static Ptr finish(MeshArrays&& a, std::shared_ptr<const Material> material, std::vector<Detail> details = {});
     MeshArrays a_;
+    std::vector<Detail> details_;
     Aabb bounds_;
     std::shared_ptr<const Material> material_;
     uint64_t id_ = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace pz::mesh {
 
@@ -23,9 +24,7 @@ void add_vertex(MeshArrays& m, glm::vec3 p, glm::vec3 n, glm::vec2 uv) {
 }
 }  // namespace
 
-Mesh::Ptr sphere(float radius, float height, int segments, int rings) {
-    segments = clamp_count(segments, 3);
-    rings = clamp_count(rings, 2);
+static MeshArrays sphere_arrays(float radius, float height, int segments, int rings) {
     const float half = height * 0.5f;
     MeshArrays m;
     for (int j = 0; j <= rings; ++j) {
@@ -51,7 +50,7 @@ Mesh::Ptr sphere(float radius, float height, int segments, int rings) {
             if (j != 0) m.indices.insert(m.indices.end(), {a, b + 1, a + 1});
         }
     }
-    return Mesh::create(std::move(m));
+    return m;
 }
 
 Mesh::Ptr box(const glm::vec3& size) {
@@ -75,10 +74,7 @@ Mesh::Ptr box(const glm::vec3& size) {
     return Mesh::create(std::move(m));
 }
 
-Mesh::Ptr cylinder(float top_radius, float bottom_radius, float height, int segments, bool caps) {
-    segments = clamp_count(segments, 3);
-    top_radius = std::max(top_radius, 0.0f);
-    bottom_radius = std::max(bottom_radius, 0.0f);
+static MeshArrays cylinder_arrays(float top_radius, float bottom_radius, float height, int segments, bool caps) {
     const float half = height * 0.5f;
     MeshArrays m;
     // The side's normal leans up by the slope of the wall.
@@ -120,12 +116,10 @@ Mesh::Ptr cylinder(float top_radius, float bottom_radius, float height, int segm
             }
         }
     }
-    return Mesh::create(std::move(m));
+    return m;
 }
 
-Mesh::Ptr torus(float ring_radius, float tube_radius, int rings, int segments) {
-    rings = clamp_count(rings, 3);
-    segments = clamp_count(segments, 3);
+static MeshArrays torus_arrays(float ring_radius, float tube_radius, int rings, int segments) {
     MeshArrays m;
     for (int i = 0; i <= rings; ++i) {
         const float u = float(i) / float(rings);
@@ -146,7 +140,7 @@ Mesh::Ptr torus(float ring_radius, float tube_radius, int rings, int segments) {
             quad(m, a, b, b + 1, a + 1);
         }
     }
-    return Mesh::create(std::move(m));
+    return m;
 }
 
 Mesh::Ptr prism(float width, float height, float depth) {
@@ -177,6 +171,64 @@ Mesh::Ptr prism(float width, float height, float depth) {
     face(apex_f, right_f, right_b, apex_b);    // right slope
     face(left_f, left_b, right_b, right_f);    // bottom
     return Mesh::create(std::move(m));
+}
+
+// ---- coarser stand-ins -----------------------------------------------------------------
+
+namespace {
+// Fewer and fewer segments round, down to `least`: about a fifth fewer each step.
+std::vector<int> coarser_counts(int count, int least) {
+    std::vector<int> out;
+    for (int n = int(std::lround(count * 0.8)); n >= least && out.size() < Mesh::MAX_DETAILS; n = int(std::lround(n * 0.8))) {
+        if (out.empty() ? n < count : n < out.back()) out.push_back(n);
+    }
+    if (count > least && (out.empty() || out.back() > least) && out.size() < Mesh::MAX_DETAILS) out.push_back(least);
+    return out;
+}
+
+// How far a circle's chords of a turn divided in `n` sag inside it, for radius 1.
+float sag(int n) { return 1.0f - std::cos(PI_F / float(n)); }
+}  // namespace
+
+Mesh::Ptr sphere(float radius, float height, int segments, int rings) {
+    segments = clamp_count(segments, 3);
+    rings = clamp_count(rings, 2);
+    // A facet's middle sits inside the surface by both sags: round the axis and pole to pole.
+    const float size = std::max(std::abs(radius), std::abs(height) * 0.5f);
+    std::vector<Mesh::Detail> details;
+    for (int n : coarser_counts(segments, 6)) {
+        const int m = std::min(rings, std::max(3, int(std::lround(float(rings) * float(n) / float(segments)))));
+        const float error = size * (1.0f - std::cos(PI_F / float(n)) * std::cos(PI_F / float(2 * m)));
+        details.push_back({Mesh::create(sphere_arrays(radius, height, n, m)), error});
+    }
+    return Mesh::create(sphere_arrays(radius, height, segments, rings), Winding::CounterClockwise, nullptr, std::move(details));
+}
+
+Mesh::Ptr cylinder(float top_radius, float bottom_radius, float height, int segments, bool caps) {
+    segments = clamp_count(segments, 3);
+    top_radius = std::max(top_radius, 0.0f);
+    bottom_radius = std::max(bottom_radius, 0.0f);
+    const float size = std::max(top_radius, bottom_radius);
+    std::vector<Mesh::Detail> details;
+    for (int n : coarser_counts(segments, 6)) {
+        details.push_back({Mesh::create(cylinder_arrays(top_radius, bottom_radius, height, n, caps)), size * sag(n)});
+    }
+    return Mesh::create(cylinder_arrays(top_radius, bottom_radius, height, segments, caps), Winding::CounterClockwise, nullptr,
+                        std::move(details));
+}
+
+Mesh::Ptr torus(float ring_radius, float tube_radius, int rings, int segments) {
+    rings = clamp_count(rings, 3);
+    segments = clamp_count(segments, 3);
+    const float outer = std::abs(ring_radius) + std::abs(tube_radius), tube = std::abs(tube_radius);
+    std::vector<Mesh::Detail> details;
+    for (int n : coarser_counts(rings, 6)) {
+        // The tube's own segments shrink alike, to no fewer than four.
+        const int m = std::min(segments, std::max(4, int(std::lround(float(segments) * float(n) / float(rings)))));
+        details.push_back({Mesh::create(torus_arrays(ring_radius, tube_radius, n, m)), outer * sag(n) + tube * sag(m)});
+    }
+    return Mesh::create(torus_arrays(ring_radius, tube_radius, rings, segments), Winding::CounterClockwise, nullptr,
+                        std::move(details));
 }
 
 }  // namespace pz::mesh

@@ -1,5 +1,6 @@
 #include "engine/view3d/transform3d.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace pz {
@@ -56,6 +57,11 @@ glm::vec3 angles_looking_along(const glm::vec3& direction, const glm::vec3& up) 
 
 glm::mat3 normal_matrix(const glm::mat4& m) {
     return glm::transpose(glm::inverse(glm::mat3(m)));
+}
+
+float largest_scale(const glm::mat4& m) {
+    const float s = std::max({glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])), glm::length(glm::vec3(m[2]))});
+    return std::isfinite(s) ? s : 0.0f;
 }
 
 }  // namespace pz

@@ -18,5 +18,7 @@ glm::mat4 compose_transform(const glm::vec3& position, const glm::vec3& angles, 
 glm::vec3 angles_looking_along(const glm::vec3& direction, const glm::vec3& up = glm::vec3(0, 1, 0));
 // Normals under `m` (the inverse transpose of its upper 3x3).
 glm::mat3 normal_matrix(const glm::mat4& m);
+// How much `m` can stretch a distance: its longest axis (0 when not finite).
+float largest_scale(const glm::mat4& m);
 
 }  // namespace pz

@@ -30,7 +30,7 @@ enum class UpdateMode {
 // What one frame of a view draws, gathered from its world (CPU only).
 struct RenderItem {
     const MeshNode* node = nullptr;
-    Mesh::Ptr mesh;
+    Mesh::Ptr mesh;  // the node's, or the coarser stand-in the view's scale allows
     Material::Ptr material;
     glm::mat4 world{1.0f};
     float depth = 0.0f;  // distance along the camera's forward axis
@@ -70,6 +70,12 @@ public:
     // Samples per pixel asked of the GPU; 0 or 1 turns multisampling off.
     void set_msaa(int samples) { msaa_ = samples < 2 ? 0 : (samples > 16 ? 16 : samples); }
     int msaa() const { return msaa_; }
+
+    // How far (in pixels) the coarser stand-in drawn for a mesh shown small may
+    // stray from the mesh; 0 draws every mesh in full.
+    static constexpr float DEFAULT_DETAIL_TOLERANCE = 0.5f;
+    void set_detail_tolerance(float pixels) { detail_tolerance_ = pixels > 0.0f && pixels < 1e6f ? pixels : 0.0f; }
+    float detail_tolerance() const { return detail_tolerance_; }
 
     void set_update_mode(UpdateMode m) { mode_ = m; }
     UpdateMode update_mode() const { return mode_; }
@@ -118,6 +124,7 @@ private:
     int width_, height_;
     bool transparent_ = true;
     int msaa_ = 0;
+    float detail_tolerance_ = DEFAULT_DETAIL_TOLERANCE;
     UpdateMode mode_ = UpdateMode::Once;
     NodeRef<Camera3D> camera_;
     Environment env_;

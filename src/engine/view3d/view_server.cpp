@@ -147,4 +147,6 @@ void ViewServer::release_gl() {
 
 int ViewServer::last_draw_calls() const { return gl_->last_draw_calls(); }
 
+int ViewServer::last_triangles() const { return gl_->last_triangles(); }
+
 }  // namespace pz

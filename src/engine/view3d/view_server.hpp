@@ -55,6 +55,8 @@ public:
     void release_gl();
     // Meshes the last GL pass drew (for benchmarks and tests).
     int last_draw_calls() const;
+    // Triangles the last GL pass sent, before culling.
+    int last_triangles() const;
 
 private:
     bool make_current();

@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 
+#include "engine/view3d/index_runs.hpp"
 #include "engine/view3d/material.hpp"
 #include "engine/view3d/mesh.hpp"
 #include "engine/view3d/primitives.hpp"
@@ -188,6 +190,189 @@ TEST(SharedHandles, DuplicatesAreIndependentOfTheOriginal) {
     EXPECT_NE(copy->id(), m->id());
     EXPECT_EQ(copy->arrays().positions, m->arrays().positions);
     EXPECT_EQ(copy->material(), shared);
+}
+
+// ---- runs ---------------------------------------------------------------------------------
+
+// Every triangle once, in order, each run within its limits and its span right.
+void expect_runs_cover(const std::vector<uint32_t>& idx, const std::vector<IndexRun>& runs, size_t max_indices) {
+    size_t next = 0;
+    for (const IndexRun& r : runs) {
+        EXPECT_EQ(r.first, next);
+        EXPECT_GT(r.count, 0u);
+        EXPECT_EQ(r.count % 3, 0u);
+        EXPECT_LE(r.count, max_indices);
+        uint32_t lo = std::numeric_limits<uint32_t>::max(), hi = 0;
+        for (size_t i = r.first; i < r.first + r.count; ++i) {
+            lo = std::min(lo, idx[i]);
+            hi = std::max(hi, idx[i]);
+        }
+        EXPECT_EQ(r.base, lo);
+        EXPECT_EQ(r.span, hi - lo);
+        next = r.first + r.count;
+    }
+    EXPECT_EQ(next, idx.size() - idx.size() % 3);
+}
+
+TEST(IndexRuns, CoverEveryTriangleInOrderWithinTheirLimits) {
+    // 30 spheres one after another, as merging lays them out.
+    std::vector<Mesh::Piece> pieces;
+    for (int i = 0; i < 30; ++i) pieces.push_back({mesh::sphere(), compose_transform({float(i), 0, 0}, {}, {1, 1, 1})});
+    const Mesh::Ptr many = Mesh::merge(pieces);
+    struct Case {
+        const char* what;
+        std::vector<uint32_t> indices;
+        size_t max_indices;
+        size_t runs;  // 0: not checked
+    };
+    const Case cases[] = {
+        {"nothing", {}, 4095, 0},
+        {"a partial triangle is left out", {0, 1, 2, 3, 4}, 4095, 1},
+        {"a small mesh is one run", mesh::sphere()->arrays().indices, 4095, 1},
+        {"merged spheres", many->arrays().indices, 4095, 0},
+        {"a limit that is no multiple of three", many->arrays().indices, 1000, 0},
+        {"one triangle a run", {0, 1, 2, 2, 1, 3, 3, 1, 4}, 1, 3},
+        // Far-apart corners start a run of their own; one triangle wider than the limit still goes.
+        {"spread corners", {0, 1, 2, 9000, 9001, 9002, 0, 1, 9003, 5, 6, 7}, 4095, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto runs = split_index_runs(c.indices, c.max_indices);
+        const size_t limit = std::max<size_t>(3, c.max_indices - c.max_indices % 3);
+        expect_runs_cover(c.indices, runs, limit);
+        if (c.runs) {
+            EXPECT_EQ(runs.size(), c.runs);
+        }
+        if (c.indices.size() < 3) {
+            EXPECT_TRUE(runs.empty());
+        }
+    }
+    // Merged spheres go whole, a few spheres a run, each spanning fewer vertices than it has indices.
+    const auto runs = split_index_runs(many->arrays().indices, 4095);
+    EXPECT_EQ(runs.size(), (many->index_count() + 4094) / 4095);
+    for (const IndexRun& r : runs) EXPECT_LT(r.span, r.count);
+}
+
+// ---- generated stand-ins ---------------------------------------------------------------------
+
+struct ShapeCase {
+    const char* what;
+    Mesh::Ptr mesh;
+    // How far a point lies off the ideal surface.
+    std::function<float(glm::vec3)> off;
+};
+
+// Points across every triangle of `m`: corners, edge middles and the centre.
+float farthest_off(const Mesh& m, const std::function<float(glm::vec3)>& off) {
+    float worst = 0.0f;
+    const auto& a = m.arrays();
+    for (size_t t = 0; t < a.indices.size(); t += 3) {
+        const glm::vec3 p0 = a.positions[a.indices[t]], p1 = a.positions[a.indices[t + 1]], p2 = a.positions[a.indices[t + 2]];
+        for (const glm::vec3 w : {glm::vec3(1, 0, 0), glm::vec3(0.5f, 0.5f, 0), glm::vec3(0, 0.5f, 0.5f),
+                                  glm::vec3(0.5f, 0, 0.5f), glm::vec3(1.0f / 3.0f)}) {
+            worst = std::max(worst, off(p0 * w.x + p1 * w.y + p2 * w.z));
+        }
+    }
+    return worst;
+}
+
+TEST(Details, GeneratorsOfferCheaperStandInsThatStrayNoFartherThanTheySay) {
+    const ShapeCase cases[] = {
+        {"sphere", mesh::sphere(0.5f, 1.0f, 20, 10), [](glm::vec3 p) { return std::abs(0.5f - glm::length(p)); }},
+        {"ellipsoid", mesh::sphere(1.0f, 0.6f, 24, 12),
+         // Off the ellipsoid by at most its largest radius times the unit sphere's distance.
+         [](glm::vec3 p) { return std::abs(1.0f - glm::length(glm::vec3(p.x, p.y / 0.3f, p.z))); }},
+        {"cylinder side", mesh::cylinder(0.5f, 0.5f, 1.0f, 20, false),
+         [](glm::vec3 p) { return std::abs(0.5f - glm::length(glm::vec2(p.x, p.z))); }},
+        {"torus", mesh::torus(0.365f, 0.075f, 24, 8),
+         [](glm::vec3 p) { return std::abs(glm::length(glm::vec2(glm::length(glm::vec2(p.x, p.z)) - 0.365f, p.y)) - 0.075f); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto& details = c.mesh->details();
+        ASSERT_GE(details.size(), 3u);
+        EXPECT_LE(details.size(), Mesh::MAX_DETAILS);
+        size_t triangles = c.mesh->triangle_count();
+        float error = 0.0f;
+        for (const auto& d : details) {
+            EXPECT_LT(d.mesh->triangle_count(), triangles);
+            EXPECT_GT(d.error, error);
+            triangles = d.mesh->triangle_count();
+            error = d.error;
+            EXPECT_LE(farthest_off(*d.mesh, c.off), d.error * 1.001f + 1e-6f);
+            // The stated error is a bound, not a wild guess: the worst point comes near it.
+            EXPECT_GT(farthest_off(*d.mesh, c.off), d.error * 0.4f);
+            expect_front_faces_agree(*d.mesh);
+        }
+    }
+    // Flat shapes have no stand-ins.
+    EXPECT_TRUE(mesh::box(glm::vec3(1.0f))->details().empty());
+    EXPECT_TRUE(mesh::prism(1, 1, 1)->details().empty());
+    // Coarse requests get few stand-ins or none.
+    EXPECT_TRUE(mesh::sphere(0.5f, 1.0f, 6, 3)->details().empty());
+    EXPECT_EQ(mesh::sphere(0.5f, 1.0f, 8, 4)->details().size(), 1u);
+}
+
+TEST(Details, OnlyCheaperStandInsAreKeptAndTheCoarsestWithinAnErrorIsChosen) {
+    const auto fine = mesh::sphere(0.5f, 1.0f, 20, 10);
+    const auto s16 = mesh::sphere(0.5f, 1.0f, 16, 8), s10 = mesh::sphere(0.5f, 1.0f, 10, 5);
+    const auto s6 = mesh::sphere(0.5f, 1.0f, 6, 3), box = mesh::box(glm::vec3(1.0f));
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    // Given out of order, with faults: null, a bad error, one no cheaper than a finer one, one dearer than the mesh.
+    const auto m = Mesh::create(fine->arrays(), Winding::CounterClockwise, nullptr,
+                                {{s10, 0.1f}, {nullptr, 0.05f}, {s16, 0.04f}, {box, nan}, {box, -1.0f},
+                                 {fine->duplicate(), 0.01f}, {mesh::sphere(0.5f, 1.0f, 12, 6), 0.2f}, {s6, 0.3f}});
+    ASSERT_EQ(m->details().size(), 3u);
+    EXPECT_EQ(m->details()[0].mesh, s16);
+    EXPECT_EQ(m->details()[1].mesh, s10);
+    EXPECT_EQ(m->details()[2].mesh, s6);
+    struct Case { float max_error; Mesh::Ptr want; };
+    for (const Case& c : {Case{0.0f, m}, Case{0.039f, m}, Case{0.04f, s16}, Case{0.2f, s10}, Case{1e9f, s6}, Case{nan, m}}) {
+        SCOPED_TRACE(c.max_error);
+        EXPECT_EQ(Mesh::detail_for(m, c.max_error), c.want);
+    }
+    EXPECT_EQ(Mesh::detail_for(nullptr, 1.0f), nullptr);
+    // Copies keep them; flat normals apply to them too.
+    EXPECT_EQ(m->duplicate()->details().size(), 3u);
+    EXPECT_EQ(m->with_material(default_material())->details()[1].mesh, s10);
+    const auto flat = m->with_flat_normals();
+    ASSERT_EQ(flat->details().size(), 3u);
+    EXPECT_EQ(flat->details()[2].mesh->vertex_count(), s6->triangle_count() * 3);
+    EXPECT_FLOAT_EQ(flat->details()[2].error, 0.3f);
+}
+
+TEST(Details, MergedStandInsCoarsenEachPieceByItsOwnSizeAndStayInPlace) {
+    const auto ball = mesh::sphere(0.5f, 1.0f, 20, 10);
+    const glm::mat4 big = compose_transform({0, 0, 0}, {0.3f, 0, 0}, {4, 4, 4});
+    const glm::mat4 small = compose_transform({3, 0, 0}, {}, {0.25f, 0.5f, 0.25f});   // stretched: its long axis counts
+    const glm::mat4 mirrored = compose_transform({-3, 0, 0}, {}, {-0.25f, 0.25f, 0.25f});
+    const auto merged = Mesh::merge({{ball, big}, {ball, small}, {ball, mirrored}, {mesh::box(glm::vec3(0.1f)), small}});
+    const auto& details = merged->details();
+    ASSERT_GE(details.size(), 3u);
+    EXPECT_LE(details.size(), Mesh::MAX_DETAILS);
+    size_t triangles = merged->triangle_count();
+    float error = 0.0f;
+    for (const auto& d : details) {
+        SCOPED_TRACE(d.error);
+        EXPECT_LT(float(d.mesh->triangle_count()), 0.91f * float(triangles));  // each level a real saving
+        EXPECT_GT(d.error, error);
+        triangles = d.mesh->triangle_count();
+        error = d.error;
+        // Each piece at its coarsest stand-in within the level's error, as scaled; the box has none.
+        size_t want = 12;
+        for (float scale : {4.0f, 0.5f, 0.25f}) want += Mesh::detail_for(ball, d.error / scale)->triangle_count();
+        EXPECT_EQ(d.mesh->triangle_count(), want);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_LE(std::abs(d.mesh->bounds().min[i] - merged->bounds().min[i]), d.error + 1e-5f);
+            EXPECT_LE(std::abs(d.mesh->bounds().max[i] - merged->bounds().max[i]), d.error + 1e-5f);
+        }
+        expect_front_faces_agree(*d.mesh);
+    }
+    // The small pieces go coarse first: the first level leaves the big ball whole.
+    EXPECT_GE(details[0].mesh->triangle_count(), ball->triangle_count() + 12);
+    EXPECT_LT(details[0].error, ball->details()[0].error * 4.0f);
+    // A merge of flat pieces has nothing coarser to offer.
+    EXPECT_TRUE(Mesh::merge({{mesh::box(glm::vec3(1.0f)), big}, {mesh::prism(1, 1, 1), small}})->details().empty());
 }
 
 }  // namespace

@@ -518,6 +518,32 @@ TEST_F(MaterialLook, FeaturesShowInTheCentrePixel) {
     }
 }
 
+TEST_F(MaterialLook, EveryGreyLevelComesBackAsWritten) {
+    // A texture of the 256 levels, one texel a pixel: decoded to linear by GL, encoded again by the shader.
+    Image ramp = Image::blank(256, 1);
+    for (int x = 0; x < 256; ++x) ramp.set_pixel(x, 0, uint32_t(x) * 0x01010100u + 0xffu);
+    View3D* v = make_view(256, 8, 2.0f);
+    MeshArrays quad;
+    quad.positions = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}};
+    quad.normals.assign(4, glm::vec3(0, 0, 1));
+    quad.uvs = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+    quad.indices = {0, 1, 2, 0, 2, 3};
+    auto m = unshaded(Color::white())->duplicate();
+    m->albedo_texture = std::make_shared<const Image>(std::move(ramp));
+    m->filter = MaterialFilter::Nearest;
+    v->add<MeshNode>("Ramp", Mesh::create(quad), m);
+    server->render_now(*v);
+    const Image img = v->read_back();
+    int worst = 0, off = 0;
+    for (int x = 0; x < 256; ++x) {
+        const int d = std::abs(int(channel(img.pixel(x, 4), 1)) - x);
+        worst = std::max(worst, d);
+        off += d > 0;
+    }
+    EXPECT_LE(worst, 1);
+    EXPECT_LE(off, 8);
+}
+
 // ---- scene files ------------------------------------------------------------------------------------
 
 struct SceneRender : GlTest {};
@@ -603,6 +629,41 @@ TEST_F(FigureRender, ALitSmoothFigureOnATransparentBackground) {
     ASSERT_GT(n[1], 3000);
     EXPECT_GT(drop[0] / n[0], 1.2 * (drop[1] / n[1]));
     EXPECT_GT(drop[1] / n[1], 0.0);
+}
+
+TEST_F(FigureRender, ASmallViewDrawsFewerTrianglesAndLooksTheSame) {
+    // The in-level size: 192 pixels, no multisampling.
+    View3D* v = make_view(192, 192);
+    test::build_stage(*v);
+    test::FigureKit kit;
+    test::TestFigure fig = test::build_figure(*v, kit);
+    merge_static_pieces(*fig.rig);
+    v->set_detail_tolerance(0.0f);
+    server->render_now(*v);
+    const int all = server->last_triangles();
+    const Image full = v->read_back();
+    v->set_detail_tolerance(View3D::DEFAULT_DETAIL_TOLERANCE);
+    server->render_now(*v);
+    const Image coarse = v->read_back();
+    EXPECT_LT(server->last_triangles(), all * 2 / 3);
+    ASSERT_EQ(coarse.width, full.width);
+    // Outlines move by less than a pixel: a few edge pixels change, nothing else.
+    int covered[2] = {0, 0}, changed = 0;
+    double total = 0;
+    for (int y = 0; y < full.height; ++y)
+        for (int x = 0; x < full.width; ++x) {
+            const uint32_t a = full.pixel(x, y), b = coarse.pixel(x, y);
+            covered[0] += channel(a, 3) > 0;
+            covered[1] += channel(b, 3) > 0;
+            int d = 0;
+            for (int c = 0; c < 4; ++c) d = std::max(d, std::abs(int(channel(a, c)) - int(channel(b, c))));
+            changed += d > 8;
+            total += d;
+        }
+    EXPECT_GT(covered[0], 8000);
+    EXPECT_NEAR(covered[1], covered[0], covered[0] / 100);
+    EXPECT_LT(changed, covered[0] / 50);
+    EXPECT_LT(total / (full.width * full.height), 0.5);
 }
 
 }  // namespace

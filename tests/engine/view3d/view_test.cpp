@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 
 #include "engine/backend/headless_backend.hpp"
 #include "engine/core/scene_tree.hpp"
@@ -258,6 +259,53 @@ TEST_F(World, MergingJoinsPiecesOfOneMaterialAndKeepsTheirPlaces) {
     }
     // Merging again finds nothing more to join.
     EXPECT_EQ(merge_static_pieces(*rig, "part"), 0);
+}
+
+TEST_F(World, PiecesShownSmallAreDrawnWithTheirCoarserStandIns) {
+    // 64 pixels across a camera 4 units wide: 16 pixels a unit.
+    view.set_size(64, 64);
+    const auto ball = mesh::sphere(0.5f, 1.0f, 20, 10);
+    auto* rig = view.add<Pivot>("Rig");
+    auto* big = rig->add<MeshNode>("Big", ball);
+    big->set_scale(3.0f);                             // 24 pixels round: drawn in full
+    auto* small = rig->add<MeshNode>("Small", ball);
+    small->set_scale(0.2f);                           // 1.6 pixels round
+    auto* flattened = rig->add<MeshNode>("Flattened", ball);
+    flattened->set_scale({0.2f, 3.0f, 0.2f});         // its long axis counts
+    auto* in_scaled = rig->add_pivot("Scaled");
+    in_scaled->set_scale(0.25f);
+    in_scaled->add<MeshNode>("Inner", ball)->set_scale(12.0f);  // scales multiply: as big as Big
+    auto drawn = [&](const char* name) {
+        for (const RenderItem& item : view.gather().opaque)
+            if (item.node->name() == name) return item.mesh;
+        return Mesh::Ptr();
+    };
+    const float px = 16.0f;
+    EXPECT_EQ(drawn("Big"), Mesh::detail_for(ball, View3D::DEFAULT_DETAIL_TOLERANCE / (px * 3.0f)));
+    EXPECT_EQ(drawn("Big"), ball);
+    EXPECT_EQ(drawn("Small"), Mesh::detail_for(ball, View3D::DEFAULT_DETAIL_TOLERANCE / (px * 0.2f)));
+    EXPECT_EQ(drawn("Small"), ball->details().back().mesh);
+    EXPECT_EQ(drawn("Flattened"), drawn("Big"));
+    EXPECT_EQ(drawn("Inner"), drawn("Big"));
+    // Nodes keep their own meshes; the view's size and its tolerance move the choice.
+    EXPECT_EQ(small->mesh(), ball);
+    view.set_size(256, 320);
+    EXPECT_EQ(drawn("Small"), Mesh::detail_for(ball, View3D::DEFAULT_DETAIL_TOLERANCE / (4.0f * px * 0.2f)));
+    EXPECT_NE(drawn("Small"), ball->details().back().mesh);
+    view.set_detail_tolerance(0.0f);
+    EXPECT_EQ(drawn("Small"), ball);
+    view.set_detail_tolerance(std::numeric_limits<float>::quiet_NaN());  // read as none
+    EXPECT_EQ(view.detail_tolerance(), 0.0f);
+    EXPECT_EQ(drawn("Small"), ball);
+    // Merged, the small pieces still go coarse and the big one stays whole.
+    view.set_size(64, 80);
+    view.set_detail_tolerance(View3D::DEFAULT_DETAIL_TOLERANCE);
+    merge_static_pieces(*rig);
+    const Mesh::Ptr merged = dynamic_cast<MeshNode*>(rig->child(-1))->mesh();
+    ASSERT_FALSE(merged->details().empty());
+    EXPECT_EQ(drawn("Big_merged"), Mesh::detail_for(merged, View3D::DEFAULT_DETAIL_TOLERANCE / px));
+    EXPECT_LT(drawn("Big_merged")->triangle_count(), merged->triangle_count());
+    EXPECT_GT(drawn("Big_merged")->triangle_count(), 2 * ball->triangle_count());
 }
 
 }  // namespace
