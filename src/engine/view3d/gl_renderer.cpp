@@ -20,6 +20,7 @@ enum Feature : unsigned {
     F_UNSHADED = 1u << 2,
     F_SCISSOR = 1u << 3,
     F_BACK_FACES = 1u << 6,  // culling other than back faces: the back side is lit as its own
+    F_LIT_AT_CORNERS = 1u << 7,
 };
 constexpr unsigned LIGHT_SHIFT = 4;  // two bits: how many lights the variant adds up
 constexpr int FLUSH_TRIANGLES = 4000;
@@ -29,6 +30,42 @@ constexpr size_t RUN_INDICES = 4095;
 // Attribute slots; position takes 0, which a compatibility context needs for drawing.
 enum Attr : GLuint { A_POSITION = 0, A_NORMAL = 1, A_COLOR = 2, A_UV = 3, A_COUNT = 4 };
 constexpr GLsizei STRIDE = 12 * sizeof(float);  // position 3, normal 3, colour 4, uv 2
+
+// Lighting, shared by both stages: a surface shown small is lit at its
+// corners, where the software rasteriser has far fewer to work out than pixels.
+const char* LIGHTING = R"(
+uniform vec3 u_ambient;         // linear, times energy
+uniform vec3 u_light_dir[3];    // toward the light
+uniform vec3 u_light_half[3];   // halfway between the light and the camera
+uniform vec3 u_light_color[3];  // linear, times energy
+uniform vec3 u_view_dir;        // toward the camera
+uniform float u_lobe_exponent;  // the highlight's sharpness, for exp2
+uniform float u_lobe_scale;
+uniform float u_metallic;
+uniform float u_specular;
+uniform float u_rim;
+uniform float u_rim_tint;
+vec3 shade(vec3 n, vec3 base) {
+    vec3 diffuse = base * (1.0 - u_metallic);
+    vec3 f0 = mix(vec3(0.08 * u_specular), base, u_metallic);
+    float ndv = max(dot(n, u_view_dir), 0.0);
+    float edge = (1.0 - ndv) * (1.0 - ndv) * (1.0 - ndv);
+    vec3 rim_color = mix(vec3(1.0), base, u_rim_tint);
+    vec3 c = u_ambient * (diffuse + f0);
+    for (int i = 0; i < LIGHTS; ++i) {
+        vec3 l = u_light_dir[i];
+        float ndl = dot(n, l);
+        float lit = max(ndl, 0.0);
+        // Blinn-Phong lobe: x^k is close to 2^(k (x - 1) / ln 2) where it matters, near x = 1.
+        float specular = exp2(u_lobe_exponent * (dot(n, u_light_half[i]) - 1.0)) * u_lobe_scale;
+        c += u_light_color[i] * (diffuse * lit + f0 * specular * lit);
+        // Rim: light that wraps past the terminator and gathers at the silhouette.
+        float wrap = clamp((ndl + 0.5) / 1.5, 0.0, 1.0);
+        c += u_light_color[i] * rim_color * (u_rim * edge * wrap);
+    }
+    return c;
+}
+)";
 
 // Only the varyings a variant reads are passed on: the software rasteriser
 // sets up every varying of every triangle on the drawing thread.
@@ -41,7 +78,10 @@ uniform mat4 u_mvp;
 uniform mat3 u_normal_matrix;
 uniform vec2 u_uv_scale;
 uniform vec2 u_uv_offset;
-#ifndef UNSHADED
+#ifdef LIT_AT_CORNERS
+uniform vec4 u_albedo;
+varying vec3 v_lit;
+#elif !defined(UNSHADED)
 varying vec3 v_normal;
 #endif
 #ifdef VERTEX_COLOR
@@ -55,11 +95,17 @@ varying vec2 v_uv;
 #endif
 void main() {
     gl_Position = u_mvp * vec4(a_position, 1.0);
-#ifndef UNSHADED
-    v_normal = u_normal_matrix * a_normal;
-#endif
 #ifdef VERTEX_COLOR
     v_color = to_linear(clamp(a_color.rgb, 0.0, 1.0));
+#endif
+#ifdef LIT_AT_CORNERS
+    vec3 base = u_albedo.rgb;
+#ifdef VERTEX_COLOR
+    base *= v_color;
+#endif
+    v_lit = shade(normalize(u_normal_matrix * a_normal), base);
+#elif !defined(UNSHADED)
+    v_normal = u_normal_matrix * a_normal;
 #endif
 #ifdef TEXTURE
     v_uv = a_uv * u_uv_scale + u_uv_offset;
@@ -71,19 +117,10 @@ const char* FRAGMENT_SHADER = R"(
 uniform vec4 u_albedo;          // linear rgb, alpha
 uniform sampler2D u_texture;
 uniform float u_scissor;
-uniform vec3 u_ambient;         // linear, times energy
-uniform vec3 u_light_dir[3];    // toward the light
-uniform vec3 u_light_half[3];   // halfway between the light and the camera
-uniform vec3 u_light_color[3];  // linear, times energy
-uniform vec3 u_view_dir;        // toward the camera
-uniform float u_lobe_exponent;  // the highlight's sharpness, for exp2
-uniform float u_lobe_scale;
-uniform float u_metallic;
-uniform float u_specular;
-uniform float u_rim;
-uniform float u_rim_tint;
 uniform vec3 u_emission;        // linear, times energy
-#ifndef UNSHADED
+#ifdef LIT_AT_CORNERS
+varying vec3 v_lit;
+#elif !defined(UNSHADED)
 varying vec3 v_normal;
 #endif
 #ifdef VERTEX_COLOR
@@ -116,29 +153,14 @@ void main() {
 #endif
 #ifdef UNSHADED
     vec3 c = base.rgb;
+#elif defined(LIT_AT_CORNERS)
+    vec3 c = v_lit;
 #else
     vec3 n = normalize(v_normal);
 #ifdef BACK_FACES
     if (!gl_FrontFacing) n = -n;
 #endif
-    vec3 v = u_view_dir;
-    vec3 diffuse = base.rgb * (1.0 - u_metallic);
-    vec3 f0 = mix(vec3(0.08 * u_specular), base.rgb, u_metallic);
-    float ndv = max(dot(n, v), 0.0);
-    float edge = (1.0 - ndv) * (1.0 - ndv) * (1.0 - ndv);
-    vec3 rim_color = mix(vec3(1.0), base.rgb, u_rim_tint);
-    vec3 c = u_ambient * (diffuse + f0);
-    for (int i = 0; i < LIGHTS; ++i) {
-        vec3 l = u_light_dir[i];
-        float ndl = dot(n, l);
-        float lit = max(ndl, 0.0);
-        // Blinn-Phong lobe: x^k is close to 2^(k (x - 1) / ln 2) where it matters, near x = 1.
-        float specular = exp2(u_lobe_exponent * (dot(n, u_light_half[i]) - 1.0)) * u_lobe_scale;
-        c += u_light_color[i] * (diffuse * lit + f0 * specular * lit);
-        // Rim: light that wraps past the terminator and gathers at the silhouette.
-        float wrap = clamp((ndl + 0.5) / 1.5, 0.0, 1.0);
-        c += u_light_color[i] * rim_color * (u_rim * edge * wrap);
-    }
+    vec3 c = shade(n, base.rgb);
 #endif
     c += u_emission;
     c = to_srgb(clamp(c, 0.0, 1.0));
@@ -376,10 +398,12 @@ GlRenderer::Program* GlRenderer::program_for(unsigned features) {
     if (features & F_UNSHADED) defines += "#define UNSHADED\n";
     if (features & F_SCISSOR) defines += "#define SCISSOR\n";
     if (features & F_BACK_FACES) defines += "#define BACK_FACES\n";
+    if (features & F_LIT_AT_CORNERS) defines += "#define LIT_AT_CORNERS\n";
     defines += "#define LIGHTS " + std::to_string((features >> LIGHT_SHIFT) & 3u) + "\n";
     auto p = std::make_unique<Program>();
-    GLuint vs = compile(GL_VERTEX_SHADER, defines + VERTEX_SHADER);
-    GLuint fs = compile(GL_FRAGMENT_SHADER, defines + FRAGMENT_SHADER);
+    const std::string lighting = features & F_UNSHADED ? "" : LIGHTING;
+    GLuint vs = compile(GL_VERTEX_SHADER, defines + (features & F_LIT_AT_CORNERS ? lighting : "") + VERTEX_SHADER);
+    GLuint fs = compile(GL_FRAGMENT_SHADER, defines + (features & F_LIT_AT_CORNERS ? "" : lighting) + FRAGMENT_SHADER);
     if (vs && fs) {
         p->id = glCreateProgram();
         glAttachShader(p->id, vs);
@@ -717,6 +741,8 @@ void GlRenderer::draw_items(const std::vector<RenderItem>& items, const RenderLi
         if (m.alpha_scissor) features |= F_SCISSOR;
         if (m.cull != CullMode::Back && !m.unshaded) features |= F_BACK_FACES;
         if (!m.unshaded) features |= unsigned(std::min<size_t>(rl.lights.size(), View3D::MAX_LIGHTS)) << LIGHT_SHIFT;
+        if (item.lit_at_corners && !(features & (F_TEXTURE | F_UNSHADED | F_BACK_FACES))) features |= F_LIT_AT_CORNERS;
+        const GpuMesh* g = mesh_buffers(item.mesh);
         Program* p = program_for(features);
         if (!p->id) continue;
         if (p->id != current_program) {
@@ -769,7 +795,6 @@ void GlRenderer::draw_items(const std::vector<RenderItem>& items, const RenderLi
         }
         // Counter-clockwise fronts show clockwise in the flipped picture; a mirroring transform turns them back.
         glFrontFace(glm::determinant(glm::mat3(item.world)) < 0.0f ? GL_CCW : GL_CW);
-        const GpuMesh* g = mesh_buffers(item.mesh);
         if (bound_vbo_ != g->vbo) {
             glBindBuffer(GL_ARRAY_BUFFER, g->vbo);
             glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g->ibo);

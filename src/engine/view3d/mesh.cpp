@@ -55,6 +55,14 @@ Mesh::Ptr Mesh::finish(MeshArrays&& a, std::shared_ptr<const Material> material,
         }
         m->bounds_ = {lo, hi};
     }
+    const auto& p = m->a_.positions;
+    const auto& idx = m->a_.indices;
+    double edges = 0.0;
+    for (size_t t = 0; t + 2 < idx.size(); t += 3) {
+        edges += glm::length(p[idx[t]] - p[idx[t + 1]]) + glm::length(p[idx[t + 1]] - p[idx[t + 2]]) +
+                 glm::length(p[idx[t + 2]] - p[idx[t]]);
+    }
+    if (!idx.empty()) m->mean_edge_ = float(edges / double(idx.size()));
     return m;
 }
 

@@ -60,6 +60,8 @@ public:
     bool has_colors() const { return !a_.colors.empty(); }
     bool has_uvs() const { return !a_.uvs.empty(); }
     const Aabb& bounds() const { return bounds_; }
+    // The mean length of the triangles' edges.
+    float mean_edge() const { return mean_edge_; }
     // The surface material drawn when a mesh node has no override (may be null).
     const std::shared_ptr<const Material>& material() const { return material_; }
     // Distinct for every mesh made in this run.
@@ -95,6 +97,7 @@ private:
     MeshArrays a_;
     std::vector<Detail> details_;
     Aabb bounds_;
+    float mean_edge_ = 0.0f;
     std::shared_ptr<const Material> material_;
     uint64_t id_ = 0;
 };

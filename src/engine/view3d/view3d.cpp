@@ -35,7 +35,6 @@ const T* first_in_world(const Node& n, bool visible_only) {
 struct Walker {
     RenderList& out;
     float max_error_px;  // how far a stand-in may stray, in pixels (0: none)
-    float px_per_unit;   // the camera's scale: orthographic, the same everywhere
     void walk(const Node& n, const glm::mat4& parent_world) {
         for (const auto& c : n.children()) {
             const Node* child = c.get();
@@ -52,11 +51,16 @@ struct Walker {
                     RenderItem item;
                     item.node = m;
                     item.mesh = m->mesh();
-                    if (max_error_px > 0.0f && !m->mesh()->details().empty()) {
-                        const float px = px_per_unit * largest_scale(world);
-                        if (px > 0.0f && std::isfinite(px)) item.mesh = Mesh::detail_for(item.mesh, max_error_px / px);
-                    }
                     item.material = m->material();
+                    const float px = out.px_per_unit * largest_scale(world);
+                    if (max_error_px > 0.0f && px > 0.0f && std::isfinite(px)) {
+                        item.mesh = Mesh::detail_for(item.mesh, max_error_px / px);
+                        const Material& mat = *item.material;
+                        // A smooth surface's highlight is narrower than a facet and would fall between corners.
+                        item.lit_at_corners = !mat.unshaded && !mat.albedo_texture && mat.cull == CullMode::Back &&
+                                              mat.roughness >= View3D::CORNER_LIGHT_ROUGHNESS &&
+                                              item.mesh->mean_edge() * px <= View3D::CORNER_LIGHT_EDGES * max_error_px;
+                    }
                     item.world = world;
                     const glm::vec3 centre = glm::vec3(world * glm::vec4(m->mesh()->bounds().center(), 1.0f));
                     item.depth = -(out.view * glm::vec4(centre, 1.0f)).z;
@@ -98,9 +102,9 @@ RenderList View3D::gather() const {
         rl.has_camera = true;
     }
     // Pixels a world unit: the projection maps the view onto -1 .. 1 each way.
-    const float px_per_unit =
+    rl.px_per_unit =
         0.5f * std::max(std::abs(rl.projection[0][0]) * float(width_), std::abs(rl.projection[1][1]) * float(height_));
-    Walker{rl, rl.has_camera ? detail_tolerance_ : 0.0f, px_per_unit}.walk(*this, glm::mat4(1.0f));
+    Walker{rl, rl.has_camera ? detail_tolerance_ : 0.0f}.walk(*this, glm::mat4(1.0f));
     // Opaque surfaces nearest first, so hidden fragments fail the depth test before
     // they are shaded; blended ones farthest first. Equal depths keep tree order.
     std::stable_sort(rl.opaque.begin(), rl.opaque.end(),

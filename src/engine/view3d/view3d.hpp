@@ -34,6 +34,9 @@ struct RenderItem {
     Material::Ptr material;
     glm::mat4 world{1.0f};
     float depth = 0.0f;  // distance along the camera's forward axis
+    // Triangles so small on screen that lighting their corners looks the same as
+    // lighting every pixel (shaded, untextured, one-sided, rough surfaces only).
+    bool lit_at_corners = false;
 };
 struct RenderLight {
     glm::vec3 direction{0, 0, -1};  // travel direction, unit
@@ -47,6 +50,7 @@ struct RenderList {
     Environment environment;
     glm::mat4 view{1.0f}, projection{1.0f};
     glm::vec3 camera_forward{0, 0, -1};
+    float px_per_unit = 1.0f;  // the camera's scale, the same everywhere (orthographic)
     bool has_camera = false;
 };
 
@@ -72,8 +76,13 @@ public:
     int msaa() const { return msaa_; }
 
     // How far (in pixels) the coarser stand-in drawn for a mesh shown small may
-    // stray from the mesh; 0 draws every mesh in full.
+    // stray from the mesh; 0 draws every mesh in full, lit at every pixel.
+    // Surfaces whose triangles' edges average at most CORNER_LIGHT_EDGES
+    // tolerances (4 pixels by default) are lit at their corners, if they are
+    // rough enough for a broad highlight.
     static constexpr float DEFAULT_DETAIL_TOLERANCE = 0.5f;
+    static constexpr float CORNER_LIGHT_EDGES = 8.0f;
+    static constexpr float CORNER_LIGHT_ROUGHNESS = 0.55f;
     void set_detail_tolerance(float pixels) { detail_tolerance_ = pixels > 0.0f && pixels < 1e6f ? pixels : 0.0f; }
     float detail_tolerance() const { return detail_tolerance_; }
 

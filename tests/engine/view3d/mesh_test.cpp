@@ -305,8 +305,9 @@ TEST(Details, GeneratorsOfferCheaperStandInsThatStrayNoFartherThanTheySay) {
             expect_front_faces_agree(*d.mesh);
         }
     }
-    // Flat shapes have no stand-ins.
+    // Flat shapes have no stand-ins. A unit box's edges: two sides and a face diagonal a triangle.
     EXPECT_TRUE(mesh::box(glm::vec3(1.0f))->details().empty());
+    EXPECT_NEAR(mesh::box(glm::vec3(1.0f))->mean_edge(), (2.0f + std::sqrt(2.0f)) / 3.0f, 1e-5f);
     EXPECT_TRUE(mesh::prism(1, 1, 1)->details().empty());
     // Coarse requests get few stand-ins or none.
     EXPECT_TRUE(mesh::sphere(0.5f, 1.0f, 6, 3)->details().empty());

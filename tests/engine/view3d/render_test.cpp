@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <functional>
+#include <tuple>
 
 #include <SFML/Graphics.hpp>
 
@@ -544,6 +545,61 @@ TEST_F(MaterialLook, EveryGreyLevelComesBackAsWritten) {
     EXPECT_LE(off, 8);
 }
 
+TEST_F(MaterialLook, SmallSurfacesLitAtTheirCornersLookLitAtEveryPixel) {
+    struct Case {
+        const char* what;
+        std::function<void(MeshArrays&, Material&)> setup;
+        bool at_corners;
+    };
+    const Case cases[] = {
+        {"plain", [](MeshArrays&, Material&) {}, true},
+        {"rough metal", [](MeshArrays&, Material& m) { m.metallic = 0.8f; m.roughness = 0.6f; }, true},
+        // Its highlight would fall between the corners.
+        {"shiny metal", [](MeshArrays&, Material& m) { m.metallic = 0.8f; m.roughness = 0.2f; }, false},
+        {"rim light", [](MeshArrays&, Material& m) { m.rim = 0.8f; m.rim_tint = 0.3f; }, true},
+        {"glowing", [](MeshArrays&, Material& m) { m.emission_enabled = true; m.emission = Color::hex("402000"); }, true},
+        {"vertex colours",
+         [](MeshArrays& a, Material& m) {
+             for (const glm::vec3& p : a.positions) a.colors.push_back(glm::vec4(0.5f + p.x, 0.5f, 0.5f - p.y, 1.0f));
+             m.vertex_color_as_albedo = true;
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        View3D* v = make_view(64, 64, 2.5f);
+        for (const auto& [pitch, yaw, energy] : {std::tuple{-35.0f, -35.0f, 1.0f}, {-15.0f, 145.0f, 0.5f}, {-12.0f, 172.0f, 0.8f}})
+            v->add<DirectionalLight>("Light", Color::hex("fff0d8"), energy)->set_angles_degrees(pitch, yaw);
+        v->environment().ambient_energy = 0.3f;
+        MeshArrays a = mesh::sphere(0.5f, 1.0f, 20, 10)->arrays();  // no stand-ins: only the lighting differs
+        auto m = Material::make(Color::hex("c08040"));
+        m->roughness = 0.58f;
+        c.setup(a, *m);
+        v->add<MeshNode>("Ball", Mesh::create(a), m)->set_scale(0.8f);  // 10 pixels round
+        ASSERT_EQ(v->gather().opaque[0].lit_at_corners, c.at_corners);
+        server->render_now(*v);
+        const Image corners = v->read_back();
+        v->set_detail_tolerance(0.0f);
+        server->render_now(*v);
+        const Image pixels = v->read_back();
+        int worst = 0, n = 0;
+        double sum = 0;
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x) {
+                if (channel(pixels.pixel(x, y), 3) < 255) continue;
+                ++n;
+                for (int ch = 0; ch < 3; ++ch) {
+                    const int d = std::abs(int(channel(corners.pixel(x, y), ch)) - int(channel(pixels.pixel(x, y), ch)));
+                    worst = std::max(worst, d);
+                    sum += d;
+                }
+            }
+        ASSERT_GT(n, 200);
+        EXPECT_LT(sum / (3 * n), 2.0);
+        EXPECT_LE(worst, 24);
+    }
+}
+
 // ---- scene files ------------------------------------------------------------------------------------
 
 struct SceneRender : GlTest {};
@@ -647,8 +703,9 @@ TEST_F(FigureRender, ASmallViewDrawsFewerTrianglesAndLooksTheSame) {
     const Image coarse = v->read_back();
     EXPECT_LT(server->last_triangles(), all * 2 / 3);
     ASSERT_EQ(coarse.width, full.width);
-    // Outlines move by less than a pixel: a few edge pixels change, nothing else.
-    int covered[2] = {0, 0}, changed = 0;
+    // Outlines move by less than a pixel and shading by a few levels: only where
+    // one piece's edge crosses another does a pixel change much.
+    int covered[2] = {0, 0}, far_off = 0;
     double total = 0;
     for (int y = 0; y < full.height; ++y)
         for (int x = 0; x < full.width; ++x) {
@@ -657,12 +714,12 @@ TEST_F(FigureRender, ASmallViewDrawsFewerTrianglesAndLooksTheSame) {
             covered[1] += channel(b, 3) > 0;
             int d = 0;
             for (int c = 0; c < 4; ++c) d = std::max(d, std::abs(int(channel(a, c)) - int(channel(b, c))));
-            changed += d > 8;
+            far_off += d > 24;
             total += d;
         }
     EXPECT_GT(covered[0], 8000);
     EXPECT_NEAR(covered[1], covered[0], covered[0] / 100);
-    EXPECT_LT(changed, covered[0] / 50);
+    EXPECT_LT(far_off, covered[0] / 100);
     EXPECT_LT(total / (full.width * full.height), 0.5);
 }
 

@@ -308,5 +308,44 @@ TEST_F(World, PiecesShownSmallAreDrawnWithTheirCoarserStandIns) {
     EXPECT_GT(drawn("Big_merged")->triangle_count(), 2 * ball->triangle_count());
 }
 
+TEST_F(World, OnlyShadedOneSidedSurfacesWithTinyFacetsAreLitAtTheirCorners) {
+    view.set_size(64, 64);  // 16 pixels a unit
+    const auto ball = mesh::sphere(0.5f, 1.0f, 20, 10);
+    auto textured = Material::make();
+    textured->albedo_texture = std::make_shared<const Image>(Image::blank(2, 2, 0xffffffff));
+    auto flat = Material::make();
+    flat->unshaded = true;
+    auto two_sided = Material::make();
+    two_sided->cull = CullMode::None;
+    struct Case {
+        const char* what;
+        float scale;
+        Material::Ptr material;
+        bool want;
+    };
+    const Case cases[] = {
+        {"a small ball", 0.2f, default_material(), true},
+        {"a ball 48 pixels round", 3.0f, default_material(), false},
+        {"a textured ball", 0.2f, textured, false},
+        {"an unshaded ball", 0.2f, flat, false},
+        {"a two-sided ball", 0.2f, two_sided, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* n = view.add<MeshNode>("Ball", ball, c.material);
+        n->set_scale(c.scale);
+        view.set_detail_tolerance(View3D::DEFAULT_DETAIL_TOLERANCE);
+        ASSERT_EQ(view.gather().opaque.size(), 1u);
+        const RenderItem item = view.gather().opaque[0];
+        EXPECT_EQ(item.lit_at_corners, c.want);
+        if (item.lit_at_corners) {
+            EXPECT_LE(item.mesh->mean_edge() * 16.0f * c.scale, View3D::CORNER_LIGHT_EDGES * View3D::DEFAULT_DETAIL_TOLERANCE);
+        }
+        view.set_detail_tolerance(0.0f);
+        EXPECT_FALSE(view.gather().opaque[0].lit_at_corners);
+        n->free_now();
+    }
+}
+
 }  // namespace
 }  // namespace pz
