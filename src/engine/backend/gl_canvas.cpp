@@ -768,6 +768,18 @@ void GlCanvas::draw_upto(const CanvasFrame& frame, size_t end_index) {
             }
             const float area = 0.5f * std::abs((v1.x - v0.x) * (v2.y - v0.y) - (v2.x - v0.x) * (v1.y - v0.y));
             Run* cur = !runs.empty() && runs.back().batch == bi ? &runs.back() : nullptr;
+            auto start_run = [&](int variant, GLuint texture, bool page) {
+                if (cur) close_tail(runs);
+                Run r;
+                r.first = uint32_t(s.indices.size());
+                r.variant = variant;
+                r.texture = texture;
+                r.page = page;
+                r.disc = disc;
+                r.batch = bi;
+                r.area = area;
+                runs.push_back(r);
+            };
             if (!textured) {
                 if (cur && !(cur->variant & TEXTURED)) {
                     cur->disc |= disc;
@@ -781,13 +793,7 @@ void GlCanvas::draw_upto(const CanvasFrame& frame, size_t end_index) {
                     cur->tail_disc |= disc;
                     cur->area += area;
                 } else {
-                    if (cur) close_tail(runs);
-                    Run r;
-                    r.first = uint32_t(s.indices.size());
-                    r.disc = disc;
-                    r.batch = bi;
-                    r.area = area;
-                    runs.push_back(r);
+                    start_run(0, 0, false);
                 }
             } else {
                 const int want = TEXTURED | (v0.mode == uint8_t(BlendMode::Premultiplied) ? RAW : 0);
@@ -804,15 +810,7 @@ void GlCanvas::draw_upto(const CanvasFrame& frame, size_t end_index) {
                     cur->page = true;
                     cur->area += area;
                 } else {
-                    if (cur) close_tail(runs);
-                    Run r;
-                    r.first = uint32_t(s.indices.size());
-                    r.variant = want;
-                    r.texture = name;
-                    r.page = page;
-                    r.batch = bi;
-                    r.area = area;
-                    runs.push_back(r);
+                    start_run(want, name, page);
                 }
             }
 
