@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <memory>
 #include <thread>
@@ -91,6 +92,13 @@ Scene& scene() {
     return s;
 }
 
+// CPU time of every thread of the process: software GL's rasterisers included.
+double process_cpu_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 // The iteration time is the frame up to glFinish: gathering the canvases
 // and the GL pass. The whole tree step (input, presenting) is reported too.
 void frame_bench(benchmark::State& state, bool redraw_all) {
@@ -98,6 +106,7 @@ void frame_bench(benchmark::State& state, bool redraw_all) {
     for (auto* it : s.items) { it->animate = redraw_all; it->queue_redraw(); }
     s.tree->step(1.0 / 60);  // warm: lists, glyphs and textures
     double gl = 0, build = 0, step = 0;
+    const double cpu0 = process_cpu_seconds();
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
         s.tree->step(1.0 / 60);
@@ -108,12 +117,14 @@ void frame_bench(benchmark::State& state, bool redraw_all) {
         build += s.backend->last_build_seconds();
         step += std::chrono::duration<double>(t1 - t0).count();
     }
+    const double cpu = process_cpu_seconds() - cpu0;
     for (auto* it : s.items) it->animate = false;
     const double n = double(std::max<int64_t>(1, state.iterations()));
     state.counters["draw_calls"] = s.backend->draw_calls();
     state.counters["gl_pass_ms"] = gl / n * 1000.0;
     state.counters["build_ms"] = build / n * 1000.0;
     state.counters["step_ms"] = step / n * 1000.0;
+    state.counters["all_threads_cpu_ms"] = cpu / n * 1000.0;
     state.counters["cores"] = std::thread::hardware_concurrency();
 }
 

@@ -288,6 +288,21 @@ const uint8_t* as_bgra(const uint8_t* rgba, size_t pixels, std::vector<uint8_t>&
     return scratch.data();
 }
 
+// Scratch that only grows and is never cleared or zero-filled: every part
+// writes each element before it reads it.
+template <class T>
+struct Scratch {
+    std::unique_ptr<T[]> items;
+    size_t capacity = 0;
+    T* reserve(size_t n) {
+        if (n > capacity) {
+            capacity = std::max(n, capacity + capacity / 2);
+            items.reset(new T[capacity]);
+        }
+        return items.get();
+    }
+};
+
 // c × a / 255, rounded to nearest.
 uint8_t premultiply(uint8_t c, uint8_t a) {
     unsigned t = unsigned(c) * a + 128u;
@@ -312,10 +327,9 @@ struct GlCanvas::State {
     bool ok = false;
 
     // Scratch of a frame.
-    std::vector<GpuVertex> vertices;
-    std::vector<uint32_t> indices;
-    std::vector<uint16_t> draw_indices;  // `indices` cut into draws, each from its lowest vertex
-    std::vector<uint32_t> chunk;         // the draw being cut
+    Scratch<GpuVertex> vertices;
+    Scratch<uint32_t> indices;
+    Scratch<uint16_t> draw_indices;  // `indices` cut into draws, each from its lowest vertex
     std::vector<uint32_t> vmap;    // frame vertex -> its copy in `vertices`
     std::vector<uint32_t> vkey;    // which part made that copy, and how: serial << 2 | Tag
     uint32_t part_serial = 0;
@@ -659,8 +673,10 @@ void GlCanvas::draw_upto(const CanvasFrame& frame, size_t end_index) {
     // The batches become runs of the fast programs; batches with a shader
     // material keep the frame's own vertices.
     std::vector<Run> runs;
-    s.vertices.clear();
-    s.indices.clear();
+    // A part makes at most one vertex copy per index it reads.
+    GpuVertex* const vout = s.vertices.reserve(upto - from);
+    uint32_t* const iout = s.indices.reserve(upto - from);
+    uint32_t nvert = 0, nidx = 0;
     const size_t nv = frame.vertices.size();
     if (s.vmap.size() < nv) {
         s.vmap.resize(nv, 0);
@@ -708,14 +724,11 @@ void GlCanvas::draw_upto(const CanvasFrame& frame, size_t end_index) {
             }
         }
         // A vertex is converted once for each kind of use in a part.
-        auto put = [&](uint32_t k, Tag tag, const Slot& sl, std::vector<uint32_t>& out) {
+        auto put = [&](uint32_t k, Tag tag, const Slot& sl) -> uint32_t {
             const uint32_t key = serial << 2 | tag;
-            if (s.vkey[k] == key) {
-                out.push_back(s.vmap[k]);
-                return;
-            }
+            if (s.vkey[k] == key) return s.vmap[k];
             const CanvasVertex& v = frame.vertices[k];
-            GpuVertex g;
+            GpuVertex& g = vout[nvert];
             g.x = v.x;
             g.y = v.y;
             g.r = premultiply(v.r, v.a);
@@ -739,17 +752,23 @@ void GlCanvas::draw_upto(const CanvasFrame& frame, size_t end_index) {
             } else {
                 g.u = g.v = WHITE_UV;
             }
-            s.vmap[k] = uint32_t(s.vertices.size());
+            s.vmap[k] = nvert;
             s.vkey[k] = key;
-            out.push_back(uint32_t(s.vertices.size()));
-            s.vertices.push_back(g);
+            return nvert++;
         };
-        for (uint32_t i = lo; i + 2 < hi; i += 3) {
-            const uint32_t ix[3] = {frame.indices[i], frame.indices[i + 1], frame.indices[i + 2]};
+        // A quad as the tessellator makes it, (a, b, c) then (a, c, d), is
+        // taken whole; anything else a triangle at a time.
+        for (uint32_t i = lo; i + 2 < hi;) {
+            const uint32_t* fi = &frame.indices[i];
+            const bool quad = i + 5 < hi && fi[3] == fi[0] && fi[4] == fi[2] && fi[0] < nv && fi[1] < nv &&
+                              fi[2] < nv && fi[5] < nv;
+            i += quad ? 6 : 3;
+            const uint32_t ix[4] = {fi[0], fi[1], fi[2], quad ? fi[5] : fi[2]};
             if (ix[0] >= nv || ix[1] >= nv || ix[2] >= nv) continue;
             const CanvasVertex& v0 = frame.vertices[ix[0]];
             const CanvasVertex& v1 = frame.vertices[ix[1]];
             const CanvasVertex& v2 = frame.vertices[ix[2]];
+            const CanvasVertex& v3 = frame.vertices[ix[3]];
             const uint8_t slot = v0.slot;
             const bool disc = slot == SLOT_DISC_SMOOTH || slot == SLOT_DISC_HARD;
             Slot& sl = slots[!disc && slot <= CanvasBatch::MAX_TEXTURE_SLOTS ? slot : 0];
@@ -758,7 +777,7 @@ void GlCanvas::draw_upto(const CanvasFrame& frame, size_t end_index) {
             GLuint name = sl.name;
             if (tag == TAG_PAGE) {
                 // Coordinates past the picture's edge would read its neighbours on the page.
-                for (const CanvasVertex* v : {&v0, &v1, &v2}) {
+                for (const CanvasVertex* v : {&v0, &v1, &v2, &v3}) {
                     if (v->u < -1e-4f || v->u > 1.0001f || v->v < -1e-4f || v->v > 1.0001f) tag = TAG_OWN;
                 }
             }
@@ -766,12 +785,13 @@ void GlCanvas::draw_upto(const CanvasFrame& frame, size_t end_index) {
                 if (!sl.own) sl.own = s.own_copy(sl.texture, *sl.rec);
                 name = sl.own;
             }
-            const float area = 0.5f * std::abs((v1.x - v0.x) * (v2.y - v0.y) - (v2.x - v0.x) * (v1.y - v0.y));
+            const float area = 0.5f * (std::abs((v1.x - v0.x) * (v2.y - v0.y) - (v2.x - v0.x) * (v1.y - v0.y)) +
+                                       std::abs((v2.x - v0.x) * (v3.y - v0.y) - (v3.x - v0.x) * (v2.y - v0.y)));
             Run* cur = !runs.empty() && runs.back().batch == bi ? &runs.back() : nullptr;
             auto start_run = [&](int variant, GLuint texture, bool page) {
                 if (cur) close_tail(runs);
                 Run r;
-                r.first = uint32_t(s.indices.size());
+                r.first = nidx;
                 r.variant = variant;
                 r.texture = texture;
                 r.page = page;
@@ -786,7 +806,7 @@ void GlCanvas::draw_upto(const CanvasFrame& frame, size_t end_index) {
                     cur->area += area;
                 } else if (cur && cur->page) {
                     if (cur->tail_area <= 0) {
-                        cur->tail_first = uint32_t(s.indices.size());
+                        cur->tail_first = nidx;
                         cur->tail_disc = false;
                     }
                     cur->tail_area += area;
@@ -814,8 +834,18 @@ void GlCanvas::draw_upto(const CanvasFrame& frame, size_t end_index) {
                 }
             }
 
-            for (uint32_t k : ix) put(k, tag, sl, s.indices);
-            runs.back().count = uint32_t(s.indices.size()) - runs.back().first;
+            const uint32_t a = put(ix[0], tag, sl), b = put(ix[1], tag, sl), c = put(ix[2], tag, sl);
+            iout[nidx] = a;
+            iout[nidx + 1] = b;
+            iout[nidx + 2] = c;
+            nidx += 3;
+            if (quad) {
+                iout[nidx] = a;
+                iout[nidx + 1] = c;
+                iout[nidx + 2] = put(ix[3], tag, sl);
+                nidx += 3;
+            }
+            runs.back().count = nidx - runs.back().first;
         }
         if (!runs.empty() && runs.back().batch == bi) close_tail(runs);
     }
@@ -827,24 +857,32 @@ void GlCanvas::draw_upto(const CanvasFrame& frame, size_t end_index) {
     };
     std::vector<Draw> draws;
     std::vector<uint32_t> run_draws(runs.size() + 1, 0);  // run -> its first draw
-    s.draw_indices.clear();
-    s.draw_indices.reserve(s.indices.size() + s.indices.size() / 8);
+    // Padding adds at most one empty triangle for each triangle and one a draw.
+    uint16_t* const dout = s.draw_indices.reserve(size_t(nidx) * 3 + 3 * runs.size() + 6);
+    uint32_t ndraw = 0;
+    uint32_t chunk[DRAW_INDICES];  // the draw being cut
+    uint32_t cn = 0;
+    auto pad_chunk = [&] {  // an empty triangle
+        chunk[cn] = chunk[cn + 1] = chunk[cn + 2] = chunk[cn - 1];
+        cn += 3;
+    };
     for (size_t ri = 0; ri < runs.size(); ++ri) {
         run_draws[ri] = uint32_t(draws.size());
-        const uint32_t* ix = s.indices.data();
+        const uint32_t* ix = iout;
         const uint32_t end = runs[ri].first + runs[ri].count;
         uint32_t lo = UINT32_MAX, hi = 0;
         auto close = [&] {
-            if (s.chunk.empty()) return;
-            if (s.chunk.size() % 6) s.chunk.insert(s.chunk.end(), 3, s.chunk.back());  // an empty triangle
+            if (cn == 0) return;
+            if (cn % 6) pad_chunk();
             Draw d;
-            d.first = uint32_t(s.draw_indices.size());
-            d.count = uint32_t(s.chunk.size());
+            d.first = ndraw;
+            d.count = cn;
             d.base = lo;
             d.top = hi - lo;
-            for (uint32_t k : s.chunk) s.draw_indices.push_back(uint16_t(k - lo));
+            for (uint32_t k = 0; k < cn; ++k) dout[ndraw + k] = uint16_t(chunk[k] - lo);
+            ndraw += cn;
             draws.push_back(d);
-            s.chunk.clear();
+            cn = 0;
             lo = UINT32_MAX;
             hi = 0;
         };
@@ -854,17 +892,18 @@ void GlCanvas::draw_upto(const CanvasFrame& frame, size_t end_index) {
             const uint32_t n = quad ? 6 : 3;
             uint32_t nlo = lo, nhi = hi;
             for (uint32_t k = i; k < i + n; ++k) { nlo = std::min(nlo, ix[k]); nhi = std::max(nhi, ix[k]); }
-            const bool pad = quad && s.chunk.size() % 6 == 3;
-            if (!s.chunk.empty() && (s.chunk.size() + n + (pad ? 3 : 0) + 3 > DRAW_INDICES || nhi - nlo > 0xFFFFu)) {
+            const bool pad = quad && cn % 6 == 3;
+            if (cn > 0 && (cn + n + (pad ? 3 : 0) + 3 > DRAW_INDICES || nhi - nlo > 0xFFFFu)) {
                 close();
                 nlo = nhi = ix[i];
                 for (uint32_t k = i; k < i + n; ++k) { nlo = std::min(nlo, ix[k]); nhi = std::max(nhi, ix[k]); }
             } else if (pad) {
-                s.chunk.insert(s.chunk.end(), 3, s.chunk.back());
+                pad_chunk();
             }
             lo = nlo;
             hi = nhi;
-            s.chunk.insert(s.chunk.end(), ix + i, ix + i + n);
+            for (uint32_t k = 0; k < n; ++k) chunk[cn + k] = ix[i + k];
+            cn += n;
             i += n;
         }
         close();
@@ -888,11 +927,9 @@ void GlCanvas::draw_upto(const CanvasFrame& frame, size_t end_index) {
         s.part_buffers.push_back(pb);
     }
     State::PartBuffers& buffers = s.part_buffers[pass.part++];
-    if (!s.indices.empty()) {
-        upload(GL_ARRAY_BUFFER, buffers.vbo, buffers.vbo_bytes, s.vertices.data(),
-               s.vertices.size() * sizeof(GpuVertex));
-        upload(GL_ELEMENT_ARRAY_BUFFER, buffers.ibo, buffers.ibo_bytes, s.draw_indices.data(),
-               s.draw_indices.size() * sizeof(uint16_t));
+    if (nidx > 0) {
+        upload(GL_ARRAY_BUFFER, buffers.vbo, buffers.vbo_bytes, vout, size_t(nvert) * sizeof(GpuVertex));
+        upload(GL_ELEMENT_ARRAY_BUFFER, buffers.ibo, buffers.ibo_bytes, dout, size_t(ndraw) * sizeof(uint16_t));
     }
     if (any_material) {
         glBindBuffer(GL_ARRAY_BUFFER, s.raw_vbo);
