@@ -92,10 +92,11 @@ Scene& scene() {
     return s;
 }
 
-// CPU time of every thread of the process: software GL's rasterisers included.
-double process_cpu_seconds() {
+// CPU time of this thread, and of every thread of the process (software
+// GL's rasterisers included).
+double cpu_seconds(clockid_t clock) {
     timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    clock_gettime(clock, &t);
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
@@ -106,7 +107,8 @@ void frame_bench(benchmark::State& state, bool redraw_all) {
     for (auto* it : s.items) { it->animate = redraw_all; it->queue_redraw(); }
     s.tree->step(1.0 / 60);  // warm: lists, glyphs and textures
     double gl = 0, build = 0, step = 0;
-    const double cpu0 = process_cpu_seconds();
+    const double cpu0 = cpu_seconds(CLOCK_PROCESS_CPUTIME_ID);
+    const double main0 = cpu_seconds(CLOCK_THREAD_CPUTIME_ID);
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
         s.tree->step(1.0 / 60);
@@ -117,7 +119,8 @@ void frame_bench(benchmark::State& state, bool redraw_all) {
         build += s.backend->last_build_seconds();
         step += std::chrono::duration<double>(t1 - t0).count();
     }
-    const double cpu = process_cpu_seconds() - cpu0;
+    const double cpu = cpu_seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
+    const double main_cpu = cpu_seconds(CLOCK_THREAD_CPUTIME_ID) - main0;
     for (auto* it : s.items) it->animate = false;
     const double n = double(std::max<int64_t>(1, state.iterations()));
     state.counters["draw_calls"] = s.backend->draw_calls();
@@ -125,6 +128,7 @@ void frame_bench(benchmark::State& state, bool redraw_all) {
     state.counters["build_ms"] = build / n * 1000.0;
     state.counters["step_ms"] = step / n * 1000.0;
     state.counters["all_threads_cpu_ms"] = cpu / n * 1000.0;
+    state.counters["main_cpu_ms"] = main_cpu / n * 1000.0;
     state.counters["cores"] = std::thread::hardware_concurrency();
 }
 

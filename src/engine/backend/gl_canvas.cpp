@@ -18,6 +18,7 @@
 #include "engine/backend/texture_pages.hpp"
 #include "engine/canvas/canvas_item.hpp"
 #include "engine/core/log.hpp"
+#include "engine/view3d/gl_info.hpp"
 
 namespace pz {
 
@@ -117,12 +118,12 @@ attribute vec2 a_uv;
 attribute vec3 a_disc;
 attribute vec4 a_color;
 uniform vec2 u_screen;
-varying vec4 v_color;
+PZ_OUT vec4 v_color;
 #ifdef PZ_TEXTURED
-varying vec2 v_uv;
+PZ_OUT vec2 v_uv;
 #endif
 #ifdef PZ_DISC
-varying vec3 v_disc;
+PZ_OUT vec3 v_disc;
 #endif
 void main() {
     v_color = a_color;
@@ -142,13 +143,13 @@ void main() {
 // the rim in radii, so z = half the radius in pixels fades exactly the last
 // pixel inside (z huge: a hard edge; everything else has d = 0).
 const char* FAST_FRAGMENT_SRC = R"(
-varying vec4 v_color;
+PZ_IN vec4 v_color;
 #ifdef PZ_TEXTURED
 uniform sampler2D u_tex;
-varying vec2 v_uv;
+PZ_IN vec2 v_uv;
 #endif
 #ifdef PZ_DISC
-varying vec3 v_disc;
+PZ_IN vec3 v_disc;
 #endif
 void main() {
 #ifdef PZ_TEXTURED
@@ -219,8 +220,12 @@ bool link(Program& p, const std::string& vs, const std::string& fs, std::string&
     return true;
 }
 
-std::string variant_defines(int v) {
-    std::string d = "#version 120\n";
+// Canvas vertices sit at w = 1, so where GLSL 1.30 is there the varyings are
+// interpolated without perspective: software GL then skips a divide and a
+// multiply per value at every pixel.
+std::string variant_defines(int v, bool glsl130) {
+    std::string d = glsl130 ? "#version 130\n#define PZ_OUT noperspective out\n#define PZ_IN noperspective in\n"
+                            : "#version 120\n#define PZ_OUT varying\n#define PZ_IN varying\n";
     if (v & TEXTURED) d += "#define PZ_TEXTURED 1\n";
     if (v & RAW) d += "#define PZ_RAW 1\n";
     if (v & DISC) d += "#define PZ_DISC 1\n";
@@ -324,6 +329,7 @@ struct GlCanvas::State {
     GLuint raw_vbo = 0, raw_ibo = 0, white = 0;
     GLint max_attribs = 8;
     bool has_vao = false, has_fbo = false, has_mipmap_gen = false;
+    bool has_glsl130 = false;
     bool ok = false;
 
     // Scratch of a frame.
@@ -370,7 +376,7 @@ Program* GlCanvas::State::fast_program(int v) {
     if (!fast_tried[v]) {
         fast_tried[v] = true;
         std::string err;
-        std::string d = variant_defines(v);
+        std::string d = variant_defines(v, has_glsl130);
         if (!link(fast[v], d + FAST_VERTEX_SRC, d + FAST_FRAGMENT_SRC, err)) {
             log::error("canvas: the GL canvas shader failed: " + err);
             fast[v].id = 0;
@@ -391,6 +397,7 @@ bool GlCanvas::init() {
     s_->has_vao = ver >= 30 || epoxy_has_gl_extension("GL_ARB_vertex_array_object");
     s_->has_fbo = ver >= 30 || epoxy_has_gl_extension("GL_ARB_framebuffer_object");
     s_->has_mipmap_gen = s_->has_fbo;
+    s_->has_glsl130 = glsl_version() >= 130;
     // The common kinds are made now, not in the middle of a frame.
     for (int v : {0, int(TEXTURED), int(DISC), TEXTURED | DISC}) {
         if (!s_->fast_program(v)) return false;

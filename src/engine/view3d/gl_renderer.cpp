@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/core/log.hpp"
+#include "engine/view3d/gl_info.hpp"
 #include "engine/view3d/index_runs.hpp"
 #include "engine/view3d/transform3d.hpp"
 
@@ -80,18 +81,18 @@ uniform vec2 u_uv_scale;
 uniform vec2 u_uv_offset;
 #ifdef LIT_AT_CORNERS
 uniform vec4 u_albedo;
-varying vec3 v_lit;
+PZ_OUT vec3 v_lit;
 #elif !defined(UNSHADED)
-varying vec3 v_normal;
+PZ_OUT vec3 v_normal;
 #endif
 #ifdef VERTEX_COLOR
-varying vec3 v_color;
+PZ_OUT vec3 v_color;
 vec3 to_linear(vec3 c) {
     return mix(c / 12.92, pow((c + 0.055) / 1.055, vec3(2.4)), step(0.04045, c));
 }
 #endif
 #ifdef TEXTURE
-varying vec2 v_uv;
+PZ_OUT vec2 v_uv;
 #endif
 void main() {
     gl_Position = u_mvp * vec4(a_position, 1.0);
@@ -119,15 +120,15 @@ uniform sampler2D u_texture;
 uniform float u_scissor;
 uniform vec3 u_emission;        // linear, times energy
 #ifdef LIT_AT_CORNERS
-varying vec3 v_lit;
+PZ_IN vec3 v_lit;
 #elif !defined(UNSHADED)
-varying vec3 v_normal;
+PZ_IN vec3 v_normal;
 #endif
 #ifdef VERTEX_COLOR
-varying vec3 v_color;
+PZ_IN vec3 v_color;
 #endif
 #ifdef TEXTURE
-varying vec2 v_uv;
+PZ_IN vec2 v_uv;
 #endif
 // sRGB encoding. The curve is a fit in square roots, within a fiftieth of an
 // 8-bit step of the exact power, which the software rasteriser would work out
@@ -385,6 +386,7 @@ bool GlRenderer::usable() {
     }
     glGetIntegerv(GL_MAX_SAMPLES, &max_samples_);
     base_vertex_ = version >= 32 || epoxy_has_gl_extension("GL_ARB_draw_elements_base_vertex");
+    glsl130_ = glsl_version() >= 130;
     checked_ = 1;
     return true;
 }
@@ -392,7 +394,11 @@ bool GlRenderer::usable() {
 GlRenderer::Program* GlRenderer::program_for(unsigned features) {
     auto it = programs_.find(features);
     if (it != programs_.end()) return it->second.get();
-    std::string defines = "#version 120\n";
+    // The camera is orthographic (w = 1 everywhere): where GLSL 1.30 is there
+    // the varyings are interpolated without perspective, a divide and a
+    // multiply less per value at every pixel of software GL.
+    std::string defines = glsl130_ ? "#version 130\n#define PZ_OUT noperspective out\n#define PZ_IN noperspective in\n"
+                                   : "#version 120\n#define PZ_OUT varying\n#define PZ_IN varying\n";
     if (features & F_TEXTURE) defines += "#define TEXTURE\n";
     if (features & F_VERTEX_COLOR) defines += "#define VERTEX_COLOR\n";
     if (features & F_UNSHADED) defines += "#define UNSHADED\n";

@@ -75,6 +75,7 @@ private:
     int last_draw_calls_ = 0, draw_calls_ = 0;
     int last_triangles_ = 0, triangles_ = 0;
     bool base_vertex_ = false;  // draws may name a base vertex
+    bool glsl130_ = false;      // varyings may be interpolated without perspective
     bool blending_ = true;
     unsigned bound_vbo_ = 0;
     int flush_budget_ = 4000;
