@@ -185,15 +185,8 @@ void CanvasItem::draw_texture_region(const TexturePtr& texture, Rect2 rect, Rect
 namespace {
 draw::Text text_command(const Font& font, Vec2 position, std::string_view text, double size, Color color,
                         double outline, Color outline_color) {
-    draw::Text c;
-    c.font = font;
-    c.position = position;
-    c.text = std::string(text);
-    c.size = size;
-    c.color = color;
-    c.outline = std::max(0.0, outline);
-    c.outline_color = outline_color;
-    return c;
+    // Built whole: a default Font would look up the default font first.
+    return draw::Text{font, position, std::string(text), size, color, std::max(0.0, outline), outline_color};
 }
 }  // namespace
 

@@ -222,6 +222,9 @@ void layout_line(const FontFace& face, std::string_view text, double size, std::
     std::lock_guard lock(font_mutex());
     out.clear();
     double pen = 0;
+    // Sizing a face costs more than reading an advance: each face is sized
+    // once a line (the lock keeps anyone else from resizing it meanwhile).
+    const FontFace* sized[2] = {nullptr, nullptr};
     for (size_t i = 0; i < text.size();) {
         DecodedChar d = utf8_decode_at(text, i);
         i += d.length;
@@ -250,7 +253,10 @@ void layout_line(const FontFace& face, std::string_view text, double size, std::
         g.face = use;
         g.index = index;
         if (use) {
-            set_size(use->ft, size);
+            if (sized[0] != use && sized[1] != use) {
+                set_size(use->ft, size);
+                sized[sized[0] ? 1 : 0] = use;
+            }
             FT_Fixed adv = 0;
             if (FT_Get_Advance(use->ft, index, FT_LOAD_NO_HINTING, &adv) == 0) g.advance = adv / 65536.0;
         }
