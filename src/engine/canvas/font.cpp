@@ -72,6 +72,10 @@ struct GlyphKeyHash {
     }
 };
 
+// The atlas generation, read without the font lock: every text item's cache
+// check asks for it each frame.
+std::atomic<uint64_t> published_generation{1};
+
 struct Atlas {
     std::shared_ptr<Texture> texture;
     int size = 0;
@@ -89,7 +93,7 @@ struct Atlas {
         shelf_x = shelf_y = shelf_h = 0;
         glyphs.clear();
         runs.clear();
-        ++generation;
+        published_generation.store(++generation, std::memory_order_release);
         ++restarts;
     }
     // Doubling keeps every glyph where it is; the open shelves simply get wider.
@@ -101,7 +105,7 @@ struct Atlas {
             std::memcpy(&img.rgba[size_t(y) * side * 4], &old.rgba[size_t(y) * old.width * 4], size_t(old.width) * 4);
         texture->update(std::move(img));
         size = side;
-        ++generation;  // texture coordinates change with the size
+        published_generation.store(++generation, std::memory_order_release);  // texture coordinates change with the size
     }
     bool place(int w, int h, int& ox, int& oy) {
         for (int attempt = 0; attempt < 8; ++attempt) {
@@ -198,8 +202,7 @@ Texture& atlas_texture() {
 }
 
 uint64_t atlas_generation() {
-    std::lock_guard lock(font_mutex());
-    return atlas().generation;
+    return published_generation.load(std::memory_order_acquire);
 }
 
 int raster_size(double size, double ppu) {

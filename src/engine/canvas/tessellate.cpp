@@ -59,9 +59,9 @@ struct Builder {
         if (n < 3) return;
         auto col = [&](size_t i) { return colors.size() == n ? colors[i] : colors[0]; };
         auto uv = [&](size_t i) { return uvs.size() == n ? uvs[i] : Vec2{}; };
-        std::vector<int> idx = given_indices ? *given_indices
-                               : polygon_is_convex(pts) ? std::vector<int>{} : triangulate_polygon(pts);
-        bool fan = !given_indices && idx.empty() && polygon_is_convex(pts);
+        const bool convex = !given_indices && polygon_is_convex(pts);
+        std::vector<int> idx = given_indices ? *given_indices : convex ? std::vector<int>{} : triangulate_polygon(pts);
+        bool fan = convex;
         if (!fan && idx.empty()) return;
         if (!aa) {
             uint32_t base = uint32_t(g.vertices.size());
@@ -307,6 +307,13 @@ void tessellate(const DrawList& list, double pixels_per_unit, ItemGeometry& out)
                     b.set_transform(c.transform);
                 } else if constexpr (std::is_same_v<T, draw::Rect>) {
                     Rect2 r = c.rect;
+                    if (c.filled && r.size.x != 0 && r.size.y != 0) {
+                        // The commonest command: a quad, as the polygon fill would make it.
+                        uint32_t v0 = b.vertex(r.position, c.color), v1 = b.vertex({r.right(), r.top()}, c.color);
+                        uint32_t v2 = b.vertex(r.end(), c.color), v3 = b.vertex({r.left(), r.bottom()}, c.color);
+                        b.quad(v0, v1, v2, v3);
+                        return;
+                    }
                     std::vector<Vec2> q{r.position, {r.right(), r.top()}, r.end(), {r.left(), r.bottom()}};
                     if (c.filled) b.fill(q, {c.color}, {}, 0, false);
                     else b.stroke(q, {c.color}, c.width, false, true, LineJoint::Miter);
