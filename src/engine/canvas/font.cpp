@@ -30,6 +30,15 @@ struct FontFace {
     bool loaded = false;
     uint32_t id = 0;
     std::shared_ptr<FontFace> fallback;  // DejaVu Sans (null for DejaVu itself)
+    // What laying out found for a code point at a size (26.6 points), so that
+    // text laid out again asks FreeType nothing. Under the font lock.
+    struct Found {
+        const FontFace* face;  // this face or its fallback
+        uint32_t index;
+        double advance;
+        bool fallback, missing;
+    };
+    mutable std::unordered_map<uint64_t, Found> found;
     ~FontFace() {
         std::lock_guard lock(font_mutex());
         if (ft) FT_Done_Face(ft);
@@ -184,10 +193,14 @@ std::shared_ptr<FontFace> stand_in(std::string_view what) {
     return fallback_face();
 }
 
-void set_size(FT_Face ft, double size_units) {
-    FT_F26Dot6 s = std::max<FT_F26Dot6>(64, FT_F26Dot6(std::lround(size_units * 64.0)));
-    FT_Set_Char_Size(ft, 0, s, 72, 72);
+FT_F26Dot6 size_26_6(double size_units) {
+    return std::max<FT_F26Dot6>(64, FT_F26Dot6(std::lround(size_units * 64.0)));
 }
+
+void set_size(FT_Face ft, double size_units) { FT_Set_Char_Size(ft, 0, size_26_6(size_units), 72, 72); }
+
+// Enough for every size and script a game shows; past it the lookups start over.
+constexpr size_t MAX_FOUND = 8192;
 
 }  // namespace
 
@@ -228,6 +241,9 @@ void layout_line(const FontFace& face, std::string_view text, double size, std::
     // Sizing a face costs more than reading an advance: each face is sized
     // once a line (the lock keeps anyone else from resizing it meanwhile).
     const FontFace* sized[2] = {nullptr, nullptr};
+    const FT_F26Dot6 s26 = size_26_6(size);
+    const bool cacheable = s26 < (FT_F26Dot6(1) << 31);
+    if (face.found.size() > MAX_FOUND) face.found.clear();
     for (size_t i = 0; i < text.size();) {
         DecodedChar d = utf8_decode_at(text, i);
         i += d.length;
@@ -239,6 +255,20 @@ void layout_line(const FontFace& face, std::string_view text, double size, std::
         if (d.code_point == '\n' || d.code_point == '\r') {
             out.push_back(g);
             continue;
+        }
+        const uint64_t key = uint64_t(s26) << 32 | uint32_t(d.code_point);
+        if (cacheable) {
+            if (auto it = face.found.find(key); it != face.found.end()) {
+                const FontFace::Found& f = it->second;
+                g.face = f.face;
+                g.index = f.index;
+                g.advance = f.advance;
+                g.fallback = f.fallback;
+                g.missing = f.missing;
+                pen += g.advance;
+                out.push_back(g);
+                continue;
+            }
         }
         const FontFace* use = nullptr;
         uint32_t index = 0;
@@ -263,6 +293,7 @@ void layout_line(const FontFace& face, std::string_view text, double size, std::
             FT_Fixed adv = 0;
             if (FT_Get_Advance(use->ft, index, FT_LOAD_NO_HINTING, &adv) == 0) g.advance = adv / 65536.0;
         }
+        if (cacheable) face.found[key] = {g.face, g.index, g.advance, g.fallback, g.missing};
         pen += g.advance;
         out.push_back(g);
     }

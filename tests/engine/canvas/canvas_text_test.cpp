@@ -96,6 +96,36 @@ TEST_F(FontTest, SymbolsComeFromTheFallbackWithinOneString) {
     EXPECT_TRUE(glyphs[1].fallback);
 }
 
+// Layout remembers what it found per face and size: asking again, at other
+// sizes in between and through another face, must give each its own answer.
+TEST_F(FontTest, LayingOutAgainGivesEachFaceAndSizeItsOwnGlyphs) {
+    const std::string text = "Ab★\xF4\x8F\xBF\xBD z";
+    struct Case { Font font; double size; };
+    const Font body = Font::default_font(), dejavu = Font::fallback_font();
+    const std::vector<Case> cases = {{body, 24}, {body, 12}, {dejavu, 24}, {body, 24.4}, {body, 44}, {dejavu, 12}};
+    std::vector<std::vector<ShapedGlyph>> first;
+    for (int round = 0; round < 2; ++round) {
+        for (size_t i = 0; i < cases.size(); ++i) {
+            auto g = cases[i].font.shape(text, cases[i].size);
+            if (round == 0) { first.push_back(g); continue; }
+            ASSERT_EQ(g.size(), first[i].size()) << i;
+            for (size_t k = 0; k < g.size(); ++k) {
+                EXPECT_EQ(g[k].advance, first[i][k].advance) << i << " " << k;
+                EXPECT_EQ(g[k].fallback, first[i][k].fallback) << i << " " << k;
+                EXPECT_EQ(g[k].missing, first[i][k].missing) << i << " " << k;
+            }
+        }
+    }
+    // Sizes and faces were not mixed up: advances scale with the size, and
+    // the two faces differ on a letter.
+    EXPECT_NEAR(first[1][0].advance * 2, first[0][0].advance, 0.05);
+    EXPECT_NE(first[0][0].advance, first[2][0].advance);
+    EXPECT_GT(first[3][0].advance, first[0][0].advance);
+    EXPECT_TRUE(first[0][2].fallback);
+    EXPECT_FALSE(first[2][2].fallback) << "DejaVu draws the star itself";
+    EXPECT_TRUE(first[0][3].missing);
+}
+
 TEST_F(FontTest, MeasureAddsAdvancesAndOutline) {
     Font f = Font::default_font();
     struct Case { const char* text; double size, outline; };
