@@ -28,13 +28,6 @@ std::optional<PixelRect> clip_of(const Transform2D& xf, const Rect2& r, const st
     return PixelRect{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
 }
 
-// Rounds to nearest, as lround would, without the library call; NaN gives 0.
-uint8_t to8(float v) {
-    if (!(v > 0.0f)) return 0;
-    if (v >= 1.0f) return 255;
-    return uint8_t(v * 255.0f + 0.5f);
-}
-
 bool cache_fits(const ItemGeometry* g, const DrawList& list, double ppu) {
     if (!g || g->list_version != list.version() || g->pixels_per_unit <= 0) return false;
     double ratio = ppu / g->pixels_per_unit;
@@ -234,15 +227,22 @@ void CanvasRenderer::emit(const Entry& e, CanvasFrame& out) {
         if (v.texture == GEO_DISC_SMOOTH) slot = SLOT_DISC_SMOOTH;
         else if (v.texture == GEO_DISC_HARD) slot = SLOT_DISC_HARD;
         const double x = v.x, y = v.y;
-        const Color c = unmodulated ? v.color : v.color * m;
         o.x = float(ax * x + bx * y + ox);
         o.y = float(ay * x + by * y + oy);
         o.u = v.u;
         o.v = v.v;
-        o.r = to8(c.r);
-        o.g = to8(c.g);
-        o.b = to8(c.b);
-        o.a = to8(c.a);
+        if (unmodulated) {
+            o.r = v.rgba8[0];
+            o.g = v.rgba8[1];
+            o.b = v.rgba8[2];
+            o.a = v.rgba8[3];
+        } else {
+            const Color c = v.color * m;
+            o.r = channel8(c.r);
+            o.g = channel8(c.g);
+            o.b = channel8(c.b);
+            o.a = channel8(c.a);
+        }
         o.slot = slot;
         o.mode = mode;
         o.rim = v.rim > 0 ? uint16_t(std::min(v.rim * rim_scale + 0.5f, 65535.0f)) : 0;

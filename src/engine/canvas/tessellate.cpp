@@ -40,7 +40,8 @@ struct Builder {
     }
     uint32_t vertex(Vec2 p, Color c, Vec2 uv = {}, uint16_t tex = 0, double rim_px = 0) {
         Vec2 q = xf.xform(p);
-        g.vertices.push_back({float(q.x), float(q.y), float(uv.x), float(uv.y), c, tex, float(rim_px)});
+        g.vertices.push_back({float(q.x), float(q.y), float(uv.x), float(uv.y), c,
+                              {channel8(c.r), channel8(c.g), channel8(c.b), channel8(c.a)}, tex, float(rim_px)});
         return uint32_t(g.vertices.size() - 1);
     }
     void tri(uint32_t a, uint32_t b, uint32_t c) { g.indices.insert(g.indices.end(), {a, b, c}); }

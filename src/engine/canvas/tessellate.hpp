@@ -16,9 +16,18 @@ namespace pz {
 constexpr uint16_t GEO_DISC_SMOOTH = 0xFFFF, GEO_DISC_HARD = 0xFFFE;
 constexpr uint8_t SLOT_DISC_SMOOTH = 255, SLOT_DISC_HARD = 254;
 
+// A colour channel in 8 bits, rounded to nearest as lround would, without
+// the library call; NaN gives 0.
+inline uint8_t channel8(float v) {
+    if (!(v > 0.0f)) return 0;
+    if (v >= 1.0f) return 255;
+    return uint8_t(v * 255.0f + 0.5f);
+}
+
 struct GeoVertex {
     float x = 0, y = 0, u = 0, v = 0;
     Color color;
+    uint8_t rgba8[4] = {0, 0, 0, 0};  // `color` in 8 bits, for items drawn unmodulated
     uint16_t texture = 0;  // 0: none, else 1 + index into ItemGeometry::textures
     // Soft discs and strokes: the rim's radius (the half width) in pixels at
     // the geometry's scale, which sets how fast the last pixel fades.
