@@ -274,6 +274,9 @@ struct TexRecord {
     // Its spot on a page, if any.
     int page_set = 0, page = -1;
     int px = 0, py = 0, pw = 0, ph = 0;
+    // Whether every texel is opaque, for the version it was read from.
+    bool opaque = false;
+    uint64_t opaque_version = UINT64_MAX;
 };
 
 std::mutex released_mutex;
@@ -348,6 +351,7 @@ struct GlCanvas::State {
         uint32_t since_flush = 0;
         GLuint program = 0;
         bool scissor = false;
+        bool blending = true;
     } pass;
     struct PartBuffers {
         GLuint vbo = 0, ibo = 0;
@@ -361,6 +365,7 @@ struct GlCanvas::State {
     void sync(const Texture* t, TexRecord& r);
     GLuint own_copy(const Texture* t, TexRecord& r);
     bool on_page(const Texture* t, TexRecord& r);
+    bool opaque(const Texture* t, TexRecord& r);
     void upload_to_page(const Texture* t, const TexRecord& r);
     GLuint page_name(int set, int page);
 };
@@ -552,6 +557,17 @@ bool GlCanvas::State::on_page(const Texture* t, TexRecord& r) {
     return true;
 }
 
+bool GlCanvas::State::opaque(const Texture* t, TexRecord& r) {
+    if (r.opaque_version != t->version()) {
+        const std::vector<uint8_t>& texels = t->image().rgba;
+        bool all = !texels.empty();
+        for (size_t i = 3; all && i < texels.size(); i += 4) all = texels[i] == 255;
+        r.opaque = all;
+        r.opaque_version = t->version();
+    }
+    return r.opaque;
+}
+
 namespace {
 
 // One draw of the fast programs: a range of the converted indices.
@@ -561,12 +577,15 @@ struct Run {
     GLuint texture = 0;
     bool page = false;    // the texture is a page: untextured geometry may join
     bool disc = false;
+    // Some triangle lets what is under it show; the others are drawn without
+    // blending, which software GL then spares reading what is there.
+    bool blend = false;
     uint32_t batch = 0;
     float area = 0;       // pixels, for the untextured runs that may join a page
     // Untextured triangles at the end of a textured run, which leave it when many.
     uint32_t tail_first = 0;
     float tail_area = 0;
-    bool tail_disc = false;
+    bool tail_disc = false, tail_blend = false;
 };
 
 // How a vertex was converted; a copy is shared only by triangles of one kind.
@@ -579,6 +598,7 @@ void close_tail(std::vector<Run>& runs) {
     if (!(r.variant & TEXTURED) || r.tail_area <= 0) return;
     if (r.tail_area <= SOLID_SPLIT_AREA) {
         r.disc |= r.tail_disc;
+        r.blend |= r.tail_blend;
         r.tail_area = 0;
         return;
     }
@@ -586,6 +606,7 @@ void close_tail(std::vector<Run>& runs) {
     tail.first = r.tail_first;
     tail.count = r.first + r.count - r.tail_first;
     tail.disc = r.tail_disc;
+    tail.blend = r.tail_blend;
     tail.batch = r.batch;
     tail.area = r.tail_area;
     r.count = r.tail_first - r.first;
@@ -707,6 +728,7 @@ void GlCanvas::draw_upto(const CanvasFrame& frame, size_t end_index) {
             GLuint name = 0;     // the page, or a texture drawn by the GPU
             GLuint own = 0;      // its own copy, once a triangle needed it
             bool page = false;
+            int8_t opaque = -1;  // every texel opaque (-1: not looked at yet)
             float u0 = 0, v0 = 0, su = 1, sv = 1;
         };
         Slot slots[CanvasBatch::MAX_TEXTURE_SLOTS + 1];
@@ -792,6 +814,13 @@ void GlCanvas::draw_upto(const CanvasFrame& frame, size_t end_index) {
                 if (!sl.own) sl.own = s.own_copy(sl.texture, *sl.rec);
                 name = sl.own;
             }
+            // Blending changes nothing where the triangle covers all it touches.
+            bool see_through = disc || v0.mode == uint8_t(BlendMode::Add) || v0.a < 255 || v1.a < 255 ||
+                               v2.a < 255 || v3.a < 255;
+            if (!see_through && textured) {
+                if (sl.opaque < 0) sl.opaque = sl.rec && s.opaque(sl.texture, *sl.rec) ? 1 : 0;
+                see_through = sl.opaque == 0;
+            }
             const float area = 0.5f * (std::abs((v1.x - v0.x) * (v2.y - v0.y) - (v2.x - v0.x) * (v1.y - v0.y)) +
                                        std::abs((v2.x - v0.x) * (v3.y - v0.y) - (v3.x - v0.x) * (v2.y - v0.y)));
             Run* cur = !runs.empty() && runs.back().batch == bi ? &runs.back() : nullptr;
@@ -803,6 +832,7 @@ void GlCanvas::draw_upto(const CanvasFrame& frame, size_t end_index) {
                 r.texture = texture;
                 r.page = page;
                 r.disc = disc;
+                r.blend = see_through;
                 r.batch = bi;
                 r.area = area;
                 runs.push_back(r);
@@ -810,14 +840,17 @@ void GlCanvas::draw_upto(const CanvasFrame& frame, size_t end_index) {
             if (!textured) {
                 if (cur && !(cur->variant & TEXTURED)) {
                     cur->disc |= disc;
+                    cur->blend |= see_through;
                     cur->area += area;
                 } else if (cur && cur->page) {
                     if (cur->tail_area <= 0) {
                         cur->tail_first = nidx;
                         cur->tail_disc = false;
+                        cur->tail_blend = false;
                     }
                     cur->tail_area += area;
                     cur->tail_disc |= disc;
+                    cur->tail_blend |= see_through;
                     cur->area += area;
                 } else {
                     start_run(0, 0, false);
@@ -827,14 +860,17 @@ void GlCanvas::draw_upto(const CanvasFrame& frame, size_t end_index) {
                 const bool page = tag == TAG_PAGE;
                 if (cur && cur->variant == want && cur->texture == name) {
                     cur->disc |= cur->tail_disc;
+                    cur->blend |= cur->tail_blend | see_through;
                     cur->tail_area = 0;
                     cur->tail_disc = false;
+                    cur->tail_blend = false;
                     cur->area += area;
                 } else if (cur && !(cur->variant & TEXTURED) && page && cur->area <= SOLID_SPLIT_AREA) {
                     // A little untextured geometry before it reads the page's white.
                     cur->variant = want;
                     cur->texture = name;
                     cur->page = true;
+                    cur->blend |= see_through;
                     cur->area += area;
                 } else {
                     start_run(want, name, page);
@@ -1041,6 +1077,12 @@ void GlCanvas::draw_upto(const CanvasFrame& frame, size_t end_index) {
         current = p.id;
     };
 
+    auto set_blending = [&](bool on) {
+        if (on == pass.blending) return;
+        on ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
+        pass.blending = on;
+    };
+
     auto draw_run = [&](size_t ri) {
         const Run& r = runs[ri];
         Program* p = s.fast_program(r.variant | (r.disc ? DISC : 0));
@@ -1051,6 +1093,7 @@ void GlCanvas::draw_upto(const CanvasFrame& frame, size_t end_index) {
             glActiveTexture(GL_TEXTURE0);
             glBindTexture(GL_TEXTURE_2D, r.texture);
         }
+        set_blending(r.blend);
         for (uint32_t di = run_draws[ri]; di < run_draws[ri + 1]; ++di) {
             const Draw& d = draws[di];
             point_fast(d.base);
@@ -1072,6 +1115,7 @@ void GlCanvas::draw_upto(const CanvasFrame& frame, size_t end_index) {
                 draw_run(next_run);
             continue;
         }
+        set_blending(true);  // a material's output is not known to be opaque
         uint64_t mid = b.material->id();
         auto& prog = s.materials[mid];
         if (s.material_versions[mid] != b.material->source_version()) {
@@ -1125,6 +1169,7 @@ void GlCanvas::end() {
     if (!s_->ok) return;
     State& s = *s_;
     if (s.pass.scissor) glDisable(GL_SCISSOR_TEST);
+    if (!s.pass.blending) glEnable(GL_BLEND);
     glActiveTexture(GL_TEXTURE0);
     glUseProgram(0);
     for (GLint i = 0; i < s.max_attribs; ++i) glDisableVertexAttribArray(GLuint(i));

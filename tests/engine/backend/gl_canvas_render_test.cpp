@@ -1,9 +1,10 @@
 // The GL canvas's fast paths against what they stand in for: pictures read
 // from shared pages look as they do from their own texture (the shader
 // material path draws from its own copy with the general formula), opaque
-// geometry hides exactly what lies under it, page overflow and picture
-// updates never show stale texels, discs look the same whatever run they
-// ride in, and a long frame cut into many draws loses and shifts nothing.
+// geometry hides exactly what lies under it and only it goes unblended, page
+// overflow and picture updates never show stale texels, discs look the same
+// whatever run they ride in, and a long frame cut into many draws loses and
+// shifts nothing.
 #include <gtest/gtest.h>
 
 #include <epoxy/gl.h>
@@ -187,6 +188,58 @@ TEST_F(RenderTest, OpaqueGeometryHidesOnlyWhatLiesUnderIt) {
         Rgba got = px(img, p.x, p.y);
         EXPECT_TRUE(near(got, p.want)) << p.what << ": " << got.r << "," << got.g << "," << got.b;
     }
+}
+
+// Runs whose every triangle covers what it touches are drawn without
+// blending; anything that lets the grey under it show must still blend. Each
+// case is a frame of its own, so that no other picture shares its run.
+TEST_F(RenderTest, PicturesBlendUnlessTheyAndTheirColourAreOpaque) {
+    const uint32_t brick = pack(200, 50, 20, 255);
+    auto opaque = Texture::from_image(Image::blank(8, 8, brick), TextureFilter::Nearest);
+    auto half = Texture::from_image(Image::blank(8, 8, pack(200, 50, 20, 128)), TextureFilter::Nearest);
+    Image holed = Image::blank(8, 8, brick);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 4; ++x) holed.set_pixel(x, y, pack(200, 50, 20, 0));
+    auto left_clear = Texture::from_image(holed, TextureFilter::Nearest);
+    auto large = Texture::from_image(Image::blank(300, 8, pack(200, 50, 20, 128)), TextureFilter::Nearest);  // its own texture
+    auto changing = Texture::from_image(Image::blank(8, 8, brick), TextureFilter::Nearest);
+    const Rgba picture{200, 50, 20, 255}, blended{151, 76, 61, 255}, grey{102, 102, 102, 255};
+    struct Case {
+        const char* what;
+        TexturePtr texture;
+        Color modulate;
+        BlendMode mode;
+        Rgba left, right;  // a quarter in from either side, over grey 102
+    };
+    const Case cases[] = {
+        {"opaque picture", opaque, Color(1, 1, 1, 1), BlendMode::Alpha, picture, picture},
+        {"half-clear picture", half, Color(1, 1, 1, 1), BlendMode::Alpha, blended, blended},
+        {"opaque picture at half alpha", opaque, Color(1, 1, 1, 0.5f), BlendMode::Alpha, blended, blended},
+        {"opaque picture added", opaque, Color(1, 1, 1, 1), BlendMode::Add, {255, 152, 122, 255}, {255, 152, 122, 255}},
+        {"picture clear on its left", left_clear, Color(1, 1, 1, 1), BlendMode::Alpha, grey, picture},
+        {"half-clear picture of its own", large, Color(1, 1, 1, 1), BlendMode::Alpha, blended, blended},
+        {"picture about to turn half clear", changing, Color(1, 1, 1, 1), BlendMode::Alpha, picture, picture},
+    };
+    auto frame = [&](const Case& k, const std::string& name) {
+        tree->root()->free_children();
+        paint([](CanvasItem& c) { c.draw_rect({20, 20, 200, 120}, Color(0.4f, 0.4f, 0.4f, 1)); });
+        paint([&k](CanvasItem& c) { c.draw_texture_rect(k.texture, {40, 40, 160, 80}, k.modulate); })->set_blend_mode(k.mode);
+        return shot(name);
+    };
+    auto check = [](const Image& img, Rgba want, int x, const char* what) {
+        Rgba got = px(img, x, 80);
+        EXPECT_TRUE(near(got, want)) << what << " at x " << x << ": " << got.r << "," << got.g << "," << got.b;
+    };
+    int i = 0;
+    for (const Case& k : cases) {
+        Image img = frame(k, "blend_case_" + std::to_string(i++));
+        check(img, k.left, 80, k.what);
+        check(img, k.right, 160, k.what);
+    }
+    // A picture that changes is looked at again.
+    changing->update(Image::blank(8, 8, pack(255, 0, 0, 128)));
+    Image img = frame(cases[std::size(cases) - 1], "blend_case_updated");
+    check(img, {179, 51, 51, 255}, 120, "the picture turned half clear");
 }
 
 TEST_F(RenderTest, ALongFrameCutIntoDrawsLosesNothing) {
