@@ -186,7 +186,13 @@ namespace {
 draw::Text text_command(const Font& font, Vec2 position, std::string_view text, double size, Color color,
                         double outline, Color outline_color) {
     // Built whole: a default Font would look up the default font first.
-    return draw::Text{font, position, std::string(text), size, color, std::max(0.0, outline), outline_color};
+    return draw::Text{.font = font,
+                      .position = position,
+                      .text = std::string(text),
+                      .size = size,
+                      .color = color,
+                      .outline = std::max(0.0, outline),
+                      .outline_color = outline_color};
 }
 }  // namespace
 
