@@ -14,8 +14,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A saved record is a few kilobytes; anything near this is not one.
-constexpr size_t MAX_RECORD_BYTES = 16u << 20;
 constexpr size_t MAX_SKIN_LIST_BYTES = 4u << 20;
 constexpr int MAX_KEPT_UNREADABLE = 9;
 
@@ -77,12 +75,17 @@ const Settings& ProgressStore::SETTINGS() {
 ProgressStore::ProgressStore(fs::path save_path_in, const Clock& clock, fs::path skin_list_path, FileWriter writer)
     : save_path(std::move(save_path_in)), clock_(clock), skin_list_path_(std::move(skin_list_path)) {
     set_writer(std::move(writer));
+    set_reader({});
     std::random_device rd;
     rng_.seed((static_cast<uint64_t>(rd()) << 32) ^ rd());
 }
 
 void ProgressStore::set_writer(FileWriter writer) {
     writer_ = writer ? std::move(writer) : FileWriter(&io::write_file_synced);
+}
+
+void ProgressStore::set_reader(FileReader reader) {
+    reader_ = reader ? std::move(reader) : FileReader([](const fs::path& p, size_t cap) { return io::read_file(p, cap); });
 }
 
 // ---------------------------------------------------------------- files
@@ -107,41 +110,88 @@ bool ProgressStore::write_once(const fs::path& path, std::string_view bytes) {
     return ok;
 }
 
+fs::path ProgressStore::unreadable_name(const fs::path& path, int n) {
+    return with_suffix(path, n == 1 ? std::string(".unreadable") : ".unreadable." + std::to_string(n));
+}
+
 // A file that cannot be loaded (damaged, or written by a newer game) would be
 // overwritten by the next saves; a copy under a name nothing else writes keeps
-// it for the player.
-void ProgressStore::keep_unreadable(const fs::path& path, std::string_view bytes) {
+// it for the player. False when no copy could be made.
+bool ProgressStore::keep_unreadable(const fs::path& path, std::string_view bytes) {
     for (int n = 1; n <= MAX_KEPT_UNREADABLE; ++n) {
-        fs::path kept = with_suffix(path, n == 1 ? std::string(".unreadable") : ".unreadable." + std::to_string(n));
+        fs::path kept = unreadable_name(path, n);
         if (io::file_exists(kept)) {
-            if (io::read_file(kept, MAX_RECORD_BYTES) == std::optional<std::string>(std::string(bytes))) return;
+            if (io::read_file(kept, MAX_RECORD_BYTES) == std::optional<std::string>(std::string(bytes))) return true;
             continue;
         }
-        if (write_replacing(kept, bytes))
-            log::warn("progress: " + path.string() + " cannot be loaded; kept as " + kept.string());
-        else
+        if (!write_replacing(kept, bytes)) {
             log::warn("progress: " + path.string() + " cannot be loaded and could not be kept");
-        return;
+            return false;
+        }
+        log::warn("progress: " + path.string() + " cannot be loaded; kept as " + kept.string());
+        return true;
     }
     log::warn("progress: " + path.string() + " cannot be loaded; too many unreadable copies kept already");
+    return false;
+}
+
+// A file whose bytes cannot be had (too large, unreadable) cannot be copied;
+// it moves aside whole under the first free kept name instead.
+bool ProgressStore::move_unreadable(const fs::path& path, const std::string& why) {
+    for (int n = 1; n <= MAX_KEPT_UNREADABLE; ++n) {
+        fs::path kept = unreadable_name(path, n);
+        std::error_code ec;
+        if (fs::exists(fs::symlink_status(kept, ec))) continue;
+        if (io::move_new(path, kept)) {
+            log::warn("progress: " + path.string() + " " + why + "; kept as " + kept.string());
+            return true;
+        }
+        break;
+    }
+    log::warn("progress: " + path.string() + " " + why + " and could not be kept");
+    return false;
+}
+
+// Keeps a file that is there but cannot be used, or else stops every save from
+// writing over it while it stays.
+void ProgressStore::keep_or_block(const fs::path& path, bool kept) {
+    if (!kept) blocked_.push_back(path);
 }
 
 LoadSource ProgressStore::load_progress() {
     data = ProgressRecord{};
-    struct Passed {
-        fs::path path;
-        std::optional<std::string> bytes;
-    };
-    std::vector<Passed> passed;
+    blocked_.clear();
     const fs::path candidates[2] = {save_path, with_suffix(save_path, ".bak")};
     for (int c = 0; c < 2; ++c) {
         const fs::path& path = candidates[c];
-        if (!io::file_exists(path)) continue;
-        std::optional<std::string> bytes = io::read_file(path, MAX_RECORD_BYTES);
-        std::optional<Json> parsed = bytes ? io::parse_json(*bytes) : std::nullopt;
+        std::error_code ec;
+        fs::file_status st = fs::status(path, ec);
+        if (ec && ec != std::errc::no_such_file_or_directory) {
+            log::warn("progress: " + path.string() + " cannot be examined (" + ec.message() + ")");
+            keep_or_block(path, false);
+            continue;
+        }
+        if (st.type() == fs::file_type::not_found) continue;
+        if (st.type() != fs::file_type::regular) {
+            // A folder or a device the player may have put there is theirs; it is never moved.
+            log::warn("progress: " + path.string() + " is not a file");
+            keep_or_block(path, false);
+            continue;
+        }
+        uintmax_t size = fs::file_size(path, ec);
+        if (!ec && size > MAX_RECORD_BYTES) {
+            keep_or_block(path, move_unreadable(path, strf("is too large to be a record (%ju bytes)", size)));
+            continue;
+        }
+        std::optional<std::string> bytes = reader_(path, MAX_RECORD_BYTES);
+        if (!bytes) {
+            keep_or_block(path, move_unreadable(path, "cannot be read"));
+            continue;
+        }
+        std::optional<Json> parsed = io::parse_json(*bytes);
         double version = parsed && parsed->is_object() ? declared_version(*parsed) : 0.0;
         if (version != 1.0 && version != 2.0) {
-            passed.push_back({path, std::move(bytes)});
+            keep_or_block(path, keep_unreadable(path, *bytes));
             continue;
         }
         const Json& obj = *parsed;
@@ -164,24 +214,29 @@ LoadSource ProgressStore::load_progress() {
             data.best_times.clear();
             data.times_v122 = true;
         }
-        if (c == 0) return LoadSource::main;
-        // The main file was passed over; keep it before a save replaces it.
-        for (const auto& p : passed)
-            if (p.bytes) keep_unreadable(p.path, *p.bytes);
-        return LoadSource::backup;
+        return c == 0 ? LoadSource::main : LoadSource::backup;
     }
     // Nothing usable: a new record (its graphics keys are normalised already).
-    for (const auto& p : passed) {
-        if (p.bytes)
-            keep_unreadable(p.path, *p.bytes);
-        else
-            log::warn("progress: " + p.path.string() + " cannot be read");
-    }
     return LoadSource::fresh;
+}
+
+bool ProgressStore::blocked() {
+    const fs::path targets[2] = {save_path, with_suffix(save_path, ".bak")};
+    std::erase_if(blocked_, [](const fs::path& p) {
+        std::error_code ec;
+        return fs::symlink_status(p, ec).type() == fs::file_type::not_found;
+    });
+    for (const fs::path& p : blocked_) {
+        if (p != targets[0] && p != targets[1]) continue;
+        log::warn("progress: not saved: " + p.string() + " could not be loaded nor kept, and a save would replace it");
+        return true;
+    }
+    return false;
 }
 
 bool ProgressStore::save_progress() {
     if (save_path.empty()) return false;
+    if (blocked()) return false;
     std::string bytes = io::dump_json(record::to_json(data));
     fs::path tmp = with_suffix(save_path, ".tmp");
     if (save_path.has_parent_path()) io::make_dirs(save_path.parent_path());
@@ -194,7 +249,7 @@ bool ProgressStore::save_progress() {
     if (io::file_exists(save_path)) {
         // The backup is replaced whole or not at all; a failure here does not
         // stop the save itself.
-        std::optional<std::string> old = io::read_file(save_path, MAX_RECORD_BYTES);
+        std::optional<std::string> old = reader_(save_path, MAX_RECORD_BYTES);
         if (!old || !write_replacing(with_suffix(save_path, ".bak"), *old))
             log::warn("progress: could not refresh the backup of " + save_path.string());
     }

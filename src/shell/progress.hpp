@@ -84,6 +84,10 @@ class ProgressStore {
 public:
     // Writes a whole file and says whether every byte reached the disk.
     using FileWriter = std::function<bool(const std::filesystem::path&, std::string_view)>;
+    // Reads a whole file of at most `max_bytes`; nothing on any failure.
+    using FileReader = std::function<std::optional<std::string>(const std::filesystem::path&, size_t max_bytes)>;
+    // A saved record is a few kilobytes; a file above this is refused unread.
+    static constexpr size_t MAX_RECORD_BYTES = 16u << 20;
 
     static constexpr double SAVE_DELAY = 1.2;
     static constexpr int LEVEL_TOKEN_CAP = 40;
@@ -147,9 +151,14 @@ public:
 
     // The writer of every file the store makes (tests make it fail part-way).
     void set_writer(FileWriter writer);
+    // The reader of the record and its backup (tests make it fail).
+    void set_reader(FileReader reader);
 
     // ---- loading and saving
     // Fills `data` from the saved file or its backup, upgrading older records.
+    // A file there that cannot be used (damaged, newer, too large, unreadable)
+    // is kept under a ".unreadable" name first; one that cannot be kept (a
+    // folder, no rights) makes every save fail while it stays.
     LoadSource load_progress();
     // Writes `data` now; true when the saved file was replaced. On a failed
     // write the saved file and its backup stay as they were.
@@ -225,7 +234,12 @@ public:
 private:
     bool write_once(const std::filesystem::path& path, std::string_view bytes);
     bool write_replacing(const std::filesystem::path& path, std::string_view bytes);
-    void keep_unreadable(const std::filesystem::path& path, std::string_view bytes);
+    static std::filesystem::path unreadable_name(const std::filesystem::path& path, int n);
+    bool keep_unreadable(const std::filesystem::path& path, std::string_view bytes);
+    bool move_unreadable(const std::filesystem::path& path, const std::string& why);
+    void keep_or_block(const std::filesystem::path& path, bool kept);
+    // Whether a file that could be neither loaded nor kept is still in a save's way.
+    bool blocked();
     const std::vector<SkinPrice>& skins() const;
     void roll_quests();
     int64_t quest_have(const QuestDef& q) const;
@@ -234,6 +248,8 @@ private:
     const Clock& clock_;
     std::filesystem::path skin_list_path_;
     FileWriter writer_;
+    FileReader reader_;
+    std::vector<std::filesystem::path> blocked_;
     double queue_left_ = -1.0;
     Rng rng_;
     mutable bool skins_loaded_ = false;

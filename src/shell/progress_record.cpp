@@ -5,6 +5,7 @@
 #include <limits>
 #include <optional>
 
+#include "engine/core/log.hpp"
 #include "screens/catalog.hpp"
 
 namespace pz {
@@ -87,6 +88,39 @@ void read_marks(const Json& obj, std::string_view key, std::set<std::string>& ou
     out.clear();
     for (auto it = v->begin(); it != v->end(); ++it)
         if (short_key(it.key()) && it.value().is_boolean() && it.value().get<bool>()) out.insert(it.key());
+}
+
+// Whether a key is "level:index" of a story level and a piece index, in the
+// plain decimal form the game writes.
+bool is_pick_key(std::string_view k) {
+    size_t colon = k.find(':');
+    if (colon == std::string_view::npos) return false;
+    auto number = [](std::string_view t, int lo, int hi) {
+        if (t.empty() || t.size() > 4 || (t.size() > 1 && t[0] == '0')) return false;
+        int v = 0;
+        for (char c : t) {
+            if (c < '0' || c > '9') return false;
+            v = v * 10 + (c - '0');
+        }
+        return v >= lo && v <= hi;
+    };
+    return number(k.substr(0, colon), 1, STORY_LEVELS) && number(k.substr(colon + 1), 0, MAX_PICK_INDEX);
+}
+
+// Taken coins and pieces: only real keys marked true. Anything else would be
+// rewritten by every save for ever.
+void read_picks(const Json& obj, std::string_view key, std::set<std::string>& out) {
+    const Json* v = member(obj, key);
+    if (!v || !v->is_object()) return;
+    out.clear();
+    size_t dropped = 0;
+    for (auto it = v->begin(); it != v->end(); ++it) {
+        if (is_pick_key(it.key()) && it.value().is_boolean() && it.value().get<bool>())
+            out.insert(it.key());
+        else
+            ++dropped;
+    }
+    if (dropped > 0) log::warn(strf("progress: dropped %zu malformed entries of %s", dropped, std::string(key).c_str()));
 }
 
 void read_level_times(const Json& obj, std::string_view key, std::map<std::string, double>& out) {
@@ -361,7 +395,7 @@ ProgressRecord from_json(const Json& obj) {
         for (auto it = v->begin(); it != v->end(); ++it)
             if (auto i = int_of(it.value()); i && is_level_key(it.key())) r.stars[it.key()] = static_cast<int>(std::clamp<int64_t>(*i, 0, 3));
     }
-    read_marks(obj, "picked", r.picked);
+    read_picks(obj, "picked", r.picked);
     read_int(obj, "deaths", r.deaths);
     read_int(obj, "completed", r.completed);
     read_level_times(obj, "best_times", r.best_times);
@@ -394,7 +428,7 @@ ProgressRecord from_json(const Json& obj) {
     read_ids(obj, "quest_claimed", r.quest_claimed);
     read_text(obj, "ad_day", r.ad_day, MAX_ID_BYTES);
     read_int(obj, "ad_count", r.ad_count);
-    read_marks(obj, "token_picked", r.token_picked);
+    read_picks(obj, "token_picked", r.token_picked);
     read_text(obj, "level_token_day", r.level_token_day, MAX_ID_BYTES);
     read_int(obj, "level_token_count", r.level_token_count);
     read_text(obj, "gift_day", r.gift_day, MAX_ID_BYTES);

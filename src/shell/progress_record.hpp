@@ -126,6 +126,8 @@ constexpr size_t MAX_NAME_CODE_POINTS = 24;
 // Balances and counters stay far below where sums of them could overflow.
 constexpr int64_t MAX_COUNT = 1'000'000'000'000;
 constexpr int MAX_ACH_TIERS = 3;
+// Coins and bonus pieces of a level are numbered 0 .. this.
+constexpr int MAX_PICK_INDEX = 4095;
 // Skin ids of version 1 records, by their old index 0 .. 7.
 constexpr int OLD_SKINS[8] = {0, 1, 3, 15, 5, 16, 14, 9};
 // Always owned, appended in this order where missing.

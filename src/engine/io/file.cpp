@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <system_error>
 
 namespace pz::io {
@@ -132,6 +133,16 @@ bool copy_file(const fs::path& from, const fs::path& to) {
 
 bool rename_file(const fs::path& from, const fs::path& to) {
     if (::rename(from.c_str(), to.c_str()) != 0) return false;
+    return sync_dir_of(to);
+}
+
+bool move_new(const fs::path& from, const fs::path& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
+        // File systems without the flag: look first, then rename.
+        if (errno != EINVAL && errno != ENOSYS) return false;
+        std::error_code ec;
+        if (fs::exists(fs::symlink_status(to, ec)) || ::rename(from.c_str(), to.c_str()) != 0) return false;
+    }
     return sync_dir_of(to);
 }
 

@@ -22,6 +22,9 @@ bool write_file_synced(const fs::path& path, std::string_view bytes);
 bool copy_file(const fs::path& from, const fs::path& to);
 // Renames atomically on the same file system (and syncs the folder).
 bool rename_file(const fs::path& from, const fs::path& to);
+// Renames a file to a name nothing has yet (never replacing what is there),
+// and syncs the folder; false when the name is taken or the rename fails.
+bool move_new(const fs::path& from, const fs::path& to);
 // True when nothing is left at the path (also when nothing was there).
 bool remove_file(const fs::path& path);
 // Whether a regular file (a folder is not one) is at the path.

@@ -80,6 +80,20 @@ TEST_F(FilesTest, RemoveExistsAndMakeDirs) {
     EXPECT_FALSE(make_dirs(p / "under-a-file")) << "a file in the way";
 }
 
+TEST_F(FilesTest, MoveNewNeverReplacesWhatIsThere) {
+    ASSERT_TRUE(write_file_synced(dir / "a", "a"));
+    ASSERT_TRUE(write_file_synced(dir / "taken", "taken"));
+    EXPECT_FALSE(move_new(dir / "a", dir / "taken"));
+    EXPECT_EQ(read_file(dir / "taken"), "taken");
+    EXPECT_EQ(read_file(dir / "a"), "a");
+    ASSERT_TRUE(make_dirs(dir / "folder"));
+    EXPECT_FALSE(move_new(dir / "a", dir / "folder"));
+    EXPECT_TRUE(move_new(dir / "a", dir / "free"));
+    EXPECT_EQ(read_file(dir / "free"), "a");
+    EXPECT_FALSE(fs::exists(dir / "a"));
+    EXPECT_FALSE(move_new(dir / "missing", dir / "other"));
+}
+
 // The save sequence a store uses: new contents to a synced temporary file, the
 // old file kept as a backup, then the temporary renamed over the main file.
 TEST_F(FilesTest, SaveSequenceKeepsBackupAndLeavesNoTemporary) {
