@@ -1,4 +1,5 @@
 // The program: the app's main loop with the game hub as the root of its tree.
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -6,6 +7,7 @@
 #include "engine/audio/audio_server.hpp"
 #include "engine/backend/app.hpp"
 #include "engine/backend/backend.hpp"
+#include "engine/backend/stop_signal.hpp"
 #include "engine/canvas/viewport.hpp"
 #include "engine/core/scene_tree.hpp"
 #include "shell/game_host.hpp"
@@ -38,9 +40,19 @@ private:
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     pz::LaunchOptions launch = pz::parse_launch(args);
+    // The player's game and the test host are nothing without a screen; the
+    // server and the automated modes run headless on purpose.
+    const bool needs_screen = launch.mode == pz::LaunchMode::Game || launch.mode == pz::LaunchMode::TestHost;
     pz::App app(argc, argv);
+    if (needs_screen && app.backend().is_headless()) {
+        std::fprintf(stderr, "No display: the game needs a screen (use --server for the headless race server).\n");
+        return 1;
+    }
     AppHost host(app);
     auto game = std::make_unique<pz::Game>(host, std::move(launch));
+    pz::Game* hub = game.get();
     app.tree().root()->add_child(std::move(game));
+    pz::stop_signal::install();
+    app.set_stop_handler([hub](int) { hub->shutdown(0); });
     return app.run();
 }

@@ -31,6 +31,20 @@ namespace {
 
 bool starts_with(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
 
+// A refused value as the warning echoes it: at most 64 characters, so that a
+// huge argument cannot flood the log.
+std::string shown(std::string_view s) {
+    constexpr size_t MAX_SHOWN = 64;
+    size_t chars = 0, i = 0;
+    while (i < s.size() && chars < MAX_SHOWN) {
+        ++i;
+        // The rest of a UTF-8 sequence (at most three bytes, whatever the text says).
+        for (int k = 0; k < 3 && i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80; ++k) ++i;
+        ++chars;
+    }
+    return i < s.size() ? std::string(s.substr(0, i)) + "..." : std::string(s);
+}
+
 std::vector<std::string> split(std::string_view s, char sep) {
     std::vector<std::string> out;
     size_t start = 0;
@@ -74,7 +88,7 @@ void parse_bot_list(LaunchOptions& o, const std::string& list, int level_count) 
         if (part.empty()) continue;
         auto n = whole_number(part);
         if (!n || *n < 1 || *n > level_count) {
-            log::warn(strf("--bot: dropped \"%s\" (not a level number from 1 to %d)", part.c_str(), level_count));
+            log::warn(strf("--bot: dropped \"%s\" (not a level number from 1 to %d)", shown(part).c_str(), level_count));
             continue;
         }
         o.bot_levels.push_back(static_cast<int>(*n - 1));
@@ -89,7 +103,7 @@ void parse_wear(LaunchOptions& o, const std::string& value) {
         std::string slot = colon == std::string::npos ? pair : pair.substr(0, colon);
         std::string item = colon == std::string::npos ? "" : pair.substr(colon + 1);
         if (!Catalog::has_item(slot, item)) {
-            log::warn(strf("--wear: dropped \"%s\" (no such slot and item)", pair.c_str()));
+            log::warn(strf("--wear: dropped \"%s\" (no such slot and item)", shown(pair).c_str()));
             continue;
         }
         CaptureStep step;
@@ -121,7 +135,7 @@ LaunchOptions parse_launch(const std::vector<std::string>& args, int level_count
             for (const std::string& name : split(std::string_view(a).substr(8), ',')) {
                 if (name.empty()) continue;
                 if (!valid_shot_name(name)) {
-                    log::warn(strf("--shots: dropped \"%s\" (names are a-z, 0-9 and _)", name.c_str()));
+                    log::warn(strf("--shots: dropped \"%s\" (names are a-z, 0-9 and _)", shown(name).c_str()));
                     continue;
                 }
                 o.shots.push_back(name);
@@ -136,13 +150,13 @@ LaunchOptions parse_launch(const std::vector<std::string>& args, int level_count
                 else v[i] = *n;
             }
             if (ok) o.inset = v;
-            else log::warn(strf("--inset: dropped \"%s\" (four numbers: left, top, right, bottom)", a.c_str() + 8));
+            else log::warn(strf("--inset: dropped \"%s\" (four numbers: left, top, right, bottom)", shown(a.substr(8)).c_str()));
         } else if (starts_with(a, "--wear=")) {
             parse_wear(o, a.substr(7));
         } else if (starts_with(a, "--stars=")) {
             auto n = whole_number(a.substr(8));
             if (!n) {
-                log::warn(strf("--stars: dropped \"%s\" (a whole number)", a.c_str() + 8));
+                log::warn(strf("--stars: dropped \"%s\" (a whole number)", shown(a.substr(8)).c_str()));
                 continue;
             }
             CaptureStep step;

@@ -323,6 +323,13 @@ void Game::sound(const std::string& name) {
 
 double Game::now() const { return tree() ? tree()->time() - std::max(0.0, started_at_) : 0.0; }
 
+void Game::shutdown(int code) {
+    if (quitting_) return;
+    // The race server keeps no progress of its own.
+    if (launch.mode != LaunchMode::Server) store.flush_pending_save();
+    quit_clean(code);
+}
+
 void Game::quit_clean(int code) {
     if (quitting_) return;
     quitting_ = true;

@@ -230,6 +230,10 @@ public:
     void sound(const std::string& name);
     // Releases audio, waits 1 s, ends the program with `code`.
     void quit_clean(int code = 0);
+    // The ordinary end of the program: a queued save is written now (the one
+    // place the last save reaches the disk), then quit_clean. The quit
+    // confirmation and the system's stop signals both end here.
+    void shutdown(int code = 0);
     bool quitting() const { return quitting_; }
     // The save queue, as the hub offers it to components.
     void queue_save() { store.queue_save(); }

@@ -216,8 +216,9 @@ void Game::cancel_quit() {
 }
 
 void Game::confirm_quit() {
-    store.save_progress();
-    quit_clean(0);
+    // Everything is saved on a quit the player asked for, queued or not.
+    store.queue_save();
+    shutdown(0);
 }
 
 // ---- the splash warm-up ---------------------------------------------------------------------------------

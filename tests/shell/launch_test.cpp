@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../engine/io/log_capture.hpp"
 #include "screens/catalog.hpp"
 
 namespace pz {
@@ -83,6 +84,27 @@ TEST(Launch, WearAndStarsKeepArgumentOrderAndDropUnknownPairs) {
     EXPECT_EQ(o.capture_steps[2].item, "stars");
     // A capture run never writes the player's file.
     EXPECT_EQ(o.save_file, CAPTURE_PROGRESS_FILE);
+}
+
+TEST(Launch, RefusedValuesAreEchoedAtMost64Characters) {
+    const std::string huge(128 * 1024, 'X');
+    const std::string args[] = {"--wear=" + huge, "--bot=" + huge, "--shots=" + huge, "--inset=" + huge,
+                                "--stars=" + huge, "--wear=\xC3" + std::string(100000, '\xA9')};
+    for (const std::string& a : args) {
+        SCOPED_TRACE(a.substr(0, 10));
+        test::LogCapture log;
+        parse_launch({a}, 30);
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_LT(log.lines[0].size(), 64u * 4 + 80) << log.lines[0].substr(0, 200);
+    }
+    // Short values are echoed whole, and a cut never splits a character.
+    test::LogCapture log;
+    parse_launch({"--wear=" + std::string(70, 'a') + "\xC3\xA9" + "bbb"}, 30);
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_NE(log.lines[0].find("\"" + std::string(64, 'a') + "...\""), std::string::npos) << log.lines[0];
+    log.lines.clear();
+    parse_launch({"--wear=" + std::string(63, 'a') + "\xC3\xA9" + "b"}, 30);
+    EXPECT_NE(log.lines.at(0).find(std::string(63, 'a') + "\xC3\xA9...\""), std::string::npos) << log.lines[0];
 }
 
 TEST(Launch, InsetNeedsFourNumbers) {

@@ -1,17 +1,49 @@
 #!/usr/bin/env bash
 # Starts the real program the way a player or a server operator would.
-#   program_test.sh server PROGRAM   : --server with no display stays up (3 s) and writes nothing
+#   program_test.sh server PROGRAM   : --server with no display stays up (3 s), writes nothing and
+#                                      ends with status 0 on SIGTERM
+#   program_test.sh nodisplay PROGRAM: the game with no display says so and exits 1 within 2 s
 #   program_test.sh capture PROGRAM  : --capture-menu writes menu.png and exits 0
 set -u
 mode="$1"; prog="$2"
 data="${XDG_DATA_HOME:?}/pipolozan"
 case "$mode" in
   server)
-    env -u DISPLAY timeout 3 "$prog" --server
+    env -u DISPLAY "$prog" --server &
+    pid=$!
+    sleep 3
+    if ! kill -0 $pid 2>/dev/null; then wait $pid; echo "the server ended by itself (status $?)"; exit 1; fi
+    kill -TERM $pid
+    # The stop is read on the next frame and the program quits a second later.
+    for _ in $(seq 50); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+    if kill -0 $pid 2>/dev/null; then kill -KILL $pid; echo "the server did not end on SIGTERM"; exit 1; fi
+    wait $pid
     rc=$?
-    if [ $rc -ne 124 ]; then echo "the server ended by itself (status $rc)"; exit 1; fi
+    if [ $rc -ne 0 ]; then echo "the server ended with status $rc on SIGTERM"; exit 1; fi
     if [ -n "$(ls -A "$data" 2>/dev/null)" ]; then echo "the server wrote into the data folder:"; ls -la "$data"; exit 1; fi
-    echo "server stayed up and wrote nothing"
+    echo "server stayed up, wrote nothing and ended with 0 on SIGTERM"
+    ;;
+  nodisplay)
+    for display in unset ":987"; do
+      start=$(date +%s%N)
+      if [ $display = unset ]; then
+        out="$(env -u DISPLAY timeout 10 "$prog" 2>&1)"
+      else
+        out="$(DISPLAY=$display timeout 10 "$prog" 2>&1)"
+      fi
+      rc=$?
+      ms=$(( ($(date +%s%N) - start) / 1000000 ))
+      if [ $rc -ne 1 ]; then echo "DISPLAY $display: status $rc, not 1"; exit 1; fi
+      if ! grep -qF "No display: the game needs a screen (use --server for the headless race server)." <<<"$out"; then
+        echo "DISPLAY $display: no message; it said: $out"; exit 1
+      fi
+      if [ $ms -gt 2000 ]; then echo "DISPLAY $display: took $ms ms"; exit 1; fi
+    done
+    # The test host needs a screen as well.
+    env -u DISPLAY timeout 10 "$prog" --test-host >/dev/null 2>&1
+    rc=$?
+    if [ $rc -ne 1 ]; then echo "--test-host without a display: status $rc, not 1"; exit 1; fi
+    echo "no display: message and status 1"
     ;;
   capture)
     out="$(mktemp -d)"

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "engine/backend/stop_signal.hpp"
 #include "engine/core/clock.hpp"
 #include "engine/core/scene_tree.hpp"
 #include "engine/input/input.hpp"
@@ -38,6 +39,12 @@ bool App::has_arg(const std::string& arg) const { return std::find(args_.begin()
 
 void App::frame() {
     Clock& clock = tree_->clock();
+    if (int sig = stop_signal::take()) {
+        if (stop_handler_)
+            stop_handler_(sig);
+        else
+            quit(0);
+    }
     backend_->poll_events();
     int64_t now = clock.monotonic_ms();
     // The first frame and long stalls (a debugger, a dragged window) count as one short frame.

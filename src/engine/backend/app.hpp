@@ -3,7 +3,9 @@
 // --server or without a display), then runs frames with the real time since
 // the last one, capped at a frame rate, until quit(code). A window close is
 // delivered to the tree as a notification (Input's close_requested); the
-// loop never ends by itself.
+// loop never ends by itself. A stop signal noted by stop_signal goes to the
+// stop handler at the start of a frame (without one the loop quits with 0).
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,6 +44,8 @@ public:
     void frame();
     void quit(int code = 0);
     bool quitting() const { return quit_; }
+    // Called on the main loop with the signal number of a stop request.
+    void set_stop_handler(std::function<void(int)> handler) { stop_handler_ = std::move(handler); }
 
 private:
     void init(AppOptions options, Clock* clock);
@@ -52,6 +56,7 @@ private:
     int64_t last_ms_ = -1;
     bool quit_ = false;
     int code_ = 0;
+    std::function<void(int)> stop_handler_;
 };
 
 }  // namespace pz

@@ -101,6 +101,13 @@ struct SfmlBackend::Impl {
         sf::VideoMode mode = fullscreen ? sf::VideoMode::getDesktopMode()
                                         : sf::VideoMode(unsigned(std::max(1, options.width)), unsigned(std::max(1, options.height)));
         window.create(mode, options.title, style, settings());
+        if (!fullscreen && window.isOpen()) {
+            // Centred on the screen from its own size: without a window manager
+            // nobody else places the window, and it would hang off the edge.
+            sf::VideoMode screen = sf::VideoMode::getDesktopMode();
+            window.setPosition({std::max(0, (int(screen.width) - int(mode.width)) / 2),
+                                std::max(0, (int(screen.height) - int(mode.height)) / 2)});
+        }
         window.setVerticalSyncEnabled(options.vsync);
         window.setKeyRepeatEnabled(true);
         window.setActive(true);

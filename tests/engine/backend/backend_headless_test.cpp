@@ -1,11 +1,13 @@
 // The headless backend and the main loop: no window, no GL, every rule kept.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 
 #include "engine/backend/app.hpp"
 #include "engine/backend/headless_backend.hpp"
 #include "engine/backend/platform.hpp"
+#include "engine/backend/stop_signal.hpp"
 #include "engine/canvas/canvas_item.hpp"
 #include "engine/core/scene_tree.hpp"
 #include "engine/input/input.hpp"
@@ -99,6 +101,39 @@ TEST(App, RunsUntilQuitAndDeliversWindowNotifications) {
     EXPECT_EQ(focus, (std::vector<bool>{false, true}));
     EXPECT_EQ(l->kinds, (std::vector<InputEventKind>{InputEventKind::CloseRequest, InputEventKind::FocusLost,
                                                     InputEventKind::FocusGained}));
+}
+
+TEST(App, AStopSignalReachesTheHandlerOnTheLoopOrQuitsWithZero) {
+    stop_signal::install();
+    AppOptions o;
+    o.headless = true;
+    o.max_fps = 0;
+    {
+        // A real signal: the handler only notes it; the next frame hands it over.
+        App app(o);
+        std::vector<int> seen;
+        app.set_stop_handler([&](int sig) {
+            seen.push_back(sig);
+            app.quit(0);
+        });
+        int frames = 0;
+        app.tree().frame_drawn.connect([&] {
+            if (++frames == 3) ::raise(SIGTERM);
+        });
+        EXPECT_EQ(app.run(), 0);
+        EXPECT_EQ(seen, (std::vector<int>{SIGTERM}));
+        EXPECT_EQ(frames, 4);  // read at the start of the next frame, which still runs whole
+    }
+    {
+        App app(o);
+        int frames = 0;
+        app.tree().frame_drawn.connect([&] {
+            if (++frames == 2) stop_signal::raise_note(SIGHUP);
+        });
+        EXPECT_EQ(app.run(), 0);
+        EXPECT_EQ(frames, 3);
+    }
+    EXPECT_EQ(stop_signal::take(), 0);
 }
 
 TEST(App, CapsTheFrameRate) {
