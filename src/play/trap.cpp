@@ -49,6 +49,9 @@ void Trap::configure(const Json& data, Game* owner) {
     rule = rule_for(kind);
     origin = {json_num(info, "x"), json_num(info, "y")};
     size = {json_num(info, "w", 64.0), json_num(info, "h", 32.0)};
+    // A side of no length would make a trap nobody can meet: the default size then.
+    if (!(size.x > 0)) size.x = 64.0;
+    if (!(size.y > 0)) size.y = 32.0;
     set_position(origin);
     hp = BOSS_HP;
 }

@@ -41,6 +41,15 @@ private:
     int reads_ = 0;
 };
 
+// The sane range of a level record: coordinates within ±MAX_COORD, sizes and
+// the width up to MAX_SIZE.
+constexpr double LEVEL_MAX_COORD = 1'000'000.0;
+constexpr double LEVEL_MAX_SIZE = 100'000.0;
+// Clamps every coordinate and size of a record into the sane range (a size of
+// 0 or less is left to each object's own rule), with one log line naming
+// `label` when anything changed. Returns how many values were clamped.
+int clamp_level_record(Json& record, const std::string& label);
+
 // A record's world, clamped to 0..4 (every per-world table indexes by it), logged when out of range.
 int record_world(const Json& record);
 

@@ -10,6 +10,8 @@
 #include "engine/loader/loader.hpp"
 #include "interface/interface.hpp"
 #include "play/endless_gen.hpp"
+#include "play/player.hpp"
+#include "play/trap.hpp"
 #include "shell/asset_depot.hpp"
 #include "shell/audio_director.hpp"
 #include "shell/game_fixture.hpp"
@@ -102,6 +104,43 @@ TEST(LevelCatalog, UnreadableFilesAreNotCachedAndWorldsAreClamped) {
     EXPECT_EQ(json_int(*r, "world"), 0);
     cat.get_level(2);
     EXPECT_EQ(logs.count("03.json: world -2"), 1);
+}
+
+TEST(LevelCatalog, HugeFiniteValuesAreClampedWithOneLineARecord) {
+    DataRoot data;
+    Json far = testing::small_level();
+    far["spawn"] = {1e308, 560};
+    far["finish"] = {1e308, -1e308};
+    far["width"] = 1e308;
+    far["platforms"].push_back({-1e308, 100, 1e308, 1e300});
+    far["traps"].push_back({{"kind", "moving_saw"}, {"x", 1e308}, {"y", 1e308}, {"w", 1e308}, {"end_x", -1e308}});
+    // A size of 0 or less is each object's own affair: a trap's default size.
+    far["traps"].push_back({{"kind", "hidden_spike"}, {"x", 10}, {"y", 20}, {"w", 0}, {"h", -5}});
+    data.set_levels(Json::array({far, testing::small_level()}));
+
+    LogCapture logs;
+    GameRig rig({"--test-host"});
+    Game& g = *rig.game;
+    g.start_level(0);
+    ASSERT_TRUE(g.playing);
+    const Json& r = *g.current;
+    EXPECT_EQ(r["spawn"], Json({1e6, 560}));
+    EXPECT_EQ(r["finish"], Json({1e6, -1e6}));
+    EXPECT_EQ(json_num(r, "width"), 1e5);
+    EXPECT_EQ(r["platforms"][2], Json({-1e6, 100, 1e5, 1e5}));
+    EXPECT_EQ(g.player->position().x, 1e6);
+    std::vector<Trap*> traps;
+    for (const auto& c : g.world->children())
+        if (auto* t = dynamic_cast<Trap*>(c.get())) traps.push_back(t);
+    ASSERT_GE(traps.size(), 3u);
+    EXPECT_EQ(traps[1]->origin, Vec2(1e6, 1e6));
+    EXPECT_EQ(traps[1]->size.x, 1e5);
+    EXPECT_EQ(json_num(traps[1]->info, "end_x"), -1e6);
+    EXPECT_EQ(traps[2]->size, Vec2(64, 32));
+    EXPECT_EQ(logs.count("01.json: 11 values beyond the sane range"), 1);
+    // A sane record is left alone, and says nothing.
+    g.start_level(1);
+    EXPECT_EQ(logs.count("beyond the sane range"), 1);
 }
 
 // ---- the hub's level bands --------------------------------------------------------------------------

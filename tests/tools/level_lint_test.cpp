@@ -79,6 +79,11 @@ TEST(LevelLint, EachRuleRejectsItsFixture) {
         {"reach_extended", 0, "", "reach-extended", "finish [4862, 560]"},
         {"route_jump", 0, "", "reach", "falls short after its head meets [540, 480, 100, 20]"},
         {"form", 0, "", "form", "platform 3 is not [x, y, w, h]"},
+        {"coordinate_range", 0, "", "coordinate-range", "spawn x 1e+308 lies beyond ±1000000"},
+        {"coordinate_range", 0, "", "coordinate-range", "trap 0 `x` 1e+308 lies beyond"},
+        {"size_range", 0, "", "size-range", "platform 1 w 250000 is larger than 100000"},
+        {"width_negative", 0, "", "width", "width -5 is negative"},
+        {"width_short", 0, "", "width", "width 1000.5 ends before the finish at x 1400"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fixture);
@@ -104,6 +109,14 @@ TEST(LevelLint, CleanLevelPassesAndPickupsOnlyWarn) {
     EXPECT_EQ(r.status, 0);
     ASSERT_EQ(findings(r).size(), 1u);
     EXPECT_NE(findings(r)[0].find("warning [pickup]: coin 2 at [900, 200] is out of reach"), std::string::npos);
+}
+
+TEST(LevelLint, PastTheStoryLevelsTheWorldNamedIsStillOneOfTheFive) {
+    const LintRun r = lint("--level " + fixtures() + "ok.json --index 100");
+    EXPECT_EQ(r.status, 1);
+    bool said = false;
+    for (const std::string& l : findings(r)) said = said || l.find("[world]: world 0 should be 4 (") != std::string::npos;
+    EXPECT_TRUE(said);
 }
 
 TEST(LevelLint, DataFolderIndexAndMissingFiles) {

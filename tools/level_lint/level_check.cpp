@@ -32,10 +32,19 @@ bool among(const std::array<std::string_view, N>& list, std::string_view v) {
     return std::find(list.begin(), list.end(), v) != list.end();
 }
 
+// Numbers as a reader wants them: whole numbers plain, others to two places
+// without trailing zeros, and huge ones short ("1e+308").
 std::string fmt_num(double v) {
-    if (std::round(v) == v && std::abs(v) < 1e15) return std::to_string(static_cast<long long>(v));
-    return strf("%.2f", v);
+    if (std::abs(v) >= 1e15) return strf("%.3g", v);
+    if (std::round(v) == v) return std::to_string(static_cast<long long>(v));
+    std::string s = strf("%.2f", v);
+    while (s.back() == '0') s.pop_back();
+    if (s.back() == '.') s.pop_back();
+    return s;
 }
+
+// The sane range the game clamps a record to (its loader logs what it changes).
+constexpr double MAX_COORD = 1'000'000.0, MAX_SIZE = 100'000.0;
 
 std::string fmt_point(double x, double y) { return "[" + fmt_num(x) + ", " + fmt_num(y) + "]"; }
 
@@ -202,6 +211,73 @@ bool check_form(const Json& rec, Ctx& c) {
                     c.error(RULE_FORM, "coin_meta key \"" + k + "\" names no coin"), ok = false;
             }
         }
+    }
+    return ok;
+}
+
+// Values beyond the sane range: the game would clamp them, so the level would
+// not be what its file says. Also the width, which must hold the finish.
+bool check_range(const Json& rec, Ctx& c) {
+    bool ok = true;
+    auto coord = [&](const std::string& what, const Json& v) {
+        if (v.is_number() && std::abs(v.get<double>()) > MAX_COORD) {
+            c.error(RULE_COORD_RANGE, what + " " + fmt_num(v.get<double>()) + " lies beyond ±1000000");
+            ok = false;
+        }
+    };
+    auto size = [&](const std::string& what, const Json& v) {
+        if (v.is_number() && v.get<double>() > MAX_SIZE) {
+            c.error(RULE_SIZE_RANGE, what + " " + fmt_num(v.get<double>()) + " is larger than 100000");
+            ok = false;
+        }
+    };
+    auto point = [&](const std::string& what, const Json& v) {
+        if (!v.is_array()) return;
+        for (size_t i = 0; i < std::min<size_t>(v.size(), 2); ++i) coord(what + (i == 0 ? " x" : " y"), v[i]);
+    };
+    for (const char* key : {"spawn", "finish", "checkpoint"})
+        if (rec.contains(key)) point(key, rec[key]);
+    for (const char* key : {"coins", "stars", "tokens"}) {
+        const Json& list = json_arr(rec, key);
+        for (size_t i = 0; i < list.size(); ++i) point(strf("%s %zu", key, i), list[i]);
+    }
+    const Json& plats = json_arr(rec, "platforms");
+    for (size_t i = 0; i < plats.size(); ++i) {
+        point(strf("platform %zu", i), plats[i]);
+        if (plats[i].is_array() && plats[i].size() >= 4) {
+            size(strf("platform %zu w", i), plats[i][2]);
+            size(strf("platform %zu h", i), plats[i][3]);
+        }
+    }
+    for (const char* key : {"traps", "encounters"}) {
+        const Json& list = json_arr(rec, key);
+        const char* one = std::string_view(key) == "traps" ? "trap" : "encounter";
+        for (size_t i = 0; i < list.size(); ++i) {
+            if (!list[i].is_object()) continue;
+            for (auto it = list[i].begin(); it != list[i].end(); ++it) {
+                const std::string& k = it.key();
+                if (k == "x" || k == "y" || k.ends_with("_x") || k.ends_with("_y"))
+                    coord(strf("%s %zu `%s`", one, i, k.c_str()), it.value());
+                else if (k == "w" || k == "h")
+                    size(strf("%s %zu `%s`", one, i, k.c_str()), it.value());
+            }
+        }
+    }
+    if (rec.contains("objective")) {
+        const Json& pts = json_arr(rec["objective"], "points");
+        for (size_t i = 0; i < pts.size(); ++i) point(strf("objective point %zu", i), pts[i]);
+    }
+    const double width = json_num(rec, "width");
+    double fx = 0, fy = 0;
+    if (width < 0) {
+        c.error(RULE_WIDTH, "width " + fmt_num(width) + " is negative");
+        ok = false;
+    } else if (width > MAX_SIZE) {
+        c.error(RULE_WIDTH, "width " + fmt_num(width) + " is larger than 100000");
+        ok = false;
+    } else if (read_point(json_arr(rec, "finish"), fx, fy) && std::abs(fx) <= MAX_COORD && width < fx) {
+        c.error(RULE_WIDTH, "width " + fmt_num(width) + " ends before the finish at x " + fmt_num(fx));
+        ok = false;
     }
     return ok;
 }
@@ -601,12 +677,17 @@ std::vector<Finding> check_level(const Json& record, int64_t index, const Json* 
     std::vector<Finding> out;
     Ctx c{out};
     if (!check_form(record, c)) return out;
+    // The other rules measure the level; on values out of range they would only say the same again.
+    if (!check_range(record, c)) return out;
 
     const int64_t id = json_int(record, "id", -1);
     if (id != index + 1) c.error(RULE_ID, strf("id %lld should be %lld (the level number)", (long long)id, (long long)(index + 1)));
     const int64_t world = json_int(record, "world", -1);
-    if (world != index / 6)
-        c.error(RULE_WORLD, strf("world %lld should be %lld (six levels a world)", (long long)world, (long long)(index / 6)));
+    // Past the story levels there is still only the last world to name.
+    const int64_t expected_world = std::min<int64_t>(index / 6, 4);
+    if (world != expected_world)
+        c.error(RULE_WORLD, strf("world %lld should be %lld (six levels a world, five worlds)", (long long)world,
+                                 (long long)expected_world));
     if (entry) {
         const int64_t ew = json_int(*entry, "world", -1);
         if (ew != world)
@@ -659,9 +740,9 @@ std::vector<FileFinding> check_data_dir(const std::filesystem::path& data_dir, s
             out.push_back({index_name, {true, RULE_FORM, strf("entry %zu needs a `name` and a whole `world`", i)}});
             continue;
         }
-        if (json_int(entry, "world") != static_cast<int64_t>(i / 6))
+        if (json_int(entry, "world") != static_cast<int64_t>(std::min<size_t>(i / 6, 4)))
             out.push_back({index_name, {true, RULE_WORLD, strf("entry %zu says world %lld; six levels a world make it %zu", i,
-                                                               (long long)json_int(entry, "world"), i / 6)}});
+                                                               (long long)json_int(entry, "world"), std::min<size_t>(i / 6, 4))}});
         std::optional<Json> rec = io::read_json_file(data_dir / file);
         if (!rec) {
             out.push_back({file, {true, RULE_FORM, "cannot read or parse " + file}});

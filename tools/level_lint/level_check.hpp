@@ -34,6 +34,9 @@ inline constexpr const char* RULE_STARS = "stars";
 inline constexpr const char* RULE_REACH = "reach";
 inline constexpr const char* RULE_REACH_EXTENDED = "reach-extended";
 inline constexpr const char* RULE_PICKUP = "pickup";
+inline constexpr const char* RULE_COORD_RANGE = "coordinate-range";
+inline constexpr const char* RULE_SIZE_RANGE = "size-range";
+inline constexpr const char* RULE_WIDTH = "width";
 
 // Jump model of the player body (run 320 px/s, jump 650 px/s, gravity 1700).
 struct Plat {
