@@ -53,7 +53,19 @@ function(pz_package_assets)
     COMMAND ${CMAKE_COMMAND} -E touch ${gameplay_stamp}
     DEPENDS ${gameplay_files}
     COMMENT "Packaging gameplay pictures")
-  add_custom_target(pz_assets ALL DEPENDS ${out}/nunito.ttf ${out}/lilitaone.ttf ${stamp} ${gameplay_stamp})
+  # The menus' pictures: currency icons and branding, SVG as they stand.
+  set(menu_stamps)
+  foreach(dir currency branding)
+    file(GLOB_RECURSE menu_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/${dir}/*)
+    set(menu_stamp ${CMAKE_BINARY_DIR}/${dir}_assets.stamp)
+    add_custom_command(OUTPUT ${menu_stamp}
+      COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/assets/${dir} ${CMAKE_BINARY_DIR}/assets/${dir}
+      COMMAND ${CMAKE_COMMAND} -E touch ${menu_stamp}
+      DEPENDS ${menu_files}
+      COMMENT "Packaging ${dir} pictures")
+    list(APPEND menu_stamps ${menu_stamp})
+  endforeach()
+  add_custom_target(pz_assets ALL DEPENDS ${out}/nunito.ttf ${out}/lilitaone.ttf ${stamp} ${gameplay_stamp} ${menu_stamps})
 endfunction()
 
 # pz_library(NAME SOURCES ... LIBS ...): a static library whose headers are

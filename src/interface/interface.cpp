@@ -14,6 +14,10 @@
 #include "engine/ui/containers.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/theme.hpp"
+#include "engine/io/image.hpp"
+#include "shell/progress_record.hpp"
+#include "screens/touch_scroll.hpp"
+#include <set>
 #include "interface/interface_look.hpp"
 #include "interface/loading_card.hpp"
 #include "play/backdrop.hpp"
@@ -31,14 +35,25 @@ Interface::Interface() : Control("Interface") {
     // Dialogs and the HUD keep working while anything pauses the tree.
     set_process_mode(ProcessMode::Always);
     set_process(true);
+    // The body font: the package ships Nunito's static 700 weight, which
+    // stands for the variable font's 650 (the static files have no axis).
     body_ = Font::default_font();
     display_ = Font::load(io::packaged("assets/fonts/lilitaone.ttf"));
     theme_ = std::make_shared<Theme>();
     theme_->default_font = body_;
     theme_->default_font_size = 20;
-    theme_->label_color = CREAM;
-    theme_->label_outline_color = NAVY_DEEP;
+    theme_->label_color = WHITE;
+    theme_->label_outline_color = PURE;
     set_theme(theme_);
+    Image knob = io::load_svg(io::packaged("assets/branding/slider_knob.svg"), 64, 64);
+    if (!knob.empty()) knob_ = Texture::from_image(std::move(knob));
+    // The page cache: the one child that outlives a teardown; it never processes.
+    auto* holder = add<Control>("PageCache");
+    holder->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
+    holder->set_mouse_filter(MouseFilter::Ignore);
+    holder->hide();
+    holder->set_process_mode(ProcessMode::Disabled);
+    page_cache = holder;
 }
 
 Interface::~Interface() = default;
@@ -47,6 +62,10 @@ void Interface::_enter_tree() {
     Control::_enter_tree();
     if (Viewport* vp = viewport())
         viewport_conn_ = vp->size_changed.connect(this, [this] { _request_rebuild(); });
+    if (game) {
+        if (game->launch.legacy_ui) ui_v126 = false;
+        if (game->launch.inset) safe_override = *game->launch.inset;
+    }
 }
 
 void Interface::_exit_tree() {
@@ -61,16 +80,20 @@ bool Interface::_motion() const { return !game || game->store.data.settings.moti
 Rect2 Interface::safe_rect() const {
     const Viewport* vp = viewport();
     if (!vp && game) vp = game->host.viewport();
-    Vec2 extent = vp ? vp->visible_size() : Vec2{Viewport::DESIGN_WIDTH, Viewport::DESIGN_HEIGHT};
-    if (safe_override) {
-        // Insets from a command line: never negative, never more than the screen.
-        auto in = *safe_override;
-        for (double& v : in) v = std::isfinite(v) ? std::max(0.0, v) : 0.0;
-        double w = std::max(0.0, extent.x - in[0] - in[2]);
-        double h = std::max(0.0, extent.y - in[1] - in[3]);
-        return {std::min(in[0], extent.x), std::min(in[1], extent.y), w, h};
-    }
-    return vp ? vp->safe_rect() : Rect2{{0, 0}, extent};
+    const Vec2 extent = vp ? vp->visible_size() : Vec2{Viewport::DESIGN_WIDTH, Viewport::DESIGN_HEIGHT};
+    // Insets from a command line: never negative or non-finite, never more
+    // than the screen, so no page is ever given a negative size.
+    std::array<double, 4> in = safe_override;
+    for (double& v : in) v = std::isfinite(v) ? std::clamp(v, 0.0, 1e6) : 0.0;
+    const bool overridden = in[0] != 0 || in[1] != 0 || in[2] != 0 || in[3] != 0;
+#ifdef __ANDROID__
+    if (!overridden && vp) return vp->safe_rect();
+#endif
+    if (!overridden) return {{0, 0}, extent};
+    const double left = std::min(in[0], extent.x), top = std::min(in[1], extent.y);
+    const double w = std::max(0.0, extent.x - left - in[2]);
+    const double h = std::max(0.0, extent.y - top - in[3]);
+    return {left, top, w, h};
 }
 
 std::optional<Rect2> Interface::control_rect(std::string_view action) const {
@@ -91,8 +114,7 @@ Control* Interface::ref(std::string_view name) const {
 }
 
 QvrIntro* Interface::intro() const {
-    if (!intro_host_.alive()) return nullptr;
-    return dynamic_cast<QvrIntro*>(intro_host_->find_child("QvrIntro", false));
+    return intro_node_.get();
 }
 
 namespace {
@@ -118,11 +140,18 @@ Button* first_button(const Node* n, std::string_view text) {
 
 }  // namespace
 
-Button* Interface::find_button(std::string_view text) const { return first_button(this, text); }
+Button* Interface::find_button(std::string_view text) const {
+    for (const auto& c : children()) {
+        if (c.get() == page_cache) continue;
+        if (Button* b = first_button(c.get(), text)) return b;
+    }
+    return nullptr;
+}
 
 std::vector<std::string> Interface::shown_texts() const {
     std::vector<std::string> out;
-    collect_texts(this, out);
+    for (const auto& c : children())
+        if (c.get() != page_cache) collect_texts(c.get(), out);
     return out;
 }
 
@@ -142,25 +171,78 @@ void Interface::_stash(std::unique_ptr<Node> node) {
     }
 }
 
+std::string Interface::_settings_key() const {
+    if (!game) return "";
+    const Rect2 r = safe_rect();
+    Json settings = record::settings_to_json(game->store.data.settings);
+    return strf("[P: (%g, %g), S: (%g, %g)]", r.position.x, r.position.y, r.size.x, r.size.y) + settings.dump() +
+           std::to_string(game->store.data.coins) + std::to_string(game->store.total_stars());
+}
+
+void Interface::_drop_settings_cache() {
+    if (settings_cache.stored && page_cache) {
+        while (page_cache->child_count() > 0) _stash(page_cache->remove_child(page_cache->child(-1)));
+    }
+    settings_cache = {};
+}
+
+void Interface::_stash_settings() {
+    _drop_settings_cache();
+    settings_cache.key = _settings_key();
+    settings_cache.safe = safe;
+    settings_cache.stack = NodeRef<VBoxContainer>(stack);
+    settings_cache.scrollers = scrollers;
+    settings_cache.stored = true;
+    for (int i = child_count() - 1; i >= 0; --i) {
+        Node* c = child(i);
+        if (c == page_cache) continue;
+        std::unique_ptr<Node> n = remove_child(c);
+        page_cache->add_child(std::move(n));
+        page_cache->move_child(page_cache->child(-1), 0);
+    }
+}
+
 void Interface::clear() {
-    loading_.reset();
-    intro_host_.reset();
+    // 1. The mounted hosts and the HUD's star pulse.
+    _loading_screen.reset();
+    journey.reset();
+    intro_node_.reset();
     ad_button_.reset();
     ad_note_.reset();
     exclaim_.reset();
     exclaim_text_.clear();
     star_pulse_index_ = -1;
     star_pulse_left_ = 0;
+    // 3. The lobby's ambience gives the backdrop back.
     if (game && game->backdrop && game->backdrop->lobby_overlay) {
         game->backdrop->lobby_overlay = false;
+        game->backdrop->queue_redraw();
         game->backdrop->set_color_mult(Color::white());
     }
+    // 4. An unfinished settings build stops at its next stage.
+    const bool settings_was_building = settings_building;
+    ++_settings_generation;
+    settings_building = false;
+    // 5. Scroll memory of the page being left.
+    for (const auto& s : scrollers)
+        if (TouchScroll* t = s.get()) scroll_positions[built_page] = std::round(t->scroll_vertical());
+    // 6. A finished settings page is kept for the next visit.
+    if (game && built_page == "settings" && game->page != "settings" && !invalidating && !settings_was_building &&
+        safe.alive())
+        _stash_settings();
+    // 7. The page's lists and refs.
     modal_kind.clear();
-    modal_roots_.clear();
+    modal_roots.clear();
+    previews.clear();
+    scrollers.clear();
     control_rects.clear();
     hud_refs.clear();
-    stack_ = nullptr;
-    while (child_count() > 0) _stash(remove_child(child(-1)));
+    stack = nullptr;
+    safe.reset();
+    // 8. Everything else the layer holds.
+    for (int i = child_count() - 1; i >= 0; --i)
+        if (child(i) != page_cache) _stash(remove_child(child(i)));
+    // 9. The hub's HUD labels are gone with the page.
     if (game) {
         game->hud_stats = nullptr;
         game->hint_text = nullptr;
@@ -170,85 +252,116 @@ void Interface::clear() {
 
 void Interface::_request_rebuild() {
     if (!game) return;
-    // The intro sizes itself; a rebuild would restart it.
-    if (built_page_ == "intro" && game->page == "intro" && intro_host_.alive()) {
+    // The intro scales itself; a rebuild would restart its clock and its cue.
+    if (built_page == "intro" && game->page == "intro" && intro_node_.alive()) {
         if (QvrIntro* q = intro(); q && viewport()) q->set_size(viewport()->visible_size());
         return;
     }
-    if (rebuild_scheduled_) return;
-    rebuild_scheduled_ = true;
+    if (rebuilding) return;
+    rebuilding = true;
+    invalidating = true;
+    _drop_settings_cache();
     call_deferred([this] {
-        if (!rebuild_scheduled_) return;
-        rebuild_scheduled_ = false;
+        if (!rebuilding) return;  // a direct rebuild came first
         rebuild();
     });
 }
 
-Control* Interface::_page_frame(bool veil) {
-    auto* page = add<Control>("Page");
-    page->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
-    page->set_mouse_filter(MouseFilter::Ignore);
+void Interface::_page_frame(bool veil) {
     if (veil) {
-        auto* wash = page->add<Panel>();
+        auto* wash = add<Panel>();
         wash->set_name("Veil");
         wash->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
         wash->set_panel_style(StyleBoxFlat(VEIL));
         wash->set_mouse_filter(MouseFilter::Ignore);
     }
-    const Rect2 safe = safe_rect();
-    const double side = std::max(48.0, (safe.size.x - 1560.0) / 2.0);
-    auto* margin = page->add<MarginContainer>();
+    const Rect2 area = safe_rect();
+    const double side = std::max(MIN_SIDE, (area.size.x - MAX_CONTENT) / 2.0);
+    auto* margin = add<MarginContainer>();
     margin->set_name("Safe");
     margin->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
     margin->set_mouse_filter(MouseFilter::Ignore);
-    const Vec2 full = viewport() ? viewport()->visible_size() : safe.end();
-    margin->set_margins(safe.left() + side, safe.top() + 36, full.x - safe.right() + side,
-                        full.y - safe.bottom() + 36);
-    content_width_ = std::max(0.0, safe.size.x - 2 * side);
-    stack_ = margin->add<VBoxContainer>(16);
-    stack_->set_name("Stack");
-    stack_->set_mouse_filter(MouseFilter::Ignore);
-    return page;
+    const Vec2 full = viewport() ? viewport()->visible_size() : area.end();
+    margin->set_margins(area.left() + side, area.top() + TOP_MARGIN, std::max(0.0, full.x - area.right()) + side,
+                        std::max(0.0, full.y - area.bottom()) + TOP_MARGIN);
+    content_width = std::max(0.0, area.size.x - 2 * side);
+    stack = margin->add<VBoxContainer>(16);
+    stack->set_name("Stack");
+    stack->set_mouse_filter(MouseFilter::Ignore);
+    safe = NodeRef<MarginContainer>(margin);
 }
 
-void Interface::rebuild() {
-    _route();
-    _fix_disabled(this);
+void Interface::rebuild() { _route(); }
+
+bool Interface::_restore_settings() {
+    if (settings_cache.empty()) return false;
+    if (invalidating || settings_cache.key != _settings_key() || !settings_cache.safe.alive()) {
+        _drop_settings_cache();
+        return false;
+    }
+    safe = settings_cache.safe;
+    stack = settings_cache.stack.get();
+    scrollers = settings_cache.scrollers;
+    while (page_cache->child_count() > 0) {
+        std::unique_ptr<Node> n = page_cache->remove_child(page_cache->child(0));
+        add_child(std::move(n));
+    }
+    move_child(page_cache, 0);
+    settings_cache = {};
+    if (safe.alive()) safe->set_alpha(1.0);
+    apply_preview_graphics();  // the graphics choice chips follow the settings in force
+    call_deferred([this] { _restore_scroll(); });
+    return true;
 }
 
 void Interface::_route() {
-    rebuild_scheduled_ = false;
-    tint_ = 0;
+    // 1.
+    rebuilding = false;
+    _tint = 0;
     if (!game) return;
+    // 2.
     clear();
     ++rebuilds_;
-    const std::string& page = game->page;
-    const bool changed = built_page_ != page;
-    built_page_ = page;
+    // 3.
+    const std::string page = game->page;
+    const bool changed = built_page != page;
+    built_page = page;
     // A purchase's message belongs to the page it was made on.
     if (changed) message.clear();
+    // 4.
+    if (page == "settings" && _restore_settings()) {
+        invalidating = false;
+        return;
+    }
+    _drop_settings_cache();
+    // 5.
+    invalidating = false;
 
     if (page == "intro") {
         _build_intro();
         return;
     }
     if (page == "splash" || page == "loading") {
-        _build_loading_screen(page == "loading");
+        if (page == "loading") _page_frame(true);
+        _mount_loading(page == "loading");
+        _end_of_frame_fixups();
         return;
     }
+    // 6.
+    if (ui_v126 && (page == "worlds" || page == "levels") && _mount_journey()) return;
+
+    // 7-9.
+    static const std::set<std::string, std::less<>> unveiled = {"menu", "game", "splash", "complete", "intro"};
     if (page == "game") {
         _build_hud();
+        // 11.
         if (game->exhausted) _out_of_lives();
         else if (game->paused) _pause_dialog();
+        _end_of_frame_fixups();
         return;
     }
-    if (page == "complete") {
-        _page_frame(false);
-        if (game->level_index >= Game::ENDLESS_BASE && !game->race_mode) _victory_special();
-        else _victory();
-        return;
-    }
-
+    _page_frame(!unveiled.count(page));
+    // 10. The router table.
     static const std::map<std::string, void (Interface::*)(), std::less<>> builders = {
         {"menu", &Interface::_build_menu},
         {"worlds", &Interface::_build_worlds},
@@ -265,35 +378,66 @@ void Interface::_route() {
         {"coop", &Interface::_build_coop},
         {"online", &Interface::_build_online},
     };
-    Control* frame = _page_frame(page != "menu");
-    auto it = builders.find(page);
-    if (it != builders.end()) (this->*(it->second))();
+    if (page == "complete") {
+        if (game->level_index >= Game::ENDLESS_BASE && !game->race_mode) _victory_special();
+        else _victory();
+    } else if (auto it = builders.find(page); it != builders.end()) {
+        (this->*(it->second))();
+    }
+    // 12.
+    _end_of_frame_fixups();
+    // 13. A new page fades in, child after child; the same page rebuilt
+    // (after a purchase or a setting) shows its result at once.
+    static const std::set<std::string, std::less<>> still = {"game", "intro", "splash", "loading"};
+    if (changed && !still.count(page) && _motion()) _entrance();
+}
 
-    // A new page fades in, child after child; the same page rebuilt (after a
-    // purchase or a setting) shows its result at once.
-    if (changed && _motion() && stack_) {
-        frame->set_alpha(0);
-        auto t = frame->create_tween();
-        t->tween_property<double>([f = NodeRef<Control>(frame)](double a) { if (f) f->set_alpha(a); }, 0.0, 1.0, 0.25)
+void Interface::_end_of_frame_fixups() {
+    if (fixups_scheduled_) return;
+    fixups_scheduled_ = true;
+    call_deferred([this] {
+        fixups_scheduled_ = false;
+        _restore_scroll();
+        _fix_disabled(this);
+    });
+}
+
+void Interface::_restore_scroll() {
+    if (!game) return;
+    auto it = scroll_positions.find(game->page);
+    const double v = it == scroll_positions.end() ? 0.0 : it->second;
+    for (const auto& s : scrollers)
+        if (TouchScroll* t = s.get()) {
+            t->set_scroll_vertical(v);
+            t->offset = t->scroll_vertical();
+        }
+}
+
+void Interface::_entrance() {
+    if (!safe.alive() || !stack) return;
+    MarginContainer* frame = safe.get();
+    frame->set_alpha(0);
+    auto t = frame->create_tween();
+    t->tween_property<double>([f = NodeRef<Control>(frame)](double a) { if (f) f->set_alpha(a); }, 0.0, 1.0, 0.25)
+        .set_trans(Trans::Cubic)
+        .set_ease(Ease::Out);
+    int n = 0;
+    for (Control* ctl : stack->child_controls()) {
+        if (!ctl->is_visible()) continue;
+        ctl->set_alpha(0);
+        auto ct = ctl->create_tween();
+        ct->tween_property<double>([r = NodeRef<Control>(ctl)](double a) { if (r) r->set_alpha(a); }, 0.0, 1.0, 0.24)
+            .set_delay(0.05 * n++)
             .set_trans(Trans::Cubic)
             .set_ease(Ease::Out);
-        int n = 0;
-        for (const auto& c : stack_->children()) {
-            auto* ctl = dynamic_cast<Control*>(c.get());
-            if (!ctl) continue;
-            ctl->set_alpha(0);
-            auto ct = ctl->create_tween();
-            ct->tween_property<double>([r = NodeRef<Control>(ctl)](double a) { if (r) r->set_alpha(a); }, 0.0, 1.0,
-                                       0.24)
-                .set_delay(0.05 * n++)
-                .set_trans(Trans::Cubic)
-                .set_ease(Ease::Out);
-        }
     }
 }
 
-void Interface::apply_preview_graphics() {
-    // Only the settings page shows graphics choices; it is rebuilt when they change.
+void Interface::_fix_disabled(Node* root) {
+    // Grey text on a disabled face reads better without its dark rim.
+    if (root == page_cache) return;
+    if (auto* b = dynamic_cast<Button*>(root); b && b->is_disabled()) b->set_outline_size(0);
+    for (const auto& c : root->children()) _fix_disabled(c.get());
 }
 
 // ---- modal frame -----------------------------------------------------------------------------------------
@@ -314,7 +458,7 @@ VBoxContainer* Interface::_modal(const std::string& title, const std::string& su
 
     auto* frame = centre->add<PanelContainer>();
     frame->set_name("ModalCard");
-    StyleBoxFlat face = card_style(CARD, CARD_BORDER, 26);
+    StyleBoxFlat face = card_style(INK, PURE, 26);
     face.set_content_margin(SIDE_LEFT, 34);
     face.set_content_margin(SIDE_RIGHT, 34);
     face.set_content_margin(SIDE_TOP, 26);
@@ -327,16 +471,16 @@ VBoxContainer* Interface::_modal(const std::string& title, const std::string& su
     column->set_name("ModalColumn");
     if (!title.empty()) {
         Label* t = title_label(title, column, 40);
-        t->set_font_color(PINK);
+        t->set_font_color(LIME);
         t->set_h_align(HAlign::Center);
         t->set_autowrap(true);
     }
     if (!subtitle.empty()) {
-        Label* s = label(subtitle, column, 19, true);
+        Label* s = label(subtitle, column, 19, WHITE, true);
         s->set_font_color(SOFT);
         s->set_h_align(HAlign::Center);
     }
-    modal_roots_ = {NodeRef<Node>(shade), NodeRef<Node>(centre)};
+    modal_roots = {NodeRef<Node>(shade), NodeRef<Node>(centre)};
 
     if (_motion()) {
         shade->set_alpha(0);
@@ -361,9 +505,9 @@ VBoxContainer* Interface::_modal(const std::string& title, const std::string& su
 }
 
 void Interface::_dismiss_modal() {
-    for (auto& r : modal_roots_)
+    for (auto& r : modal_roots)
         if (Node* n = r.get(); n && n->parent() == this) _stash(remove_child(n));
-    modal_roots_.clear();
+    modal_roots.clear();
     modal_kind.clear();
     ad_button_.reset();
     ad_note_.reset();
@@ -380,21 +524,6 @@ bool Interface::close_dialog() {
     // The pause, out-of-lives, victory and costume dialogs leave the request
     // to the hub, which acts on the page.
     return false;
-}
-
-// ---- per-frame step -----------------------------------------------------------------------------------------
-
-void Interface::_process(double dt) {
-    clock_ += dt;
-    if (!game) return;
-    if (LoadingCard* c = loading_.get()) c->update_progress(dt);
-    if (game->page == "game") _hud_step(dt);
-    // The still death word (motion off) has its own clock.
-    if (exclaim_.alive() && exclaim_->get_meta<double>("until", 1e9) <= clock_) {
-        _stash(remove_child(exclaim_.get()));
-        exclaim_.reset();
-        exclaim_text_.clear();
-    }
 }
 
 }  // namespace pz

@@ -5,7 +5,9 @@
 // action. The layer itself lets the pointer through; only its widgets take it.
 // One class over several files:
 //   interface.cpp          router, teardown, modal frame, per-frame step
-//   interface_kit.cpp      the look: labels, buttons, cards, plates, headers
+//   interface_kit.cpp      the widget kit: labels, buttons, cards, plates, headers, the scroll grid
+//   interface_previews.cpp live hero previews and the portrait queue
+//   interface_celebrate.cpp confetti, paw spinner and the celebration toast
 //   interface_startup.cpp  studio intro, title and level loading screens
 //   interface_hud.cpp      the in-level HUD and its touch pads
 //   interface_dialogs.cpp  pause, out of lives, victory, quit, tutorial, costume
@@ -21,17 +23,26 @@
 #include <vector>
 
 #include "engine/canvas/font.hpp"
+#include "engine/canvas/texture.hpp"
 #include "engine/core/signal.hpp"
 #include "engine/ui/control.hpp"
+#include "interface/interface_look.hpp"
 
 namespace pz {
 
+class AvatarFrame;
 class Button;
+class CosmeticPreview;
 class Game;
-class HudIcon;
+class GridContainer;
+class JourneyScreen;
+class MarginContainer;
+class PanelContainer;
+class ScrollContainer;
+class TouchScroll;
+class UiIcon;
 class Label;
 class LoadingCard;
-class PanelContainer;
 class QvrIntro;
 class BoxContainer;
 class VBoxContainer;
@@ -44,25 +55,90 @@ public:
     static constexpr double MOVE_PAD = 140.0, JUMP_PAD = 164.0, MIN_PAD_SCALE = 0.8;
     static constexpr double STAR_PULSE = 0.35;
     static constexpr double REVEAL_SECONDS = 0.30, REVEAL_SECONDS_STILL = 0.18;
+    static constexpr double MAX_CONTENT = 1560.0, MIN_SIDE = 48.0, TOP_MARGIN = 36.0;
+    static constexpr int MAX_PORTRAIT_JOBS = 2;
 
     Interface();
     ~Interface() override;
     Game* game = nullptr;  // set before it enters the tree
 
+    // ---- the layer (interface.cpp) -------------------------------------------------------
+    bool ui_v126 = true;          // the current generation; false after --legacy-ui
+    std::string built_page;       // the page of the last build
+    bool rebuilding = false;      // a coalesced rebuild waits for the end of the frame
+    bool invalidating = false;    // ... after a size change: the settings cache is neither kept nor reused
+    // Safe-area insets (left, top, right, bottom) that replace the device's; all 0: the device's.
+    std::array<double, 4> safe_override{0, 0, 0, 0};
+    NodeRef<class MarginContainer> safe;  // the page's safe margin
+    VBoxContainer* stack = nullptr;       // the page stack: builders add their widgets here
+    double content_width = 0;
+    std::map<std::string, NodeRef<Control>, std::less<>> hud_refs;
+    // The HUD's touch pads by action, in the order the hub tests them.
+    std::vector<std::pair<std::string, NodeRef<Control>>> control_rects;
+    std::vector<NodeRef<TouchScroll>> scrollers;
+    std::map<std::string, double, std::less<>> scroll_positions;
+    std::vector<NodeRef<CosmeticPreview>> previews;
+    std::string modal_kind;
+    std::vector<NodeRef<Node>> modal_roots;
+    Control* page_cache = nullptr;  // holds a stashed settings page; never processes
+    struct SettingsCache {
+        std::string key;
+        NodeRef<MarginContainer> safe;
+        NodeRef<VBoxContainer> stack;
+        std::vector<NodeRef<TouchScroll>> scrollers;
+        bool stored = false;
+        bool empty() const { return !stored; }
+    } settings_cache;
+    bool settings_building = false;
+    int _settings_generation = 0;
+    NodeRef<JourneyScreen> journey;
+    int _journey_focus = -1;
+    std::map<int, double> _journey_scroll;
+    NodeRef<LoadingCard> _loading_screen;
+    int _tint = 0;
+    double shown_coins = -1;
+    double clock = 0;
+    int _portrait_jobs = 0;
+    std::string message;  // shown by the shop pages
+    // How the journey screen is made; the stand-in's pages serve "worlds" and
+    // "levels" while none is set.
+    std::function<std::unique_ptr<JourneyScreen>()> journey_factory;
+
     // Frees the current page (and any dialog) and builds the one named by game->page.
     void rebuild();
-    // Removes every control and dialog and forgets the page's widgets.
+    // Page teardown without a build.
     void clear();
-    // The title or loading screen shows the hub's loading fields now.
-    void update_loading();
-    // A veil in the studio intro's colour over the title screen, fading out.
-    void reveal_startup_loading();
-    // Previews follow the graphics settings; this build has no hero previews
-    // yet, so only the settings page's choices are refreshed (by a rebuild).
-    void apply_preview_graphics();
+    void _request_rebuild();
+    // The safe area in the layer's coordinates.
+    Rect2 safe_rect() const;
+    std::string _settings_key() const;
+    void _restore_scroll();
+    void _fix_disabled(Node* root);
+    int rebuild_count() const { return rebuilds_; }
+    // The settings page calls this when its last stage is built.
+    void settings_finished() { settings_building = false; }
 
-    // Dialogs. `modal_kind` names the open one ("" when none).
-    std::string modal_kind;
+    // ---- start-up hosts (interface_startup.cpp) ------------------------------------------------
+    // The mounted loading host re-reads the hub's loading fields; its dots walk by `dt`.
+    void update_loading(double dt = 0);
+    void reveal_startup_loading();
+    QvrIntro* intro() const;
+
+    // ---- previews and portraits (interface_previews.cpp) -----------------------------------------
+    Control* preview(Node* parent, int id, bool large = false);
+    void _configure_preview_graphics(CosmeticPreview* stage);
+    void apply_preview_graphics();
+    void _bind_portrait(AvatarFrame* frame, int id);
+    // The portrait queue: at most two renders at a time; a request whose
+    // target is gone ends without one. `done` gets the portrait or null.
+    void _request_portrait(int id, NodeRef<Node> target, std::function<void(TexturePtr)> done = {});
+    TexturePtr _portrait_texture(int id) const;
+    void _on_portrait_rendered(int id);
+
+    // ---- celebration (interface_celebrate.cpp) ---------------------------------------------------------
+    void _celebrate(const std::string& title, const std::string& text);
+
+    // ---- dialogs --------------------------------------------------------------------------------------
     // Closes a closable dialog: the quit dialog is cancelled; a tutorial keeps
     // its dialog but takes the request. False when no such dialog is open
     // (also for the pause, out-of-lives and victory dialogs, which the hub
@@ -80,31 +156,16 @@ public:
     void refresh_ad_state(const std::string& note = "");
     void pulse_gameplay_star(int index);
 
-    std::string message;  // shown by the shop pages
-    // Safe-area insets (left, top, right, bottom) that replace the device's.
-    std::optional<std::array<double, 4>> safe_override;
-    // The safe area in viewport units.
-    Rect2 safe_rect() const;
-
-    // The HUD's touch pads by action, in the order the hub tests them
-    // ("left", "right", "jump"); empty outside the HUD.
-    std::vector<std::pair<std::string, NodeRef<Control>>> control_rects;
     // A pad's rectangle on screen (viewport units); none when there is no such pad.
     std::optional<Rect2> control_rect(std::string_view action) const;
     // The action of the first pad whose rectangle holds the point; "" on none.
     std::string pad_at(Vec2 point) const;
 
-    // Named live widgets of the current page ("play_now", "hint_panel", "heart0" ...).
-    std::map<std::string, NodeRef<Control>, std::less<>> hud_refs;
     Control* ref(std::string_view name) const;
     // The first visible, enabled button under the layer whose text is `text`.
     Button* find_button(std::string_view text) const;
     // Every text the layer shows now (labels and buttons), in tree order.
     std::vector<std::string> shown_texts() const;
-
-    QvrIntro* intro() const;
-    const std::string& built_page() const { return built_page_; }
-    int rebuild_count() const { return rebuilds_; }
     // The exclamation of the last game_over while it shows; "" otherwise.
     std::string exclamation() const;
 
@@ -112,41 +173,69 @@ public:
     void _exit_tree() override;
     void _process(double dt) override;
 
-    // ---- the look ---------------------------------------------------------------------
+    // ---- the kit (interface_kit.cpp) ------------------------------------------------------------------
+    using Action = std::function<void()>;
     const Font& body_font() const { return body_; }
     const Font& display_font() const { return display_; }
+    TexturePtr slider_knob() const { return knob_; }
+    StyleBoxFlat _style(Color color = look::INK, Color border = look::PURE, double radius = 20) const;
+    Label* label(const std::string& text, Node* parent, double font = 21, Color color = look::WHITE,
+                 bool wrap = false);
+    Label* title_label(const std::string& text, Node* parent, double size = 44);
+    VBoxContainer* panel(Node* parent, double gap = 12);
+    HBoxContainer* row(Node* parent, double gap = 14);
+    Control* spacer(Node* parent, bool expand_h = true, bool expand_v = true);
+    void _style_scroll(ScrollContainer* scroll);
+    Button* button(const std::string& text, Node* parent, Action callback, bool primary = false);
+    void _paint(Button* b, Color tint, bool primary = false, double radius = 14);
+    void _compact(Button* b, double height = 64);
+    void _selected_button(Button* b, bool selected);
+    Button* icon_button(const std::string& kind, Node* parent, Action callback, const std::string& hint);
+    Button* _side_button(Node* parent, const std::string& icon_kind, const std::string& text, Action callback,
+                         Color tint);
+    Button* _round_icon(Node* parent, const std::string& kind, Action callback, const std::string& hint, Color tint,
+                        double side = 64);
+    Button* _mode_card(Node* parent, const std::string& icon_kind, const std::string& title, const std::string& sub,
+                       Color tint, Action callback);
+    void _press(Button* b, bool down);
+    // A kit button's press: the "ui" sound, then `callback`, with the press feedback.
+    void _wire(Button* b, Action callback);
+    UiIcon* put_icon(Node* parent, const std::string& kind, Vec2 at, Vec2 dimensions, Color color = look::LIME);
+    HBoxContainer* _icon_value(Node* parent, const std::string& kind, const std::string& value, double font = 26);
+    PanelContainer* _star_capsule(Node* parent, const std::string& value);
+    PanelContainer* _currency_plate(Node* parent, const std::string& kind, const std::string& value,
+                                    const std::string& ref = "", Action plus = {}, bool compact = false);
+    void header(const std::string& title, Action back = {}, bool showroom = false);
+    GridContainer* scroll_grid(double min_width = 260);
+    // Columns of a scroll grid for a content width.
+    static int grid_columns(double content_width, double min_width);
+    void _rarity(Control* v, int64_t price, const std::string& tier = "");
+    static Color rarity_frame_color(int64_t price, const std::string& tier);
+    Control* _corner_dot(Button* b);
+    std::string _skin_name(int id) const;
+    void message_line(Node* parent);
 
 private:
-    using Action = std::function<void()>;
-
     // ---- router and frame (interface.cpp) ----------------------------------------------
-    void _request_rebuild();
     void _route();
-    Control* _page_frame(bool veil);
+    bool _restore_settings();
+    void _stash_settings();
+    void _drop_settings_cache();
+    void _page_frame(bool veil);
+    void _entrance();
     void _stash(std::unique_ptr<Node> node);
     bool _motion() const;
+    void _end_of_frame_fixups();
     // Opens the modal frame: a shade that takes the pointer and a centred
     // card; returns the card's column for the content.
     VBoxContainer* _modal(const std::string& title, const std::string& subtitle, double width = 560);
-
-    // ---- kit (interface_kit.cpp) ---------------------------------------------------------
-    Label* label(const std::string& text, Node* parent, double size = 21, bool wrap = false);
-    Label* title_label(const std::string& text, Node* parent, double size = 44);
-    Button* button(const std::string& text, Node* parent, Action on_press, bool primary = false);
-    void _paint(Button* b, Color tint, bool primary = false, double radius = 14);
-    void _compact(Button* b, double height = 64);
-    void _fix_disabled(Node* root);
-    VBoxContainer* card(Node* parent, double gap = 12);
-    HBoxContainer* row(Node* parent, double gap = 14);
-    Control* spacer(Node* parent, bool expand_h = true, bool expand_v = true);
-    void header(const std::string& title, Action back = {});
-    Control* currency_plate(Node* parent, const std::string& kind, const std::string& value,
-                            const std::string& ref_name = "", bool compact = false);
-    void message_line(Node* parent);
+    void _step_coins(double dt);
+    void _step_scrolling();
 
     // ---- start-up pages (interface_startup.cpp) ------------------------------------------------
     void _build_intro();
-    void _build_loading_screen(bool level_mode);
+    void _mount_loading(bool level_mode);
+    bool _mount_journey();
 
     // ---- HUD (interface_hud.cpp) ------------------------------------------------------------
     void _build_hud();
@@ -176,29 +265,34 @@ private:
     void _build_online();
 
     Font body_, display_;
+    TexturePtr knob_;
     std::shared_ptr<class Theme> theme_;
-    VBoxContainer* stack_ = nullptr;   // the page's column inside the safe margin
-    double content_width_ = 0;
-    std::vector<NodeRef<Node>> modal_roots_;
     std::vector<std::unique_ptr<Node>> doomed_;  // removed this frame, destroyed after it
     bool doom_scheduled_ = false;
-    int tint_ = 0;
-    std::string built_page_;
     int rebuilds_ = 0;
-    bool rebuild_scheduled_ = false;
-    ScopedConnection viewport_conn_;
+    bool fixups_scheduled_ = false;
+    bool portrait_listening_ = false;
+    ScopedConnection viewport_conn_, portrait_conn_;
+    // Waiting portrait requests, in the order they began to wait.
+    struct PortraitRequest {
+        int id;
+        NodeRef<Node> target;
+        std::function<void(TexturePtr)> done;
+    };
+    std::vector<PortraitRequest> portrait_wait_;
+    void _pump_portraits();
+    void _start_portrait(PortraitRequest req);
+    std::vector<NodeRef<AvatarFrame>> portrait_frames_;  // the waiting group
 
-    NodeRef<Control> intro_host_;
-    NodeRef<LoadingCard> loading_;
+    NodeRef<QvrIntro> intro_node_;
     NodeRef<Button> ad_button_;
     NodeRef<Label> ad_note_;
     NodeRef<Control> exclaim_;
     std::string exclaim_text_;
     int star_pulse_index_ = -1;
     double star_pulse_left_ = 0;
-    double clock_ = 0;
     // Choices a page keeps across its own rebuilds.
-    int store_tab_ = 0, store_page_ = 0, wardrobe_slot_ = 0, shop_tab_ = 0;
+    int store_tab_ = 0, wardrobe_slot_ = 0, shop_tab_ = 0;
 };
 
 }  // namespace pz

@@ -8,7 +8,7 @@
 #include "engine/ui/button.hpp"
 #include "engine/ui/containers.hpp"
 #include "engine/ui/label.hpp"
-#include "interface/hud_icon.hpp"
+#include "screens/ui_icon.hpp"
 #include "interface/interface.hpp"
 #include "interface/interface_look.hpp"
 #include "multiplayer/net_coop.hpp"
@@ -80,12 +80,12 @@ void Interface::_out_of_lives() {
     Game* g = game;
     HBoxContainer* hearts = row(col, 10);
     hearts->set_alignment(BoxAlign::Center);
-    for (int i = 0; i < 3; ++i) hearts->add<HudIcon>("heart", Color::hex("5f737c"), Vec2{56, 56});
+    for (int i = 0; i < 3; ++i) hearts->add<UiIcon>("heart", Color::hex("5f737c"), Vec2{56, 56});
     const bool endless = game->level_index >= Game::ENDLESS_BASE && game->level_index < Game::COOP_BASE;
     if (endless) {
         Label* l = label(strf("Kamu bertahan sampai stage %d!  Rekor: %lld", game->level_index - (Game::ENDLESS_BASE - 1),
                               static_cast<long long>(game->store.data.endless_best)),
-                         col, 22, true);
+                         col, 22, WHITE, true);
         l->set_h_align(HAlign::Center);
         button("MULAI LAGI DARI STAGE 1", col, [g] { g->start_endless(); }, true);
     } else {
@@ -93,10 +93,10 @@ void Interface::_out_of_lives() {
     }
     Button* ad = button("IKLAN  +1 NYAWA", col, [g] { ask_revive(*g); });
     ad->set_name("ReviveButton");
-    Label* note = label("", col, 22, true);
+    Label* note = label("", col, 22, WHITE, true);
     note->set_name("ReviveNote");
     note->set_font(display_);
-    note->set_font_color(PINK);
+    note->set_font_color(LIME);
     note->set_h_align(HAlign::Center);
     // Without an advert service there is nothing to offer, for the life of the dialog.
     const bool offer = adverts_ready(*game);
@@ -147,18 +147,18 @@ void Interface::_victory() {
     }
     HBoxContainer* stars = row(col, 14);
     stars->set_alignment(BoxAlign::Center);
-    for (int i = 0; i < 3; ++i) stars->add<HudIcon>("star", i < game->stars ? GOLD : Color::hex("4a5480"), Vec2{64, 64});
+    for (int i = 0; i < 3; ++i) stars->add<UiIcon>("star", i < game->stars ? GOLD : Color::hex("4a5480"), Vec2{64, 64});
     HBoxContainer* rewards = row(col, 22);
     rewards->set_alignment(BoxAlign::Center);
     auto reward = [&](const std::string& icon, Color c, const std::string& text) {
         HBoxContainer* r = row(rewards, 8);
-        r->add<HudIcon>(icon, c, Vec2{36, 36})->set_v_size_flags(SIZE_SHRINK_CENTER);
+        r->add<UiIcon>(icon, c, Vec2{36, 36})->set_v_size_flags(SIZE_SHRINK_CENTER);
         Label* l = title_label(text, r, 30);
         l->set_v_size_flags(SIZE_SHRINK_CENTER);
     };
     reward("coin", COIN, strf("+%lld", static_cast<long long>(game->last_reward)));
     reward("token", TOKEN, strf("+%lld", static_cast<long long>(game->last_tokens)));
-    reward("clock", CREAM, Game::_time(game->elapsed));
+    reward("clock", WHITE, Game::_time(game->elapsed));
     if (!game->race_mode) {
         auto it = game->store.data.best_times.find(std::to_string(index + 1));
         if (it != game->store.data.best_times.end()) {
@@ -206,7 +206,7 @@ void Interface::_victory_special() {
                                      {"token", strf("+%lld", static_cast<long long>(game->last_tokens))},
                                      {"clock", Game::_time(game->elapsed)}}) {
         HBoxContainer* r = row(rewards, 8);
-        r->add<HudIcon>(icon, icon == "coin" ? COIN : icon == "token" ? TOKEN : CREAM, Vec2{36, 36})
+        r->add<UiIcon>(icon, icon == "coin" ? COIN : icon == "token" ? TOKEN : WHITE, Vec2{36, 36})
             ->set_v_size_flags(SIZE_SHRINK_CENTER);
         title_label(text, r, 32)->set_v_size_flags(SIZE_SHRINK_CENTER);
     }
@@ -214,7 +214,7 @@ void Interface::_victory_special() {
         if (game->net && room_host(*game->net)) {
             button("STAGE BERIKUTNYA", col, [g] { next_coop_stage(*g); }, true);
         } else {
-            Label* wait = label("Menunggu host memulai stage berikutnya...", col, 20, true);
+            Label* wait = label("Menunggu host memulai stage berikutnya...", col, 20, WHITE, true);
             wait->set_font_color(SOFT);
             wait->set_h_align(HAlign::Center);
         }
@@ -259,24 +259,24 @@ void Interface::open_tutorial(const std::string& key, const std::vector<std::str
         // The lesson's picture: the key it teaches on a lit board.
         auto* board = col->add<PanelContainer>();
         board->set_name("Diagram");
-        board->set_panel_style(card_style(CARD_LIGHT, CARD_BORDER, 16));
+        board->set_panel_style(card_style(ROW, PURE, 16));
         board->set_custom_minimum_size({0, 150});
         board->set_mouse_filter(MouseFilter::Ignore);
         HBoxContainer* r = row(board, 18);
         r->set_alignment(BoxAlign::Center);
         if (key == "controls") {
             for (const char* k : {"left", "right", "jump"}) {
-                auto* ic = r->add<HudIcon>(k, std::string(k) == "jump" ? PINK : CREAM, Vec2{72, 72});
+                auto* ic = r->add<UiIcon>(k, std::string(k) == "jump" ? LIME : WHITE, Vec2{72, 72});
                 ic->set_v_size_flags(SIZE_SHRINK_CENTER);
             }
         } else {
-            r->add<HudIcon>("star", SUN, Vec2{64, 64})->set_v_size_flags(SIZE_SHRINK_CENTER);
+            r->add<UiIcon>("star", SUN, Vec2{64, 64})->set_v_size_flags(SIZE_SHRINK_CENTER);
             Label* k = title_label(to_upper(key), r, 30);
             k->set_v_size_flags(SIZE_SHRINK_CENTER);
         }
     }
     if (!text.empty()) {
-        Label* body = label(text, col, text.size() >= 160 ? 22 : 26, true);
+        Label* body = label(text, col, text.size() >= 160 ? 22 : 26, WHITE, true);
         body->set_name("LessonText");
     }
     Game* g = game;
@@ -294,13 +294,13 @@ void Interface::unlock_effect() {
     const int skin = game->store.data.skin;
     const SkinEntry* e = game->skin_entry(skin);
     auto* badge = col->add<PanelContainer>();
-    badge->set_panel_style(card_style(CARD_LIGHT, SUN, 20));
+    badge->set_panel_style(card_style(ROW, SUN, 20));
     badge->set_custom_minimum_size({0, 150});
     badge->set_mouse_filter(MouseFilter::Ignore);
     auto* inner = badge->add<VBoxContainer>(6);
     inner->set_mouse_filter(MouseFilter::Ignore);
     inner->set_alignment(BoxAlign::Center);
-    auto* star = inner->add<HudIcon>("star", SUN, Vec2{72, 72});
+    auto* star = inner->add<UiIcon>("star", SUN, Vec2{72, 72});
     star->set_h_size_flags(SIZE_SHRINK_CENTER);
     Label* name = title_label(e && !e->name.empty() ? e->name : strf("Skin %d", skin), inner, 34);
     name->set_h_align(HAlign::Center);

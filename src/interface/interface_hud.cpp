@@ -15,7 +15,7 @@
 #include "engine/ui/button.hpp"
 #include "engine/ui/containers.hpp"
 #include "engine/ui/label.hpp"
-#include "interface/hud_icon.hpp"
+#include "screens/ui_icon.hpp"
 #include "interface/interface.hpp"
 #include "interface/interface_look.hpp"
 #include "multiplayer/emotes.hpp"
@@ -51,14 +51,14 @@ void Interface::_build_hud() {
     // The pads keep `control_margin` from the edges, wherever the screen ends.
     margin->set_margins(safe.left() + 48 + margin_px, safe.top() + 36, full.x - safe.right() + 48 + margin_px,
                         full.y - safe.bottom() + 32 + margin_px);
-    content_width_ = std::max(0.0, safe.size.x - 2 * (48 + margin_px));
-    stack_ = margin->add<VBoxContainer>(12);
-    stack_->set_name("Stack");
-    stack_->set_mouse_filter(MouseFilter::Ignore);
+    content_width = std::max(0.0, safe.size.x - 2 * (48 + margin_px));
+    stack = margin->add<VBoxContainer>(12);
+    stack->set_name("Stack");
+    stack->set_mouse_filter(MouseFilter::Ignore);
 
     Game* g = game;
     // ---- top bar -------------------------------------------------------------------------
-    HBoxContainer* bar = row(stack_, 12);
+    HBoxContainer* bar = row(stack, 12);
     bar->set_name("TopBar");
     auto icon_button = [&](const std::string& kind, const std::string& hint, Action act) {
         Button* b = button("", bar, std::move(act));
@@ -66,7 +66,7 @@ void Interface::_build_hud() {
         b->set_custom_minimum_size({72, 72});
         b->set_h_size_flags(SIZE_FILL);
         b->set_v_size_flags(SIZE_SHRINK_CENTER);
-        auto* ic = b->add<HudIcon>(kind, Color::white(), Vec2{34, 34});
+        auto* ic = b->add<UiIcon>(kind, Color::white(), Vec2{34, 34});
         ic->set_anchors_and_offsets_preset(LayoutPreset::Center);
         return b;
     };
@@ -79,13 +79,13 @@ void Interface::_build_hud() {
     titles->set_v_size_flags(SIZE_SHRINK_CENTER);
     Label* title = title_label(hud_title(*game), titles, 28);
     title->set_name("LevelTitle");
-    title->set_font_color(NAVY);
-    title->set_outline_color(CREAM);
+    title->set_font_color(WHITE);
+    title->set_outline_color(WHITE);
     title->set_outline_size(8);
     Label* clock = title_label(Game::_time(game->elapsed), titles, 24);
     clock->set_name("Clock");
-    clock->set_font_color(NAVY);
-    clock->set_outline_color(CREAM);
+    clock->set_font_color(WHITE);
+    clock->set_outline_color(WHITE);
     clock->set_outline_size(8);
     game->hud_text = title;
     game->hud_stats = clock;
@@ -96,20 +96,20 @@ void Interface::_build_hud() {
     auto* hearts = row(bar, 6);
     hearts->set_v_size_flags(SIZE_SHRINK_CENTER);
     for (int i = 0; i < 3; ++i) {
-        auto* h = hearts->add<HudIcon>("heart", i < game->lives ? HEART_ON : HEART_OFF, Vec2{30, 38});
+        auto* h = hearts->add<UiIcon>("heart", i < game->lives ? HEART_ON : HEART_OFF, Vec2{30, 38});
         hud_refs[strf("heart%d", i)] = NodeRef<Control>(h);
     }
     spacer(bar, false, false)->set_custom_minimum_size({12, 0});
     auto* stars = row(bar, 6);
     stars->set_v_size_flags(SIZE_SHRINK_CENTER);
     for (int i = 0; i < 3; ++i) {
-        auto* s = stars->add<HudIcon>("star", i < game->stars ? STAR_ON : SLATE, Vec2{30, 38});
+        auto* s = stars->add<UiIcon>("star", i < game->stars ? STAR_ON : SLATE, Vec2{30, 38});
         hud_refs[strf("star%d", i)] = NodeRef<Control>(s);
     }
     const auto& d = game->store.data;
-    currency_plate(bar, "coin", std::to_string(d.coins), "coins", true);
-    currency_plate(bar, "token", std::to_string(d.tokens), "tokens", true);
-    currency_plate(bar, "diamond", std::to_string(d.diamonds), "diamonds", true);
+    _currency_plate(bar, "coin", std::to_string(d.coins), "coins", {}, true);
+    _currency_plate(bar, "token", std::to_string(d.tokens), "tokens", {}, true);
+    _currency_plate(bar, "diamond", std::to_string(d.diamonds), "diamonds", {}, true);
     Button* emote = icon_button("smile", "Emote & suara", {});
     emote->set_name("EmoteButton");
     Button* retry = icon_button("retry", "Ulang level", [g] { g->start_level(g->level_index); });
@@ -117,7 +117,7 @@ void Interface::_build_hud() {
     hud_refs["retry"] = NodeRef<Control>(retry);
 
     // The emote bar opens under the top bar; each emote goes out once and closes it.
-    auto* emotes = row(stack_, 10);
+    auto* emotes = row(stack, 10);
     emotes->set_name("EmoteBar");
     emotes->set_h_size_flags(SIZE_SHRINK_END);
     emotes->hide();
@@ -139,16 +139,16 @@ void Interface::_build_hud() {
     hud_refs["emote_bar"] = NodeRef<Control>(emotes);
 
     // ---- hint banner ------------------------------------------------------------------------
-    auto* hint_row = stack_->add<CenterContainer>();
+    auto* hint_row = stack->add<CenterContainer>();
     hint_row->set_mouse_filter(MouseFilter::Ignore);
     auto* hint_panel = hint_row->add<PanelContainer>();
     hint_panel->set_name("HintPanel");
-    StyleBoxFlat hs = card_style(CARD.with_alpha(0.88f), SUN, 22);
+    StyleBoxFlat hs = card_style(INK.with_alpha(0.88f), SUN, 22);
     hs.set_content_margin(SIDE_LEFT, 28);
     hs.set_content_margin(SIDE_RIGHT, 28);
     hint_panel->set_panel_style(hs);
     hint_panel->set_mouse_filter(MouseFilter::Ignore);
-    hint_panel->set_custom_minimum_size({std::min(860.0, 0.62 * content_width_), 0});
+    hint_panel->set_custom_minimum_size({std::min(860.0, 0.62 * content_width), 0});
     Label* hint = title_label(game->toast_time > 0 ? game->toast_message : "", hint_panel, 28);
     hint->set_name("Hint");
     hint->set_h_align(HAlign::Center);
@@ -158,14 +158,14 @@ void Interface::_build_hud() {
     hud_refs["hint_panel"] = NodeRef<Control>(hint_panel);
     hud_refs["hint"] = NodeRef<Control>(hint);
 
-    spacer(stack_);
+    spacer(stack);
     _build_pads(page);
 }
 
 void Interface::_build_pads(Control* page) {
     const double raw = game->store.data.settings.button_size;
     const double s = std::max(std::isfinite(raw) ? raw : 1.0, MIN_PAD_SCALE);
-    HBoxContainer* pads = row(stack_, 18);
+    HBoxContainer* pads = row(stack, 18);
     pads->set_name("Pads");
     auto pad = [&](const std::string& action, double side, Color icon) {
         auto* p = pads->add<Panel>();
@@ -182,16 +182,16 @@ void Interface::_build_pads(Control* page) {
         p->set_mouse_filter(MouseFilter::Ignore);
         p->set_custom_minimum_size({side, side});
         p->set_v_size_flags(SIZE_SHRINK_END);
-        auto* ic = p->add<HudIcon>(action, icon, Vec2{side * 0.42, side * 0.42});
+        auto* ic = p->add<UiIcon>(action, icon, Vec2{side * 0.42, side * 0.42});
         ic->set_name("Icon");
         ic->set_anchors_and_offsets_preset(LayoutPreset::Center);
         control_rects.emplace_back(action, NodeRef<Control>(p));
         return p;
     };
-    pad("left", MOVE_PAD * s, NAVY);
-    pad("right", MOVE_PAD * s, NAVY);
+    pad("left", MOVE_PAD * s, WHITE);
+    pad("right", MOVE_PAD * s, WHITE);
     spacer(pads, true, false);
-    pad("jump", JUMP_PAD * s, PINK);
+    pad("jump", JUMP_PAD * s, LIME);
 }
 
 void Interface::pulse_gameplay_star(int index) {
@@ -246,8 +246,8 @@ void Interface::_hud_step(double dt) {
         if (dia->text() != t) dia->set_text(t);
     }
     for (int i = 0; i < 3; ++i) {
-        if (auto* h = dynamic_cast<HudIcon*>(ref(strf("heart%d", i)))) h->set_color(i < game->lives ? HEART_ON : HEART_OFF);
-        if (auto* s = dynamic_cast<HudIcon*>(ref(strf("star%d", i)))) {
+        if (auto* h = dynamic_cast<UiIcon*>(ref(strf("heart%d", i)))) h->set_color(i < game->lives ? HEART_ON : HEART_OFF);
+        if (auto* s = dynamic_cast<UiIcon*>(ref(strf("star%d", i)))) {
             const bool collecting = i == star_pulse_index_ && star_pulse_left_ > 0;
             s->set_color(collecting ? STAR_GLOW : (i < game->stars ? STAR_ON : SLATE));
             double k = collecting && motion ? 1.0 + 0.15 * std::sin(std::numbers::pi * star_pulse_left_ / STAR_PULSE) : 1.0;
@@ -286,7 +286,7 @@ void Interface::game_over(const std::string& reason) {
     exclaim_text_ = word->text();
     if (_motion()) {
         // Grows in, stands, fades: about 0.56 s in all.
-        box->set_meta("until", clock_ + 1e9);
+        box->set_meta("until", clock + 1e9);
         NodeRef<Control> r(box);
         box->set_pivot_offset({300, 50});
         auto t = box->create_tween();
@@ -302,7 +302,7 @@ void Interface::game_over(const std::string& reason) {
             exclaim_text_.clear();
         });
     } else {
-        box->set_meta("until", clock_ + 0.55);
+        box->set_meta("until", clock + 0.55);
     }
 }
 

@@ -6,7 +6,7 @@
 #include "engine/ui/button.hpp"
 #include "engine/ui/containers.hpp"
 #include "engine/ui/label.hpp"
-#include "interface/hud_icon.hpp"
+#include "screens/ui_icon.hpp"
 #include "interface/interface.hpp"
 #include "interface/interface_look.hpp"
 #include "play/backdrop.hpp"
@@ -47,14 +47,14 @@ void Interface::_build_menu() {
     const auto& d = game->store.data;
 
     // Top bar: the player, the wallet, the settings.
-    HBoxContainer* top = row(stack_, 14);
+    HBoxContainer* top = row(stack, 14);
     top->set_name("TopBar");
     {
         auto* player = top->add<PanelContainer>();
-        player->set_panel_style(card_style(CARD.with_alpha(0.92f), CARD_BORDER, 20));
+        player->set_panel_style(card_style(INK.with_alpha(0.92f), PURE, 20));
         player->set_mouse_filter(MouseFilter::Ignore);
         HBoxContainer* pr = row(player, 12);
-        auto* face = pr->add<HudIcon>("smile", SUN, Vec2{52, 52});
+        auto* face = pr->add<UiIcon>("smile", SUN, Vec2{52, 52});
         face->set_v_size_flags(SIZE_SHRINK_CENTER);
         auto* names = pr->add<VBoxContainer>(0);
         names->set_mouse_filter(MouseFilter::Ignore);
@@ -64,19 +64,19 @@ void Interface::_build_menu() {
         lv->set_font_color(SOFT);
     }
     spacer(top, true, false);
-    currency_plate(top, "coin", std::to_string(d.coins), "wallet");
-    currency_plate(top, "token", std::to_string(d.tokens), "tokens");
-    currency_plate(top, "diamond", std::to_string(d.diamonds), "diamonds");
+    _currency_plate(top, "coin", std::to_string(d.coins), "wallet");
+    _currency_plate(top, "token", std::to_string(d.tokens), "tokens");
+    _currency_plate(top, "diamond", std::to_string(d.diamonds), "diamonds");
     Button* gear = button("", top, [g] { g->show_settings(); });
     gear->set_name("SettingsButton");
     gear->set_tooltip_text("Pengaturan");
     gear->set_custom_minimum_size({72, 72});
     gear->set_h_size_flags(SIZE_FILL);
-    gear->add<HudIcon>("gear", Color::white(), Vec2{36, 36})->set_anchors_and_offsets_preset(LayoutPreset::Center);
+    gear->add<UiIcon>("settings", Color::white(), Vec2{36, 36})->set_anchors_and_offsets_preset(LayoutPreset::Center);
     hud_refs["settings"] = NodeRef<Control>(gear);
 
     // Middle: the game's name and the hero on the left, the modes on the right.
-    HBoxContainer* mid = row(stack_, 24);
+    HBoxContainer* mid = row(stack, 24);
     mid->set_v_size_flags(SIZE_EXPAND_FILL);
     VBoxContainer* left = mid->add<VBoxContainer>(10);
     left->set_mouse_filter(MouseFilter::Ignore);
@@ -88,7 +88,7 @@ void Interface::_build_menu() {
     logo->set_outline_size(12);
     logo->set_h_align(HAlign::Center);
     {
-        VBoxContainer* hero = card(left, 6);
+        VBoxContainer* hero = panel(left, 6);
         const SkinEntry* e = game->skin_entry(d.skin);
         Label* who = label("Hewanmu", hero, 18);
         who->set_font_color(SOFT);
@@ -98,7 +98,7 @@ void Interface::_build_menu() {
         name->set_h_align(HAlign::Center);
         HBoxContainer* st = row(hero, 10);
         st->set_alignment(BoxAlign::Center);
-        st->add<HudIcon>("star", GOLD, Vec2{30, 30})->set_v_size_flags(SIZE_SHRINK_CENTER);
+        st->add<UiIcon>("star", GOLD, Vec2{30, 30})->set_v_size_flags(SIZE_SHRINK_CENTER);
         Label* total = label(strf("%lld bintang  \xE2\x80\xA2  %d / %d level terbuka",
                                   static_cast<long long>(game->store.total_stars()),
                                   std::min<int>(d.unlocked, static_cast<int>(game->levels.size())),
@@ -144,14 +144,14 @@ void Interface::_build_menu() {
 
     // The big play button starts the highest unlocked level.
     const int next = highest_unlocked(*game);
-    Button* play = button(game->levels.empty() ? "MAIN" : strf("MAIN  \xE2\x96\xB6  Level %d", next + 1), stack_,
+    Button* play = button(game->levels.empty() ? "MAIN" : strf("MAIN  \xE2\x96\xB6  Level %d", next + 1), stack,
                           [g] { g->request_start_level(highest_unlocked(*g)); }, true);
     play->set_name("PlayNow");
     play->set_font_size(38);
     play->set_custom_minimum_size({0, 96});
     play->set_disabled(game->levels.empty());
     hud_refs["play_now"] = NodeRef<Control>(play);
-    message_line(stack_);
+    message_line(stack);
 }
 
 // ---- world map ----------------------------------------------------------------------------------------------
@@ -159,7 +159,7 @@ void Interface::_build_menu() {
 void Interface::_build_worlds() {
     Game* g = game;
     header("Peta Dunia");
-    auto* grid = stack_->add<GridContainer>(content_width_ >= 1100 ? 3 : 2);
+    auto* grid = stack->add<GridContainer>(content_width >= 1100 ? 3 : 2);
     grid->set_separation(16, 16);
     grid->set_mouse_filter(MouseFilter::Ignore);
     grid->set_v_size_flags(SIZE_EXPAND_FILL);
@@ -172,22 +172,22 @@ void Interface::_build_worlds() {
             stars += earned_stars(*game, i);
             done += cleared(*game, i) ? 1 : 0;
         }
-        VBoxContainer* c = card(grid, 8);
+        VBoxContainer* c = panel(grid, 8);
         auto* frame = static_cast<PanelContainer*>(c->parent());
         frame->set_name(strf("World%d", w));
-        frame->set_panel_style(card_style(CARD.with_alpha(0.94f), open ? world_color(w) : CARD_BORDER.darkened(0.3f), 20));
+        frame->set_panel_style(card_style(INK.with_alpha(0.94f), open ? world_color(w) : PURE.darkened(0.3f), 20));
         HBoxContainer* top = row(c, 10);
         Label* badge = label(strf("DUNIA %02d", w + 1), top, 18);
         badge->set_font(display_);
         badge->set_font_color(open ? world_color(w) : SOFT);
         spacer(top, true, false);
-        if (!open) top->add<HudIcon>("lock", SOFT, Vec2{26, 26});
+        if (!open) top->add<UiIcon>("lock", SOFT, Vec2{26, 26});
         Label* name = title_label(to_title_case(Game::WORLDS[static_cast<size_t>(w)]), c, 30);
         name->set_autowrap(true);
-        Label* desc = label(Game::WORLD_DESC[static_cast<size_t>(w)], c, 18, true);
+        Label* desc = label(Game::WORLD_DESC[static_cast<size_t>(w)], c, 18, WHITE, true);
         desc->set_font_color(SOFT);
         HBoxContainer* st = row(c, 8);
-        st->add<HudIcon>("star", GOLD, Vec2{26, 26})->set_v_size_flags(SIZE_SHRINK_CENTER);
+        st->add<UiIcon>("star", GOLD, Vec2{26, 26})->set_v_size_flags(SIZE_SHRINK_CENTER);
         label(strf("%d / 18 bintang   \xE2\x80\xA2   %d / 6 level selesai", stars, done), st, 18)
             ->set_v_size_flags(SIZE_SHRINK_CENTER);
         Button* go = button(open ? "MASUK" : "Terkunci", c, [g, w] {
@@ -206,9 +206,9 @@ void Interface::_build_levels() {
     Game* g = game;
     const int w = std::clamp(game->selected_world, 0, Game::WORLD_COUNT - 1);
     header(to_title_case(Game::WORLDS[static_cast<size_t>(w)]), [g] { g->show_worlds(); });
-    Label* tag = label(Game::WORLD_DESC[static_cast<size_t>(w)], stack_, 20);
+    Label* tag = label(Game::WORLD_DESC[static_cast<size_t>(w)], stack, 20);
     tag->set_font_color(SOFT);
-    auto* grid = stack_->add<GridContainer>(3);
+    auto* grid = stack->add<GridContainer>(3);
     grid->set_separation(16, 16);
     grid->set_mouse_filter(MouseFilter::Ignore);
     grid->set_v_size_flags(SIZE_EXPAND_FILL);
@@ -218,7 +218,7 @@ void Interface::_build_levels() {
         const bool locked = i >= unlocked;
         const bool done = cleared(*game, i);
         const bool current = !locked && !done && i == unlocked - 1;
-        VBoxContainer* c = card(grid, 6);
+        VBoxContainer* c = panel(grid, 6);
         auto* frame = static_cast<PanelContainer*>(c->parent());
         frame->set_name(strf("Card%02d", i + 1));
         Color fill = locked ? Color::hex("202543") : done ? Color::hex("21435a") : current ? Color::hex("473964") : Color::hex("262e62");
@@ -233,12 +233,12 @@ void Interface::_build_levels() {
         hint->set_font_color(locked ? SOFT : done ? Color::hex("9ae9d3") : current ? SUN : SOFT);
         hint->set_v_size_flags(SIZE_SHRINK_CENTER);
         hint->set_h_size_flags(SIZE_EXPAND_FILL);
-        if (locked) top->add<HudIcon>("lock", SOFT, Vec2{24, 24})->set_v_size_flags(SIZE_SHRINK_CENTER);
-        Label* name = label(to_title_case(game->levels[static_cast<size_t>(i)].name), c, 22, true);
-        name->set_font_color(locked ? SOFT : CREAM);
+        if (locked) top->add<UiIcon>("lock", SOFT, Vec2{24, 24})->set_v_size_flags(SIZE_SHRINK_CENTER);
+        Label* name = label(to_title_case(game->levels[static_cast<size_t>(i)].name), c, 22, WHITE, true);
+        name->set_font_color(locked ? SOFT : WHITE);
         HBoxContainer* st = row(c, 6);
         const int earned = earned_stars(*game, i);
-        for (int k = 0; k < 3; ++k) st->add<HudIcon>("star", k < earned ? GOLD : Color::hex("4a5480"), Vec2{26, 26});
+        for (int k = 0; k < 3; ++k) st->add<UiIcon>("star", k < earned ? GOLD : Color::hex("4a5480"), Vec2{26, 26});
         Button* open = button(locked ? "Terkunci" : "BUKA", c, [g, i] { g->show_level_preview(i); }, current);
         open->set_name(strf("Level%02d", i + 1));
         _compact(open, 54);
@@ -257,7 +257,7 @@ void Interface::_build_level_preview() {
     const LevelIndexEntry& entry = game->levels[static_cast<size_t>(index)];
     const bool compact = safe_rect().size.y < 790;
     header(strf("Level %d", index + 1), [g] { g->show_levels(); });
-    HBoxContainer* body = row(stack_, 20);
+    HBoxContainer* body = row(stack, 20);
     body->set_v_size_flags(SIZE_EXPAND_FILL);
 
     // The teaser: the level's platforms on its world's sky, framed in the world's colour.
@@ -325,7 +325,7 @@ void Interface::_build_level_preview() {
         if (f.is_array() && f.size() >= 2 && is_number(f[0]) && is_number(f[1])) {
             fin = at(as_num(f[0]), as_num(f[1]));
             t->draw_line(fin, fin - Vec2{0, 34}, Color::white(), 3);
-            t->draw_colored_polygon({fin - Vec2{0, 34}, fin - Vec2{-22, 27}, fin - Vec2{0, 20}}, PINK);
+            t->draw_colored_polygon({fin - Vec2{0, 34}, fin - Vec2{-22, 27}, fin - Vec2{0, 20}}, LIME);
         }
     });
 
@@ -334,17 +334,17 @@ void Interface::_build_level_preview() {
     info->set_h_size_flags(SIZE_EXPAND_FILL);
     Label* name = title_label(to_title_case(entry.name), info, compact ? 40 : 48);
     name->set_name("LevelName");
-    name->set_font_color(PINK);
+    name->set_font_color(LIME);
     name->set_autowrap(true);
     Label* wn = label(to_title_case(Game::WORLDS[static_cast<size_t>(std::clamp(world, 0, Game::WORLD_COUNT - 1))]), info, 20);
     wn->set_font_color(SOFT);
     HBoxContainer* st = row(info, 8);
     const int earned = earned_stars(*game, index);
-    for (int k = 0; k < 3; ++k) st->add<HudIcon>("star", k < earned ? SUN : Color(0.6f, 0.58f, 0.75f, 0.45f), Vec2{54, 54});
+    for (int k = 0; k < 3; ++k) st->add<UiIcon>("star", k < earned ? SUN : Color(0.6f, 0.58f, 0.75f, 0.45f), Vec2{54, 54});
     auto best = game->store.data.best_times.find(std::to_string(index + 1));
     if (best != game->store.data.best_times.end()) {
         HBoxContainer* rec = row(info, 8);
-        rec->add<HudIcon>("clock", CREAM, Vec2{30, 30})->set_v_size_flags(SIZE_SHRINK_CENTER);
+        rec->add<UiIcon>("clock", WHITE, Vec2{30, 30})->set_v_size_flags(SIZE_SHRINK_CENTER);
         Label* t = label(strf("Rekor  %s", Game::_time(best->second).c_str()), rec, 26);
         t->set_name("Record");
         t->set_v_size_flags(SIZE_SHRINK_CENTER);

@@ -9,7 +9,7 @@
 #include "engine/ui/button.hpp"
 #include "engine/ui/containers.hpp"
 #include "engine/ui/label.hpp"
-#include "interface/hud_icon.hpp"
+#include "screens/ui_icon.hpp"
 #include "interface/interface.hpp"
 #include "interface/interface_look.hpp"
 #include "multiplayer/emotes.hpp"
@@ -25,7 +25,6 @@ using namespace look;
 
 namespace {
 
-constexpr int STORE_PER_PAGE = 8;
 const char* const FAMILIES[] = {"Klasik", "Zuzu", "Dudi", "Ruv", "Dodi", "Viva"};
 
 int family_of(int id) { return id < 24 ? 0 : 1 + std::min(4, (id - 24) / 6); }
@@ -54,14 +53,15 @@ std::string refusal(Purchase r, const std::string& currency) {
 void Interface::_build_store() {
     Game* g = game;
     header("Koleksi");
-    message_line(stack_);
+    message_line(stack);
     const auto& owned = game->store.data.owned;
 
-    HBoxContainer* tabs = row(stack_, 10);
+    HBoxContainer* tabs = row(stack, 10);
     for (int f = 0; f < 6; ++f) {
         Button* t = button(FAMILIES[f], tabs, [this, f] {
             store_tab_ = f;
-            store_page_ = 0;
+            // Another family's list starts at its top.
+            if (game) scroll_positions.erase(game->page);
             rebuild();
         });
         _compact(t, 54);
@@ -73,23 +73,15 @@ void Interface::_build_store() {
     for (const SkinEntry& s : game->skins)
         if (family_of(s.id) == store_tab_) ids.push_back(s.id);
     std::stable_partition(ids.begin(), ids.end(), [&](int id) { return owns(owned, id); });
-    const int pages = std::max(1, static_cast<int>((ids.size() + STORE_PER_PAGE - 1) / STORE_PER_PAGE));
-    store_page_ = std::clamp(store_page_, 0, pages - 1);
-
-    auto* grid = stack_->add<GridContainer>(4);
-    grid->set_name("SkinGrid");
-    grid->set_separation(14, 14);
-    grid->set_mouse_filter(MouseFilter::Ignore);
-    grid->set_v_size_flags(SIZE_EXPAND_FILL);
-    for (size_t k = static_cast<size_t>(store_page_) * STORE_PER_PAGE;
-         k < ids.size() && k < static_cast<size_t>(store_page_ + 1) * STORE_PER_PAGE; ++k) {
+    GridContainer* grid = scroll_grid(260);
+    grid->parent()->set_name("SkinList");
+    for (size_t k = 0; k < ids.size(); ++k) {
         const int id = ids[k];
         const SkinEntry* e = game->skin_entry(id);
         const bool have = owns(owned, id);
         const bool worn = game->store.data.skin == id;
-        VBoxContainer* c = card(grid, 6);
+        VBoxContainer* c = panel(grid, 6);
         c->parent()->set_name(strf("Skin%d", id));
-        if (worn) static_cast<PanelContainer*>(c->parent())->set_panel_style(card_style(CARD.with_alpha(0.96f), SUN, 20));
         Label* name = title_label(e ? e->name : strf("Skin %d", id), c, 24);
         name->set_autowrap(true);
         Label* kind = label(e && !e->rarity.empty() ? to_upper(e->rarity) : "KLASIK", c, 16);
@@ -103,32 +95,10 @@ void Interface::_build_store() {
         b->set_name(strf("BuySkin%d", id));
         _compact(b, 54);
         b->set_disabled(worn);
+        _rarity(c, e ? e->price : 0, e ? e->rarity : "");
+        // The worn one reads as chosen.
+        if (worn) static_cast<PanelContainer*>(c->parent())->edit_panel_style().set_bg_color(SUN.lightened(0.7f));
     }
-
-    HBoxContainer* nav = row(stack_, 14);
-    nav->set_alignment(BoxAlign::Center);
-    Button* prev = button("", nav, [this] {
-        --store_page_;
-        rebuild();
-    });
-    _compact(prev, 54);
-    prev->set_custom_minimum_size({90, 54});
-    prev->set_h_size_flags(SIZE_FILL);
-    prev->set_disabled(store_page_ <= 0);
-    prev->add<HudIcon>("left", Color::white(), Vec2{26, 26})->set_anchors_and_offsets_preset(LayoutPreset::Center);
-    prev->set_name("PrevPage");
-    Label* pg = label(strf("%d / %d", store_page_ + 1, pages), nav, 22);
-    pg->set_v_size_flags(SIZE_SHRINK_CENTER);
-    Button* next = button("", nav, [this] {
-        ++store_page_;
-        rebuild();
-    });
-    _compact(next, 54);
-    next->set_custom_minimum_size({90, 54});
-    next->set_h_size_flags(SIZE_FILL);
-    next->set_disabled(store_page_ >= pages - 1);
-    next->add<HudIcon>("right", Color::white(), Vec2{26, 26})->set_anchors_and_offsets_preset(LayoutPreset::Center);
-    next->set_name("NextPage");
 }
 
 // ---- the wardrobe ----------------------------------------------------------------------------------------
@@ -136,9 +106,9 @@ void Interface::_build_store() {
 void Interface::_build_wardrobe() {
     Game* g = game;
     header("Lemari");
-    message_line(stack_);
+    message_line(stack);
     wardrobe_slot_ = std::clamp(wardrobe_slot_, 0, Catalog::SLOT_COUNT - 1);
-    auto* tabs = stack_->add<GridContainer>(4);
+    auto* tabs = stack->add<GridContainer>(4);
     tabs->set_separation(10, 10);
     tabs->set_mouse_filter(MouseFilter::Ignore);
     for (int i = 0; i < Catalog::SLOT_COUNT; ++i) {
@@ -151,7 +121,7 @@ void Interface::_build_wardrobe() {
     }
     const CatalogSlot& slot = Catalog::ITEMS()[static_cast<size_t>(wardrobe_slot_)];
     const std::string slot_key(slot.key);
-    auto* grid = stack_->add<GridContainer>(4);
+    auto* grid = stack->add<GridContainer>(4);
     grid->set_separation(14, 14);
     grid->set_mouse_filter(MouseFilter::Ignore);
     grid->set_v_size_flags(SIZE_EXPAND_FILL);
@@ -162,8 +132,8 @@ void Interface::_build_wardrobe() {
         const std::string id(item.id);
         const std::string key = Catalog::item_key(slot.key, item.id);
         const bool have = id == "none" || std::find(data.owned_items.begin(), data.owned_items.end(), key) != data.owned_items.end();
-        VBoxContainer* c = card(grid, 6);
-        if (worn == id) static_cast<PanelContainer*>(c->parent())->set_panel_style(card_style(CARD.with_alpha(0.96f), SUN, 20));
+        VBoxContainer* c = panel(grid, 6);
+        if (worn == id) static_cast<PanelContainer*>(c->parent())->set_panel_style(card_style(INK.with_alpha(0.96f), SUN, 20));
         title_label(std::string(item.name), c, 22)->set_autowrap(true);
         const int price = item.price;
         std::string text = worn == id ? "DIPAKAI" : have ? "PAKAI" : strf("BELI  %d coin", price);
@@ -188,14 +158,14 @@ void Interface::_build_wardrobe() {
 void Interface::_build_coin_shop() {
     Game* g = game;
     header("Tukar Token");
-    message_line(stack_);
-    Label* intro = label("Tukar coin hasil petualanganmu dengan token.", stack_, 22);
+    message_line(stack);
+    Label* intro = label("Tukar coin hasil petualanganmu dengan token.", stack, 22);
     intro->set_font_color(SOFT);
-    HBoxContainer* packs = row(stack_, 18);
+    HBoxContainer* packs = row(stack, 18);
     packs->set_v_size_flags(SIZE_EXPAND_FILL);
     for (const TokenPack& p : ProgressStore::TOKEN_PACKS) {
-        VBoxContainer* c = card(packs, 10);
-        auto* ic = c->add<HudIcon>("token", TOKEN, Vec2{72, 72});
+        VBoxContainer* c = panel(packs, 10);
+        auto* ic = c->add<UiIcon>("token", TOKEN, Vec2{72, 72});
         ic->set_h_size_flags(SIZE_SHRINK_CENTER);
         Label* n = title_label(strf("%d token", p.tokens), c, 34);
         n->set_h_align(HAlign::Center);
@@ -219,8 +189,8 @@ void Interface::_build_coin_shop() {
 void Interface::_build_shop() {
     Game* g = game;
     header("Toko Emote");
-    message_line(stack_);
-    HBoxContainer* tabs = row(stack_, 10);
+    message_line(stack);
+    HBoxContainer* tabs = row(stack, 10);
     for (int i = 0; i < 2; ++i) {
         Button* t = button(i == 0 ? "EMOTE" : "SUARA", tabs, [this, i] {
             shop_tab_ = i;
@@ -229,7 +199,7 @@ void Interface::_build_shop() {
         _compact(t, 52);
         if (i == shop_tab_) _paint(t, SUN, true);
     }
-    auto* grid = stack_->add<GridContainer>(4);
+    auto* grid = stack->add<GridContainer>(4);
     grid->set_separation(14, 14);
     grid->set_mouse_filter(MouseFilter::Ignore);
     grid->set_v_size_flags(SIZE_EXPAND_FILL);
@@ -237,7 +207,7 @@ void Interface::_build_shop() {
     auto add_row = [&](const EmoteRow& e) {
         const std::string id(e.id);
         const bool have = std::find(owned.begin(), owned.end(), id) != owned.end();
-        VBoxContainer* c = card(grid, 4);
+        VBoxContainer* c = panel(grid, 4);
         title_label(std::string(e.label), c, 22);
         std::string price = e.diamonds > 0 ? strf("%d diamond", e.diamonds) : e.tokens > 0 ? strf("%d token", e.tokens) : "Gratis";
         const int tokens = e.tokens, diamonds = e.diamonds;
@@ -265,7 +235,7 @@ void Interface::_build_shop() {
 void Interface::_build_settings() {
     Game* g = game;
     header("Pengaturan", [g] { g->back_from_settings(); });
-    HBoxContainer* cols = row(stack_, 18);
+    HBoxContainer* cols = row(stack, 18);
     auto& settings = game->store.data.settings;
 
     // A change is applied, kept for the next save and shown by rebuilding the page.
@@ -275,7 +245,7 @@ void Interface::_build_settings() {
         if (graphics) g->apply_performance();
         rebuild();
     };
-    VBoxContainer* sound = card(cols, 12);
+    VBoxContainer* sound = panel(cols, 12);
     title_label("Suara & Tampilan", sound, 28)->set_font_color(SUN);
     auto toggle = [&](const std::string& name, bool& flag, bool graphics) {
         HBoxContainer* r = row(sound, 12);
@@ -298,12 +268,12 @@ void Interface::_build_settings() {
     toggle("Gerakan", settings.motion, true);
     toggle("Getar", settings.vibration, false);
 
-    VBoxContainer* pads = card(cols, 12);
+    VBoxContainer* pads = panel(cols, 12);
     title_label("Kontrol Sentuh", pads, 28)->set_font_color(SUN);
     auto stepper = [&](VBoxContainer* parent, const std::string& name, double& value, double step, double lo, double hi,
                        const char* fmt, double shown_scale) {
         HBoxContainer* r = row(parent, 10);
-        Label* l = label(name, r, 22, true);
+        Label* l = label(name, r, 22, WHITE, true);
         l->set_v_size_flags(SIZE_SHRINK_CENTER);
         double* v = &value;
         Button* minus = button("-", r, [v, step, lo, hi, changed] {
@@ -350,7 +320,7 @@ void Interface::_build_settings() {
 void Interface::_build_statistics() {
     header("Statistik");
     const auto& d = game->store.data;
-    auto* grid = stack_->add<GridContainer>(3);
+    auto* grid = stack->add<GridContainer>(3);
     grid->set_separation(16, 16);
     grid->set_mouse_filter(MouseFilter::Ignore);
     const int total = static_cast<int>(game->levels.size());
@@ -367,7 +337,7 @@ void Interface::_build_statistics() {
         {"Hewan dimiliki", strf("%zu / 54", d.owned.size())},
     };
     for (const auto& [name, value] : rows) {
-        VBoxContainer* c = card(grid, 4);
+        VBoxContainer* c = panel(grid, 4);
         Label* n = label(name, c, 18);
         n->set_font_color(SOFT);
         title_label(value, c, 32);
@@ -377,9 +347,9 @@ void Interface::_build_statistics() {
 void Interface::_build_profile() {
     header("Profil");
     const auto& d = game->store.data;
-    HBoxContainer* cols = row(stack_, 18);
-    VBoxContainer* me = card(cols, 10);
-    auto* face = me->add<HudIcon>("smile", SUN, Vec2{110, 110});
+    HBoxContainer* cols = row(stack, 18);
+    VBoxContainer* me = panel(cols, 10);
+    auto* face = me->add<UiIcon>("smile", SUN, Vec2{110, 110});
     face->set_h_size_flags(SIZE_SHRINK_CENTER);
     Label* name = title_label(game->store.profile_name(), me, 40);
     name->set_h_align(HAlign::Center);
@@ -391,7 +361,7 @@ void Interface::_build_profile() {
     wealth->set_h_align(HAlign::Center);
     wealth->set_font_color(SOFT);
 
-    VBoxContainer* borders = card(cols, 8);
+    VBoxContainer* borders = panel(cols, 8);
     title_label("Bingkai", borders, 28)->set_font_color(SUN);
     auto* grid = borders->add<GridContainer>(3);
     grid->set_separation(10, 10);
@@ -401,8 +371,8 @@ void Interface::_build_profile() {
         const BorderDef& b = ProgressStore::BORDERS[static_cast<size_t>(i)];
         const bool open = game->store.border_unlocked(i);
         const bool used = d.border == i;
-        VBoxContainer* entry = card(grid, 6);
-        if (used) static_cast<PanelContainer*>(entry->parent())->set_panel_style(card_style(CARD_LIGHT, SUN, 16));
+        VBoxContainer* entry = panel(grid, 6);
+        if (used) static_cast<PanelContainer*>(entry->parent())->set_panel_style(card_style(ROW, SUN, 16));
         Label* name = title_label(std::string(b.name), entry, 22);
         name->set_h_align(HAlign::Center);
         // The note says how a locked border is earned.
@@ -421,7 +391,7 @@ void Interface::_build_profile() {
 
 void Interface::_build_leaderboard() {
     header("Peringkat");
-    auto* list = card(stack_, 8);
+    auto* list = panel(stack, 8);
     list->parent()->set_name("Board");
     std::vector<BoardRow> rows = game->store.board("stars");
     std::stable_sort(rows.begin(), rows.end(), [](const BoardRow& a, const BoardRow& b) { return a.stars > b.stars; });
@@ -431,11 +401,11 @@ void Interface::_build_leaderboard() {
         HBoxContainer* line = row(list, 14);
         Label* p = title_label(strf("%d", place), line, 26);
         p->set_custom_minimum_size({48, 0});
-        p->set_font_color(place <= 3 ? SUN : CREAM);
+        p->set_font_color(place <= 3 ? SUN : WHITE);
         Label* n = label(r.name, line, 22);
         n->set_h_size_flags(SIZE_EXPAND_FILL);
         if (r.me) n->set_font_color(SUN);
-        line->add<HudIcon>("star", GOLD, Vec2{26, 26})->set_v_size_flags(SIZE_SHRINK_CENTER);
+        line->add<UiIcon>("star", GOLD, Vec2{26, 26})->set_v_size_flags(SIZE_SHRINK_CENTER);
         Label* s = title_label(std::to_string(r.stars), line, 24);
         s->set_custom_minimum_size({60, 0});
     }
@@ -449,11 +419,11 @@ void Interface::_build_coop() {
         if (g->net) g->net->leave();
         g->show_menu();
     });
-    VBoxContainer* c = card(stack_, 12);
-    Label* intro = label("Main bareng teman di WiFi yang sama. Satu orang membuat room, yang lain bergabung.", c, 22, true);
+    VBoxContainer* c = panel(stack, 12);
+    Label* intro = label("Main bareng teman di WiFi yang sama. Satu orang membuat room, yang lain bergabung.", c, 22, WHITE, true);
     intro->set_font_color(SOFT);
     if (game->net && !game->net->status.empty()) {
-        Label* st = label(game->net->status, c, 22, true);
+        Label* st = label(game->net->status, c, 22, WHITE, true);
         st->set_name("Status");
         st->set_font_color(SUN);
     }
@@ -468,7 +438,7 @@ void Interface::_build_coop() {
     });
     if (game->net && game->net->active) {
         Label* n = label(strf("%zu pemain di room", game->net->players.size() + 1), c, 22);
-        n->set_font_color(CREAM);
+        n->set_font_color(WHITE);
     }
 }
 
@@ -478,11 +448,11 @@ void Interface::_build_online() {
         if (g->online) g->online->cancel();
         g->show_menu();
     });
-    VBoxContainer* c = card(stack_, 12);
-    Label* intro = label("Adu cepat dengan pemain lain sampai garis finis.", c, 22, true);
+    VBoxContainer* c = panel(stack, 12);
+    Label* intro = label("Adu cepat dengan pemain lain sampai garis finis.", c, 22, WHITE, true);
     intro->set_font_color(SOFT);
     if (game->online && !game->online->status.empty()) {
-        Label* st = label(game->online->status, c, 22, true);
+        Label* st = label(game->online->status, c, 22, WHITE, true);
         st->set_name("Status");
         st->set_font_color(SUN);
     }

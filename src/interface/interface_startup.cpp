@@ -12,6 +12,7 @@
 #include "interface/interface.hpp"
 #include "interface/interface_look.hpp"
 #include "interface/loading_card.hpp"
+#include "screens/journey_ui.hpp"
 #include "screens/qvr_intro.hpp"
 #include "shell/asset_depot.hpp"
 #include "shell/main.hpp"
@@ -21,23 +22,29 @@ namespace pz {
 using namespace look;
 
 void Interface::_build_intro() {
-    auto* host = add<Control>("QVRIntro");
-    host->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
-    host->set_mouse_filter(MouseFilter::Ignore);
-    auto* q = host->add<QvrIntro>();
-    q->skippable = game->store.data.intro_seen;
+    auto* q = add<QvrIntro>();
+    q->set_name("QVRIntro");
+    const ProgressRecord& d = game->store.data;
+    // The very first intro plays to its end.
+    q->skippable = d.intro_seen;
+    q->sound_on = d.settings.sound && !d.settings.mute;
+    q->motion_on = d.settings.motion;
+    q->quality = game->quality_tier();
+    q->cue_gain = d.settings.master_volume * d.settings.sfx_volume;
     q->set_size(viewport() ? viewport()->visible_size() : safe_rect().end());
     Game* g = game;
     q->finished.connect(this, [g] { g->_intro_done(); });
-    intro_host_ = NodeRef<Control>(host);
+    intro_node_ = NodeRef<QvrIntro>(q);
 }
 
-void Interface::_build_loading_screen(bool level_mode) {
+void Interface::_mount_loading(bool level_mode) {
+    if (safe.alive()) safe->hide();
     auto* screen = add<LoadingCard>();
+    screen->set_name("LocalLoading");
     screen->game = game;
     screen->level_mode = level_mode;
     screen->motion = _motion();
-    loading_ = NodeRef<LoadingCard>(screen);
+    _loading_screen = NodeRef<LoadingCard>(screen);
 
     // Everything sits on a 16:9 design canvas centred in the safe area.
     const Rect2 safe = safe_rect();
@@ -90,7 +97,7 @@ void Interface::_build_loading_screen(bool level_mode) {
         return frame;
     };
     auto tip_label = [&](Node* parent, int level) {
-        Label* tip = label(LoadingCard::tip_for(level), parent, 24, true);
+        Label* tip = label(LoadingCard::tip_for(level), parent, 24, WHITE, true);
         tip->set_name("Tip");
         tip->set_font_color(Color::hex("d7e1f7"));
         tip->set_h_align(HAlign::Center);
@@ -179,22 +186,54 @@ void Interface::_build_loading_screen(bool level_mode) {
     update_loading();
 }
 
-void Interface::update_loading() {
-    if (LoadingCard* c = loading_.get()) c->update_progress(0);
+void Interface::update_loading(double dt) {
+    if (LoadingCard* c = _loading_screen.get()) c->update_progress(dt);
 }
 
 void Interface::reveal_startup_loading() {
     // The intro's dark backdrop lifts off the title screen.
     auto* veil = add<Panel>();
-    veil->set_name("StartupVeil");
+    veil->set_name("StudioHandoff");
     veil->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
-    veil->set_panel_style(StyleBoxFlat(INTRO_BACKDROP));
+    veil->set_panel_style(StyleBoxFlat(Color::hex(QvrIntro::BACKDROP)));
     veil->set_mouse_filter(MouseFilter::Ignore);
     NodeRef<Panel> ref(veil);
     auto t = veil->create_tween();
     t->tween_property<double>([ref](double a) { if (Panel* v = ref.get()) v->set_alpha(a); }, 1.0, 0.0,
                               _motion() ? REVEAL_SECONDS : REVEAL_SECONDS_STILL);
     t->tween_callback([ref] { if (Panel* v = ref.get()) v->queue_free(); });
+}
+
+bool Interface::_mount_journey() {
+    if (!journey_factory) return false;  // the older pages serve until the journey screen lands
+    std::unique_ptr<JourneyScreen> made = journey_factory();
+    if (!made) return false;
+    JourneyScreen* screen = made.get();
+    add_child(std::move(made));
+    screen->set_name("Journey");
+    screen->game = game;
+    screen->levels_page = game->page == "levels";
+    screen->safe_rect = safe_rect();
+    screen->scroll_memory = &_journey_scroll;
+    if (screen->levels_page) {
+        _journey_focus = game->selected_world;
+        screen->focus(game->selected_world);
+    } else if (_journey_focus >= 0) {
+        screen->focus(_journey_focus);
+    } else {
+        // The world of the highest unlocked level.
+        int world = 0;
+        const int count = static_cast<int>(game->levels.size());
+        if (count > 0) {
+            const int index = std::clamp(static_cast<int>(game->store.data.unlocked) - 1, 0, count - 1);
+            world = game->levels[static_cast<size_t>(index)].world;
+        }
+        screen->focus(world);
+    }
+    screen->world_focused.connect(this, [this](int world) { _journey_focus = world; });
+    screen->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
+    journey = NodeRef<JourneyScreen>(screen);
+    return true;
 }
 
 }  // namespace pz

@@ -14,6 +14,11 @@ public:
 
     QvrIntro();
     bool skippable = false;
+    // Handed over by the interface before the intro enters the tree.
+    bool sound_on = true;
+    bool motion_on = true;
+    int quality = 1;
+    double cue_gain = 0.7225;
     double elapsed() const { return t_; }
     bool is_finished() const { return done_; }
     // A tap anywhere; ends the intro when skippable and past SKIP_AFTER.

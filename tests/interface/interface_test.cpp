@@ -11,7 +11,7 @@
 
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
-#include "interface/hud_icon.hpp"
+#include "screens/ui_icon.hpp"
 #include "interface/interface.hpp"
 #include "interface/interface_look.hpp"
 #include "interface/loading_card.hpp"
@@ -59,7 +59,7 @@ TEST(Hud, HeartsStarsAndWalletFollowTheLevel) {
     g.stars = 1;
     g.replay_coins = {{3, true}, {4, true}, {9, true}, {10, true}};
     rig.run(1);
-    auto color = [&](const char* ref) { return dynamic_cast<HudIcon*>(rig.ui().ref(ref))->color(); };
+    auto color = [&](const char* ref) { return dynamic_cast<UiIcon*>(rig.ui().ref(ref))->color; };
     EXPECT_EQ(color("heart0"), look::HEART_ON);
     EXPECT_EQ(color("heart1"), look::HEART_ON);
     EXPECT_EQ(color("heart2"), look::HEART_OFF);
@@ -79,17 +79,17 @@ TEST(Hud, TheCollectedStarPulsesAndThenStaysLit) {
     g.stars = 2;
     rig.ui().pulse_gameplay_star(1);
     rig.run(6);
-    auto* star = dynamic_cast<HudIcon*>(rig.ui().ref("star1"));
-    EXPECT_EQ(star->color(), look::STAR_GLOW);
+    auto* star = dynamic_cast<UiIcon*>(rig.ui().ref("star1"));
+    EXPECT_EQ(star->color, look::STAR_GLOW);
     EXPECT_GT(star->scale().x, 1.0);
     rig.run_seconds(0.4);
-    EXPECT_EQ(star->color(), look::STAR_ON);
+    EXPECT_EQ(star->color, look::STAR_ON);
     EXPECT_EQ(star->scale().x, 1.0);
     // With motion off it changes colour but never grows.
     g.store.data.settings.motion = false;
     rig.ui().pulse_gameplay_star(1);
     rig.run(6);
-    EXPECT_EQ(star->color(), look::STAR_GLOW);
+    EXPECT_EQ(star->color, look::STAR_GLOW);
     EXPECT_EQ(star->scale().x, 1.0);
 }
 
@@ -393,20 +393,20 @@ TEST(StartUp, TheTitleScreenLiftsTheIntrosVeilAndShowsItsFigures) {
     g.page = "intro";
     g.show_splash();
     ASSERT_EQ(g.page, "splash");
-    EXPECT_NE(g.ui->find_child("StartupVeil", false), nullptr);
+    EXPECT_NE(g.ui->find_child("StudioHandoff", false), nullptr);
     EXPECT_TRUE(rig.shows(LoadingCard::TIPS[0]));
     EXPECT_EQ(rig.text_of("loading_note"), "Menyiapkan game\xE2\x80\xA6");
     rig.run_seconds(0.35);
-    EXPECT_EQ(g.ui->find_child("StartupVeil", false), nullptr);
+    EXPECT_EQ(g.ui->find_child("StudioHandoff", false), nullptr);
     // Still, it goes quicker.
     g.store.data.settings.motion = false;
     g.page = "intro";
     g.show_splash();
     rig.run_seconds(0.2);
-    EXPECT_EQ(g.ui->find_child("StartupVeil", false), nullptr);
+    EXPECT_EQ(g.ui->find_child("StudioHandoff", false), nullptr);
     // Not after anything but the intro.
     g.show_splash();
-    EXPECT_EQ(g.ui->find_child("StartupVeil", false), nullptr);
+    EXPECT_EQ(g.ui->find_child("StudioHandoff", false), nullptr);
 
     EXPECT_EQ(LoadingCard::percent_text(0.5), "50%");
     EXPECT_EQ(LoadingCard::percent_text(0.999), "99%");

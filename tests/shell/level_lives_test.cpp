@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "interface/hud_icon.hpp"
+#include "screens/ui_icon.hpp"
 #include "play/encounter.hpp"
 #include "play/trap.hpp"
 #include "shell/play_fixture.hpp"
@@ -250,8 +250,8 @@ TEST(Lives, NinetyNineLivesShowThreeLitHearts) {
     auto hearts = [](Game& g) {
         std::vector<Color> out;
         for (int i = 0; i < 3; ++i) {
-            auto* h = dynamic_cast<HudIcon*>(g.ui->ref("heart" + std::to_string(i)));
-            out.push_back(h ? h->color() : Color(0, 0, 0, 0));
+            auto* h = dynamic_cast<UiIcon*>(g.ui->ref("heart" + std::to_string(i)));
+            out.push_back(h ? h->color : Color(0, 0, 0, 0));
         }
         return out;
     };

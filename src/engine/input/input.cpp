@@ -59,7 +59,16 @@ void Input::dispatch() {
     delivered_.clear();
     std::vector<InputEvent> batch;
     batch.swap(queue_);
-    for (InputEvent& e : batch) {
+    for (size_t i = 0; i < batch.size(); ++i) {
+        InputEvent& e = batch[i];
+        if (accumulate_ && e.kind == InputEventKind::PointerMove && i + 1 < batch.size()) {
+            InputEvent& next = batch[i + 1];
+            if (next.kind == InputEventKind::PointerMove && next.pointer == e.pointer &&
+                next.from_touch == e.from_touch) {
+                next.relative = next.relative + e.relative;
+                continue;
+            }
+        }
         apply(e);
         deliver(e);
         // Backspace and the mouse's back button stand for the system back action,

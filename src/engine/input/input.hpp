@@ -117,6 +117,14 @@ public:
     std::vector<int> touches_down() const;       // ascending
     bool has_focus() const { return focused_; }
 
+    // ---- motion accumulation ------------------------------------------------------------
+    // While on, the pointer moves of one pointer that follow each other in a
+    // frame's queue arrive as one move (the last position, the summed
+    // relative motion). Off by default; a scroll list turns it on while a
+    // finger is down, so a frame sees one step of the drag.
+    bool use_accumulated_input() const { return accumulate_; }
+    void set_use_accumulated_input(bool on) { accumulate_ = on; }
+
     // ---- fixed ticks --------------------------------------------------------------------
     void begin_tick();
     void end_tick();
@@ -174,6 +182,7 @@ private:
     uint64_t ended_at_tick_ = UINT64_MAX;  // the tree's tick count when end_tick last ran
     bool focused_ = true;
     bool dispatching_ = false;
+    bool accumulate_ = false;
 };
 
 }  // namespace pz
