@@ -19,12 +19,6 @@ std::string lower(std::string_view s) {
     return out;
 }
 
-// Each channel multiplied by `f`, as rrggbb.
-std::string scaled_hex(std::string_view hex, double f) {
-    const Color c = Color::hex(hex);
-    return Color(float(c.r * f), float(c.g * f), float(c.b * f)).to_hex(false);
-}
-
 std::string num(double v) { return strf("%.5g", v); }
 
 using Strings = std::vector<std::string>;
@@ -318,6 +312,10 @@ void AnimalModel::ear(Pivot* parent, int side, std::string_view fur) {
     Pivot* e = parent->add_pivot(side < 0 ? "EarL" : "EarR", {side * 0.45f, 0.43f, 0.0f});
     e->set_rotation({0.0f, 0.0f, side * -0.18f});
     ears.push_back(e);
+    if (is_mesh_figure()) {
+        _v126_part(e, side < 0 ? "earL" : "earR");
+        return;
+    }
     prism(e, {0, 0, 0}, {0.46f, 0.62f, 0.35f}, fur);
     prism(e, {0, 0.005f, 0.185f}, {0.28f, 0.36f, 0.04f}, "e6a299");
 }
@@ -356,9 +354,6 @@ std::string AnimalModel::choice(std::string_view slot, std::string_view baked) c
 
 std::string AnimalModel::_body_choice() const { return choice("body", look.empty() ? baked_item(skin_id, "body") : "none"); }
 
-void AnimalModel::_chaos_outfit() {}
-void AnimalModel::_apply_costume() {}
-void AnimalModel::_build_signature() {}
 
 // ---- building --------------------------------------------------------------------------------------
 
@@ -383,7 +378,8 @@ void AnimalModel::build(int id, const Outfit& clothes) {
     if (look.empty() && !legacy_models())
         log::info_once("hero figures: older face rigs are not in this build, classic skins get primitive faces");
     // 5. Body and belly.
-    sphere(rig, {0, 0.78f, 0}, {0.92f, 1.03f, 0.72f}, fur);
+    if (is_mesh_figure()) _v126_part(rig, "body");
+    else sphere(rig, {0, 0.78f, 0}, {0.92f, 1.03f, 0.72f}, fur);
     if (!is_mesh_figure() && _body_choice() == "none" && (look.empty() || look.top_kind() == "none"))
         sphere(rig, {0, 0.68f, 0.31f}, {0.61f, 0.66f, 0.2f}, cream);
     // 6. Feet and arms; 7. the tail; 8. the head.
@@ -407,7 +403,17 @@ void AnimalModel::build_feet_and_arms(const std::string& limb, const std::string
     for (int side : {-1, 1}) {
         const float s = float(side);
         Pivot* foot = rig->add_pivot(side < 0 ? "FootL" : "FootR", {s * 0.27f, 0.29f, 0});
-        if (shod) {
+        const std::string L = side < 0 ? "L" : "R";
+        if (is_mesh_figure()) {
+            if (shod) {
+                _v126_part(foot, "leg" + L);
+                _v126_part(foot, "shoe" + L, look.shoes[0]);
+                _v126_part(foot, "sole" + L);
+                _v126_part(foot, "trim" + L, look.shoes[1]);
+            } else {
+                _v126_part(foot, "foot" + L);
+            }
+        } else if (shod) {
             sphere(foot, {0, 0.08f, 0}, {0.3f, 0.3f, 0.32f}, limb);
             sphere(foot, {0, -0.07f, 0.15f}, {0.42f, 0.34f, 0.58f}, look.shoes[0]);
             box(foot, {0, -0.21f, 0.16f}, {0.44f, 0.09f, 0.62f}, "fbfbf7");
@@ -422,6 +428,10 @@ void AnimalModel::build_feet_and_arms(const std::string& limb, const std::string
 
         Pivot* arm = rig->add_pivot(side < 0 ? "ArmL" : "ArmR", {s * 0.43f, 0.97f, 0});
         arms.push_back(arm);
+        if (is_mesh_figure()) {
+            _v126_part(arm, "arm" + L);
+            continue;
+        }
         sphere(arm, {s * 0.04f, -0.15f, 0.02f}, {0.28f, 0.43f, 0.31f}, limb);
         sphere(arm, {s * 0.05f, -0.36f, 0.04f}, glm::vec3(0.2f), paw);
     }
@@ -429,7 +439,9 @@ void AnimalModel::build_feet_and_arms(const std::string& limb, const std::string
 
 void AnimalModel::build_tail(const std::string& fur, const std::string& cream) {
     tail = rig->add_pivot("Tail", {-0.38f, 0.5f, -0.25f});
-    if (species == "bear") {
+    if (is_mesh_figure()) {
+        _v126_part(tail, "tail");
+    } else if (species == "bear") {
         sphere(tail, {0.38f, 0.05f, -0.12f}, glm::vec3(0.24f), fur);
     } else if (species == "cat") {
         // The curled cat tail (an older face rig would bring its own).
@@ -459,20 +471,30 @@ void AnimalModel::build_tail(const std::string& fur, const std::string& cream) {
 
 void AnimalModel::build_head(const std::string& fur, const std::string& cream) {
     head = rig->add_pivot("Head", {0, 1.55f, 0.02f});
-    // 8.1 The head and its cheeks; 8.2 the species' own pieces.
-    sphere(head, {0, 0, 0}, {1.48f, 1.17f, 1.0f}, fur);
-    build_cheeks(fur, cream);
-    build_species_head(fur, cream);
+    // 8.1 The head and its cheeks (a sculpt carries its own); 8.2 the species' own pieces.
+    const bool mesh = is_mesh_figure();
+    if (mesh) {
+        _v126_part(head, "head");
+        for (const std::string& part : v126.order)
+            if (part.rfind("hd_", 0) == 0) _v126_part(head, part);
+        if (species != "cat") _v126_ears();
+    } else {
+        sphere(head, {0, 0, 0}, {1.48f, 1.17f, 1.0f}, fur);
+        build_cheeks(fur, cream);
+        build_species_head(fur, cream);
+    }
+    prepare_atlas_eyes();
     // 8.3 Ears, muzzle, blush, patches, eyes and whiskers, side by side.
     const bool beaked = species == "duck" || species == "penguin";
     for (int side : {-1, 1}) {
         const float s = float(side);
         if (species == "cat") ear(head, side, fur);
-        if (!beaked && species != "frog") sphere(head, {s * 0.18f, -0.24f, 0.445f}, {0.45f, 0.32f, 0.16f}, cream);
-        _lit(sphere(head, {s * 0.47f, -0.19f, 0.38f}, {0.27f, 0.14f, 0.06f}, "ff9fc0"), "ff9fc0", 0.15);
-        if (species == "panda") sphere(head, {s * 0.3f, 0, 0.4f}, {0.36f, 0.44f, 0.15f}, "2b2d36");
+        if (!mesh && !beaked && species != "frog")
+            sphere(head, {s * 0.18f, -0.24f, 0.445f}, {0.45f, 0.32f, 0.16f}, cream);
+        if (!mesh) _lit(sphere(head, {s * 0.47f, -0.19f, 0.38f}, {0.27f, 0.14f, 0.06f}, "ff9fc0"), "ff9fc0", 0.15);
+        if (!mesh && species == "panda") sphere(head, {s * 0.3f, 0, 0.4f}, {0.36f, 0.44f, 0.15f}, "2b2d36");
         _build_eye(side, fur);
-        if (species == "cat" || species == "bunny" || species == "fox") {
+        if (!mesh && (species == "cat" || species == "bunny" || species == "fox")) {
             for (int i = 0; i < 2; ++i) {
                 MeshNode* w = box(head, {s * 0.56f, -0.24f - 0.07f * i, 0.41f}, {0.21f, 0.016f, 0.016f}, "a46b40");
                 w->set_rotation({0, 0, float(s * (0.1 - 0.22 * i))});
@@ -567,8 +589,9 @@ void AnimalModel::build_mouth_region(const std::string& fur) {
         nose->set_rotation({0, 0, float(PI)});
     }
     _chaos_face(fur);
-    if (species == "bunny") {
-        for (int side : {-1, 1}) box(head, {side * 0.035f, -0.36f, 0.5f}, {0.06f, 0.08f, 0.03f}, "fffff4");
+    if (species == "bunny" && !_has_seated_face()) {
+        const float z = float(_az("mouth_z", 0.5, 0.025));
+        for (int side : {-1, 1}) box(head, {side * 0.035f, -0.36f, z}, {0.06f, 0.08f, 0.03f}, "fffff4");
     }
 }
 
@@ -591,143 +614,6 @@ void AnimalModel::build_neckwear() {
     ring(rig, {0, 1.15f, 0}, 0.365, 0.075, color);
     MeshNode* scarf = box(rig, {-0.25f, 0.94f, 0.33f}, {0.17f, 0.38f, 0.09f}, color);
     scarf->set_rotation({0, 0, -0.22f});
-}
-
-// ---- the face pieces ------------------------------------------------------------------------------------
-
-void AnimalModel::_build_eye(int side, std::string_view fur) {
-    const float s = float(side);
-    const bool frog = species == "frog";
-    Pivot* eye = head->add_pivot(side < 0 ? "EyeL" : "EyeR",
-                                 frog ? glm::vec3(s * 0.3f, 0.45f, 0.33f) : glm::vec3(s * 0.27f, 0.03f, 0.443f));
-    if (frog) sphere(eye, {0, -0.03f, -0.12f}, {0.44f, 0.44f, 0.34f}, fur);
-
-    MeshNode* ball = sphere(eye, {0, 0, 0}, {0.3f, 0.37f, 0.13f}, "2a1b18");
-    ball->set_marker(FACE_MARK);
-
-    Pivot* look_group = eye->add_pivot("Look");
-    MeshNode* iris;
-    if (look.eyes == "glow") {
-        const std::string color = look.glow.empty() ? "ffffff" : look.glow;
-        iris = _lit(sphere(look_group, {0, -0.055f, 0.046f}, {0.19f, 0.2f, 0.05f}, color), color, 1.6);
-    } else {
-        iris = sphere(look_group, {0, -0.055f, 0.046f}, {0.19f, 0.2f, 0.05f}, skin_id == 2 ? "dfb24f" : "7a4a2c");
-    }
-    (void)iris;
-    sphere(look_group, {0, -0.05f, 0.058f}, {0.11f, 0.12f, 0.03f}, "140c0a");
-    _lit(sphere(look_group, {-0.055f, 0.07f, 0.07f}, {0.12f, 0.13f, 0.03f}, "ffffff"), "ffffff", 0.45);
-    _lit(sphere(look_group, {0.06f, -0.085f, 0.072f}, {0.055f, 0.055f, 0.02f}, "ffffff"), "ffffff", 0.35);
-
-    Lid lid;
-    lid.pivot = eye->add_pivot("Lid");
-    lid.pivot->hide();
-    lid.skin = sphere(lid.pivot, {0, 0, 0}, {0.34f, 0.2f, 0.134f}, species == "panda" ? "2b2d36" : fur);
-    lid.skin->set_marker(FACE_MARK);
-    lid.lash = lid.pivot->add_pivot("Lash");
-    box(lid.lash, {0, 0, 0.062f}, {0.27f, 0.022f, 0.012f}, "2a1b18");
-
-    Pivot* arc = eye->add_pivot("Arc");
-    arc->hide();
-    const char* arc_color = species == "panda" ? "f4f0ea" : "2a1b18";
-    for (int k : {-1, 1}) {
-        MeshNode* stroke = box(arc, {k * 0.06f, -0.02f, 0.09f}, {0.15f, 0.04f, 0.02f}, arc_color);
-        stroke->set_rotation({0, 0, -k * 0.6f});  // the two strokes meet in a caret
-    }
-
-    eyes.push_back(eye);
-    eyeballs.push_back(ball);
-    look_nodes.push_back(look_group);
-    lids.push_back(lid);
-    happy_arcs.push_back(arc);
-}
-
-void AnimalModel::_build_brows(std::string_view fur) {
-    std::string color;
-    if (species == "bunny" || species == "panda" || species == "koala" || species == "penguin") color = "4a3a44";
-    else if (species == "duck") color = "c98a1a";
-    else color = scaled_hex(fur, 0.45);
-    for (int side : {-1, 1}) {
-        Pivot* b = head->add_pivot(side < 0 ? "BrowL" : "BrowR", {side * 0.28f, float(brow_base), 0.47f});
-        sphere(b, {0, 0, 0}, {0.25f, 0.09f, 0.07f}, color);
-        brow_pivots.push_back(b);
-    }
-}
-
-void AnimalModel::_chaos_face(std::string_view) {
-    mood = look.brow.empty() ? "happy" : look.brow;
-    base_mouth = look.mouth.empty() ? "smile" : look.mouth;
-    if (base_mouth == "fang") {
-        base_mouth = "grin";
-        has_fang = true;
-    }
-    if (mood == "angry") has_fang = true;
-    const bool forward = species == "fox" || species == "bear";
-    const char* DARK = "5a2430";
-    const char* TONGUE = "ff7a8a";
-    const char* TEETH = "fffff4";
-    auto mouth_pivot = [&](const std::string& name) {
-        Pivot* m = head->add_pivot("Mouth_" + name, {0, -0.34f, forward ? 0.56f : 0.5f});
-        mouths[name] = m;
-        return m;
-    };
-
-    Pivot* smile = mouth_pivot("smile");
-    for (int k : {-1, 1}) {
-        MeshNode* r = ring(smile, {k * 0.063f, 0.05f, 0.012f}, 0.066, 0.011, DARK);
-        r->set_rotation({float(PI / 2), 0, 0});
-        r->set_scale({1.0f, 1.0f, 0.65f});  // the ring's own z is its height once stood up
-    }
-    const std::pair<const char*, float> open_mouths[] = {{"grin", 0.15f}, {"open", 0.21f}, {"wide", 0.27f}};
-    for (auto [name, h] : open_mouths) {
-        Pivot* m = mouth_pivot(name);
-        const float widen = std::string_view(name) == "wide" ? 0.06f : 0.0f;
-        sphere(m, {0, 0, 0}, {0.28f + widen, 0.85f * h, 0.08f}, DARK);
-        box(m, {0, 0.3f * h, 0.035f}, {0.16f, 0.03f, 0.02f}, TEETH);
-        sphere(m, {0, -0.25f * h, 0.03f}, {0.2f, 0.08f + 0.15f * h, 0.05f}, TONGUE);
-        if (has_fang) {
-            MeshNode* fang = cone(m, {0.09f, 0.2f * h, 0.05f}, 0.032, 0.08, "ffffff");
-            fang->set_rotation({0, 0, float(PI)});  // pointing down
-        }
-    }
-    Pivot* o = mouth_pivot("o");
-    sphere(o, {0, -0.01f, 0}, {0.15f, 0.18f, 0.08f}, DARK);
-    sphere(o, {0, -0.05f, 0.03f}, {0.09f, 0.05f, 0.04f}, TONGUE);
-
-    for (auto& [name, m] : mouths) m->set_visible(name == base_mouth);
-    _mouth_now = base_mouth;
-}
-
-// ---- posing ---------------------------------------------------------------------------------------------
-
-double AnimalModel::_sp(const std::string& key, double target, double dt, double k, double d) {
-    if (!std::isfinite(target)) target = 0.0;
-    auto [it, fresh] = _springs.try_emplace(key, Spring{target, 0.0});
-    Spring& s = it->second;
-    if (fresh) return s.position;
-    const int steps = std::max(1, int(std::ceil(dt / 0.0167)));
-    const double h = dt / steps;
-    for (int i = 0; i < steps; ++i) {
-        s.velocity += ((target - s.position) * k - s.velocity * d) * h;
-        s.position += s.velocity * h;
-    }
-    return s.position;
-}
-
-double AnimalModel::_spv(const std::string& key) const {
-    auto it = _springs.find(key);
-    return it == _springs.end() ? 0.0 : it->second.velocity;
-}
-
-void AnimalModel::pose(double t, const std::string& state, double squash, double facing, double delta) {
-    if (!rig) return;
-    const double dt = std::clamp(std::isfinite(delta) ? delta : 0.0, 0.001, 0.05);
-    if (!std::isfinite(facing)) facing = 0.0;
-    turn += (facing - turn) * (1.0 - std::exp(-10.0 * dt));
-    // The body's own motion comes with the pose layers; for now the figure
-    // turns toward its facing and squashes on landings and jumps.
-    rig->set_rotation({0.0f, float(0.75 * turn - 0.18), 0.0f});
-    const double sq = _sp("sq", squash, dt, 520.0, 34.0);
-    rig->set_scale({float(1.0 + 0.2 * sq), float(1.0 - 0.22 * sq), float(1.0 + 0.1 * sq)});
 }
 
 }  // namespace pz

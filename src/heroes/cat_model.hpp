@@ -16,6 +16,7 @@
 
 #include <glm/glm.hpp>
 
+#include "engine/core/rng.hpp"
 #include "engine/io/json.hpp"
 #include "engine/view3d/node3d.hpp"
 
@@ -46,10 +47,27 @@ struct SkinLook {
 // hero is built from primitives.
 struct MeshModel {
     std::map<std::string, Mesh::Ptr, std::less<>> meshes;
+    // Part names in the file's order (the "hd_" parts mount in it).
+    std::vector<std::string> order;
     Json anchors = Json::object();
     std::string base_fur = "eda34f", base_cream, path;
     bool empty() const { return meshes.empty(); }
+    bool has(std::string_view part) const { return meshes.find(part) != meshes.end(); }
+    // Adds a part at the end of the file's order.
+    void add(const std::string& part, Mesh::Ptr mesh);
 };
+
+// The per-frame channel targets of a pose (angles in radians, lengths in model units).
+struct PoseTargets {
+    double y = 0, lean = 0, roll = 0, sx = 1, sy = 1, hz = 0, hx = 0, hy = 0, tz = 0, tx = 0, ex = 0;
+    double a0x = 0, a1x = 0, a0z = 0, a1z = 0;
+    double f0x = 0, f1x = 0, f0y = 0, f1y = 0, f0z = 0, f1z = 0;
+    double spin = 0;
+    bool sleepy = false;  // drowsy lids in idle
+};
+
+// Frames of the eye atlas: 3 columns by 2 rows, frame i at column i % 3, bottom row from 3.
+enum class EyeFrame { WINK = 0, BLINK = 1, HAPPY = 2, OPEN = 3, SQUINT = 4, RIGHT_OPEN = 5 };
 
 // The older face rig of a classic skin (made by its own component).
 class LegacyFace;
@@ -119,11 +137,23 @@ public:
     bool has_fang = false;
     std::string _mouth_now;
     double _mouth_pop = 0.0;
+    std::vector<Material::Ptr> atlas_eye_materials;  // by EyeFrame; empty without atlas eyes
+    struct Face {
+        double lid = 0.1, tilt = 0, by = 0, bt = 0, wide = 1;
+    } _face;
+    double _blink_t = 0.0;
+    double _next_blink = 2.5;
+    double _glance_t = 1.0;
+    glm::vec2 _glance{0.0f}, _glance_now{0.0f};
+    // Blinks and glances draw from it; tests seed it.
+    Rng rng{0x5eed};
 
     // Marker of face pieces that fields point at (merging leaves them alone).
     static constexpr const char* FACE_MARK = "face";
     // Marker of sculpted mesh parts.
     static constexpr const char* PART_MARK = "part";
+    // Marker of wing membranes, each its own two-sided surface.
+    static constexpr const char* MEMBRANE_MARK = "membrane";
 
     // ---- building -------------------------------------------------------------------
     virtual void build(int id, const Outfit& clothes = {});
@@ -145,15 +175,62 @@ public:
     std::string _body_choice() const;
     static std::string baked_item(int skin, std::string_view slot);
 
-    // Dressing steps of later work; each leaves the figure as it is until then.
+    // ---- dressing ---------------------------------------------------------------------
+    // The look's fixed costume (hero skins), then the outfit slots, then the
+    // signature parts of the common hero skins.
     virtual void _chaos_outfit();
     virtual void _apply_costume();
     virtual void _build_signature();
+    bool _has_signature() const;
+    bool _has_signature_hat() const;
+    void _build_wings(const std::string& kind);
+    // Piece makers of the wings; `_feather` returns the feather's tip.
+    glm::vec3 _feather(Pivot* parent, const glm::vec3& base, double length, double width, double k, int side,
+                       std::string_view colour, double energy = 0.0);
+    MeshNode* bone(Pivot* parent, const glm::vec3& a, const glm::vec3& b, double thick, std::string_view colour);
+    MeshNode* membrane(Pivot* parent, const std::vector<glm::vec3>& points, std::string_view colour, double energy = 0.0);
+    // Look clothes and their piece makers.
+    void _chaos_hat(const std::string& kind, const std::string& c1, const std::string& c2);
+    void _chaos_extra(const std::vector<std::string>& e);
+    void _shirt(const std::string& c, bool sleeves);
+    void _paw(Node* parent, const glm::vec3& p, const std::string& c);
+    void _goggles(const std::string& lens);
+    void _crown(const glm::vec3& p, const std::string& c);
+    void _flower(const glm::vec3& p, const std::string& c);
+    MeshNode* _brim(double y, double r, const std::string& c);
 
-    // The face pieces built with the head.
+    // ---- sculpted parts ------------------------------------------------------------------
+    // The shared vertex-colour material of a tint and glow.
+    virtual Material::Ptr _v126_mat(std::string_view tint, double energy = 0.0);
+    // Mounts a named part under `parent`; null when the model lacks it.
+    virtual MeshNode* _v126_part(Node* parent, std::string_view name, std::string_view tint = "ffffff",
+                                 double energy = 0.0);
+    void _v126_ears();
+    // The anchor `key` plus `o` on a mesh figure that has it, else `d`.
+    double _az(std::string_view key, double d, double o) const;
+    // The garment front's depth at height `y` plus `o`, else `d`.
+    double _front_z(double y, double d, double o) const;
+    // A number anchor; nullopt when absent or not a number.
+    bool anchor_number(std::string_view key, double& out) const;
+    // The sculpted brow anchor, well formed: five numbers and a colour.
+    bool sculpted_brow_anchor(double* shape = nullptr, std::string* colour = nullptr) const;
+
+    // ---- the face ---------------------------------------------------------------------
     void _build_eye(int side, std::string_view fur);
+    void _build_atlas_eye(int side);
+    void _show_atlas_eye(int index, EyeFrame frame);
     void _build_brows(std::string_view fur);
     void _chaos_face(std::string_view fur);
+    bool _has_seated_face() const;
+    static Material::Ptr _seated_face_material();
+    static Material::Ptr _atlas_mouth_material();
+    virtual void _update_face(double t, const std::string& state, double dt, PoseTargets& targets);
+    void _v126_face(const std::string& state);
+    // Atlas eyes are used when the mesh model names a usable atlas (and has the lenses).
+    bool has_atlas_eyes() const { return !atlas_eye_materials.empty(); }
+    bool atlas_requested() const;
+    // Fetches the atlas frames before the eyes are built; leaves none when the atlas cannot be used.
+    void prepare_atlas_eyes();
 
     // ---- posing ---------------------------------------------------------------------
     // Moves the figure for one rendered frame; nothing before build.
@@ -161,7 +238,16 @@ public:
                       double delta = 0.0166667);
     // Advances the spring of `key` toward `target`; a new spring starts at its target.
     double _sp(const std::string& key, double target, double dt, double k, double d);
+    double _spin(double target, double dt);
     double _spv(const std::string& key) const;
+    // The personality layers, each editing the targets in place.
+    void _hero_motion(double t, const std::string& state, PoseTargets& tg);
+    void _species_motion(double t, const std::string& state, PoseTargets& tg);
+    void _v126_motion(double t, const std::string& state, PoseTargets& tg);
+    void _v126_hero_motion(double t, const std::string& state, PoseTargets& tg);
+    void _card_gesture(PoseTargets& tg);
+    // The base pose of a state.
+    static void base_pose(double t, const std::string& state, PoseTargets& tg);
 
     // Fur and cream of a skin by the look rules (the id is clamped first).
     static std::string fur_of(int id);
@@ -174,6 +260,11 @@ private:
         double position = 0.0, velocity = 0.0;
     };
     std::map<std::string, Spring, std::less<>> _springs;
+    std::map<int, double> _foot_base, _foot_base_z;
+    bool _feet_recorded = false;
+    // The classic skin 22 with its rig: hats and face items sit on the fitted frog.
+    bool fitted_frog() const;
+    Pivot* frog_hat_fit = nullptr;
 
     void build_feet_and_arms(const std::string& limb, const std::string& toe, const std::string& paw);
     void build_tail(const std::string& fur, const std::string& cream);

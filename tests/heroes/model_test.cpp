@@ -303,7 +303,8 @@ TEST(FigureBuild, EverySkinGetsTheWholeRigAndOneVisibleMouth) {
             EXPECT_TRUE(m->mouths.at(m->base_mouth)->is_visible());
             EXPECT_EQ(m->_mouth_now, m->base_mouth);
         }
-        for (const auto& lid : m->lids) EXPECT_FALSE(lid.pivot->is_visible());
+        // The rest pose drives the face once: lids show only as far as the mood closes them.
+        for (const auto& lid : m->lids) EXPECT_EQ(lid.pivot->is_visible(), m->_face.lid > 0.09);
         for (Pivot* arc : m->happy_arcs) EXPECT_FALSE(arc->is_visible());
         const size_t ears = sp == "cat" || sp == "bunny" || sp == "fox" ? 2u : 0u;
         EXPECT_EQ(m->ears.size(), ears);
@@ -489,7 +490,7 @@ TEST(Pose, SquashSpringScalesTheRig) {
     }
     // Settles on the squash it is given, stretches on a negative one.
     for (int i = 0; i < 120; ++i) m->pose(0.0, "jump", -0.7, 1.0, 1.0 / 60);
-    EXPECT_NEAR(m->rig->scale().y, 1.0 + 0.22 * 0.7, 1e-3);
+    EXPECT_NEAR(m->rig->scale().y, 1.12 + 0.22 * 0.7, 1e-3) << "the jump's own stretch plus the squash";
     EXPECT_LT(m->rig->scale().x, 1.0f);
 }
 

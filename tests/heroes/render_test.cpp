@@ -158,9 +158,27 @@ TEST_F(HeroRender, TwoViewsNeverShowEachOthersFigures) {
 
 struct Cell {
     int id;
-    Image lit;   // as the game shows it
-    Image flat;  // every piece unshaded in its own colour: which surface covers which pixel
+    Image lit;        // as the game shows it
+    Image mouthless;  // the same with every mouth hidden: costume and face must tell skins apart
+    Image flat;       // every piece unshaded in its own colour: which surface covers which pixel
 };
+
+// The share of the pixels solid in either picture that differ by more than 24 levels in some channel.
+double share_apart(const Image& a, const Image& b) {
+    int solid = 0, apart = 0;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x) {
+            const uint32_t p = a.pixel(x, y), q = b.pixel(x, y);
+            if (channel(p, 3) < 128 && channel(q, 3) < 128) continue;
+            ++solid;
+            for (int k = 0; k < 4; ++k)
+                if (std::abs(int(channel(p, k)) - int(channel(q, k))) > 24) {
+                    ++apart;
+                    break;
+                }
+        }
+    return solid ? double(apart) / solid : 0.0;
+}
 
 // Every piece of the figure drawn unshaded in its own colour.
 void flatten(Node* n) {
@@ -197,7 +215,11 @@ TEST_F(HeroRender, ContactSheetOfEverySkin) {
     for (int id = 0; id < AnimalModel::SKIN_COUNT; ++id) {
         CatView* v = add_view(id, RES);
         frame();
-        Cell c{id, v->read_back(), {}};
+        Cell c{id, v->read_back(), {}, {}};
+        for (auto& [name, mouth] : v->cat->mouths) mouth->hide();
+        v->request_frame();
+        frame();
+        c.mouthless = v->read_back();
         flatten(v->cat);
         v->request_frame();
         frame();
@@ -245,7 +267,12 @@ TEST_F(HeroRender, ContactSheetOfEverySkin) {
         const auto top = std::max_element(cover.begin(), cover.end(),
                                           [](const auto& a, const auto& b) { return a.second < b.second; });
         ASSERT_NE(top, cover.end());
-        EXPECT_EQ(top->first, fur) << "the fur is the dominant colour";
+        if (c.id < AnimalModel::FIRST_HERO_SKIN) {
+            EXPECT_EQ(top->first, fur) << "the fur is the dominant colour";
+        } else {
+            // A hero's costume may cover more than its fur, but the fur still shows plainly.
+            EXPECT_GT(cover[fur], solid / 20) << "the fur shows";
+        }
         // Lit: across the fur the picture runs from shade to light, around the fur's own colour.
         float lo = 255, hi = 0;
         double sum[3] = {0, 0, 0};
@@ -265,6 +292,18 @@ TEST_F(HeroRender, ContactSheetOfEverySkin) {
         const float wants[3] = {want.r * 255, want.g * 255, want.b * 255};
         for (int k = 0; k < 3; ++k) EXPECT_NEAR(sum[k] / n, wants[k], 48.0) << "channel " << k;
     }
+
+    // Every pair of skins differs plainly even with the mouths hidden.
+    double closest = 1.0;
+    std::pair<int, int> closest_pair{-1, -1};
+    for (size_t i = 0; i < cells.size(); ++i)
+        for (size_t j = i + 1; j < cells.size(); ++j) {
+            const double share = share_apart(cells[i].mouthless, cells[j].mouthless);
+            if (share < closest) closest = share, closest_pair = {cells[i].id, cells[j].id};
+            EXPECT_GE(share, 0.03) << "skins " << cells[i].id << " and " << cells[j].id;
+        }
+    std::printf("[contact] closest pair without mouths: skins %d and %d, %.1f %% of their pixels apart\n",
+                closest_pair.first, closest_pair.second, closest * 100);
 
     // Skins that differ in species, fur, cream or shoes differ on screen;
     // those told apart only by face or clothes are listed.
