@@ -10,11 +10,9 @@
 #include <set>
 #include <tuple>
 
-#include "engine/core/scene_tree.hpp"
 #include "engine/io/image.hpp"
-#include "engine/view3d/gl_fixture.hpp"
 #include "hero_fixture.hpp"
-#include "heroes/cat_view.hpp"
+#include "hero_render_fixture.hpp"
 
 namespace pz {
 namespace {
@@ -22,24 +20,7 @@ namespace {
 using test::channel;
 using test::luminance;
 
-struct HeroRender : test::GlTest {
-    SceneTree tree;
-    void SetUp() override {
-        GlTest::SetUp();
-        server->attach(tree);
-    }
-    void TearDown() override {
-        tree.root()->free_children();
-        server->detach();
-        GlTest::TearDown();
-    }
-    CatView* add_view(int id, int resolution = CatView::DEFAULT_RESOLUTION) {
-        auto* v = tree.root()->add<CatView>();
-        v->setup(id, {}, resolution);
-        return v;
-    }
-    void frame() { tree.step(1.0 / 60.0); }
-};
+using HeroRender = test::ViewStage;
 
 int alpha(const Image& img, int x, int y) { return channel(img.pixel(x, y), 3); }
 
@@ -228,21 +209,9 @@ TEST_F(HeroRender, ContactSheetOfEverySkin) {
         v->free_now();
     }
 
-    // The sheet, over a pale sky so that it reads like a level.
-    const int rows = (int(cells.size()) + COLUMNS - 1) / COLUMNS;
-    Image sheet = Image::blank(COLUMNS * RES, rows * cell_h, 0xdcecf6ffu);
-    for (const Cell& c : cells) {
-        const int ox = (c.id % COLUMNS) * RES, oy = (c.id / COLUMNS) * cell_h;
-        for (int y = 0; y < c.lit.height; ++y)
-            for (int x = 0; x < c.lit.width; ++x) {
-                const uint32_t p = c.lit.pixel(x, y), bg = sheet.pixel(ox + x, oy + y);
-                const double a = channel(p, 3) / 255.0;
-                uint32_t out = 0xff;
-                for (int k = 0; k < 3; ++k)
-                    out |= uint32_t(std::lround(channel(p, k) * a + channel(bg, k) * (1 - a))) << (24 - 8 * k);
-                sheet.set_pixel(ox + x, oy + y, out);
-            }
-    }
+    std::vector<Image> lit;
+    for (const Cell& c : cells) lit.push_back(c.lit);
+    const Image sheet = test::sheet_of(lit, COLUMNS);
     const std::string path = test::output_dir() + "/heroes_contact_sheet.png";
     ASSERT_TRUE(io::save_png(sheet, path));
     std::printf("[contact] %zu cells written to %s\n", cells.size(), path.c_str());
