@@ -64,8 +64,7 @@ void Game::_physics_process(double dt) {
     autosave_clock += dt;
     if (autosave_clock > AUTOSAVE_SECONDS) {
         autosave_clock = 0.0;
-        store.cancel_pending_save();
-        store.save_progress();
+        store.save_in_background();
     }
     // 3-5. Input, or the bot's.
     PlayerInput in;

@@ -80,11 +80,20 @@ ProgressStore::ProgressStore(fs::path save_path_in, const Clock& clock, fs::path
     rng_.seed((static_cast<uint64_t>(rd()) << 32) ^ rd());
 }
 
+ProgressStore::~ProgressStore() {
+    // The worker's writes use this store's writer: they finish first.
+    worker_.reset();
+}
+
 void ProgressStore::set_writer(FileWriter writer) {
+    wait_for_saves();
+    std::lock_guard<std::mutex> lock(files_);
     writer_ = writer ? std::move(writer) : FileWriter(&io::write_file_synced);
 }
 
 void ProgressStore::set_reader(FileReader reader) {
+    wait_for_saves();
+    std::lock_guard<std::mutex> lock(files_);
     reader_ = reader ? std::move(reader) : FileReader([](const fs::path& p, size_t cap) { return io::read_file(p, cap); });
 }
 
@@ -159,6 +168,9 @@ void ProgressStore::keep_or_block(const fs::path& path, bool kept) {
 }
 
 LoadSource ProgressStore::load_progress() {
+    // What was handed to the worker is on the disk before it is read back.
+    wait_for_saves();
+    std::lock_guard<std::mutex> lock(files_);
     data = ProgressRecord{};
     blocked_.clear();
     const fs::path candidates[2] = {save_path, with_suffix(save_path, ".bak")};
@@ -234,32 +246,59 @@ bool ProgressStore::blocked() {
     return false;
 }
 
-bool ProgressStore::save_progress() {
-    if (save_path.empty()) return false;
+std::string ProgressStore::serialise() const { return io::dump_json(record::to_json(data)); }
+
+bool ProgressStore::write_record(const fs::path& path, const std::string& bytes) {
     if (blocked()) return false;
-    std::string bytes = io::dump_json(record::to_json(data));
-    fs::path tmp = with_suffix(save_path, ".tmp");
-    if (save_path.has_parent_path()) io::make_dirs(save_path.parent_path());
+    fs::path tmp = with_suffix(path, ".tmp");
+    if (path.has_parent_path()) io::make_dirs(path.parent_path());
     if (!writer_(tmp, bytes)) {
         // The saved file and its backup are untouched; the next save tries again.
         io::remove_file(tmp);
         log::warn("progress: could not write " + tmp.string());
         return false;
     }
-    if (io::file_exists(save_path)) {
+    if (io::file_exists(path)) {
         // The backup is replaced whole or not at all; a failure here does not
         // stop the save itself.
-        std::optional<std::string> old = reader_(save_path, MAX_RECORD_BYTES);
-        if (!old || !write_replacing(with_suffix(save_path, ".bak"), *old))
-            log::warn("progress: could not refresh the backup of " + save_path.string());
+        std::optional<std::string> old = reader_(path, MAX_RECORD_BYTES);
+        if (!old || !write_replacing(with_suffix(path, ".bak"), *old))
+            log::warn("progress: could not refresh the backup of " + path.string());
     }
-    if (!io::rename_file(tmp, save_path)) {
+    if (!io::rename_file(tmp, path)) {
         io::remove_file(tmp);
-        log::warn("progress: could not replace " + save_path.string());
+        log::warn("progress: could not replace " + path.string());
         return false;
     }
     return true;
 }
+
+bool ProgressStore::save_progress() {
+    if (save_path.empty()) return false;
+    std::string bytes = serialise();
+    // A save not yet started holds less than this one; one in flight finishes first.
+    if (worker_) worker_->drop_queued();
+    std::lock_guard<std::mutex> lock(files_);
+    return write_record(save_path, bytes);
+}
+
+void ProgressStore::save_in_background() {
+    queue_left_ = -1.0;
+    if (save_path.empty()) return;
+    if (!worker_)
+        worker_ = std::make_unique<SaveWorker>(
+            [this](const fs::path& path, const std::string& bytes) {
+                std::lock_guard<std::mutex> lock(files_);
+                return write_record(path, bytes);
+            });
+    worker_->post(save_path, serialise());
+}
+
+std::optional<bool> ProgressStore::wait_for_saves() {
+    return worker_ ? worker_->wait() : std::nullopt;
+}
+
+int ProgressStore::failed_background_saves() const { return worker_ ? worker_->failures() : 0; }
 
 void ProgressStore::queue_save() { queue_left_ = SAVE_DELAY; }
 
@@ -267,16 +306,16 @@ void ProgressStore::tick(double dt) {
     if (queue_left_ < 0.0) return;
     if (std::isfinite(dt) && dt > 0.0) queue_left_ -= dt;
     // A hair of slack so that frames adding up to the delay save on time.
-    if (queue_left_ <= 1e-9) {
-        queue_left_ = -1.0;
-        save_progress();
-    }
+    if (queue_left_ <= 1e-9) save_in_background();
 }
 
 bool ProgressStore::flush_pending_save() {
-    if (queue_left_ < 0.0) return false;
-    queue_left_ = -1.0;
-    return save_progress();
+    if (queue_left_ >= 0.0) {
+        queue_left_ = -1.0;
+        return save_progress();
+    }
+    // A save handed to the worker is on the disk before this returns.
+    return wait_for_saves().value_or(false);
 }
 
 void ProgressStore::cancel_pending_save() { queue_left_ = -1.0; }

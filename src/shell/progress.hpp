@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +19,7 @@
 #include "engine/core/clock.hpp"
 #include "engine/core/rng.hpp"
 #include "shell/progress_record.hpp"
+#include "shell/save_worker.hpp"
 
 namespace pz {
 
@@ -145,6 +148,11 @@ public:
     // must outlive the store.
     ProgressStore(std::filesystem::path save_path, const Clock& clock, std::filesystem::path skin_list_path,
                   FileWriter writer = {});
+    // Waits for the saves handed to the worker.
+    ~ProgressStore();
+    // The worker writes through this store: it stays where it was made.
+    ProgressStore(const ProgressStore&) = delete;
+    ProgressStore& operator=(const ProgressStore&) = delete;
 
     ProgressRecord data;
     std::filesystem::path save_path;
@@ -164,14 +172,23 @@ public:
     // write the saved file and its backup stay as they were.
     bool save_progress();
 
-    // The save queue: a save 1.2 s after the last request.
+    // The save queue: a save 1.2 s after the last request. Queued saves
+    // turn `data` into bytes here and leave the writing to a worker thread.
     void queue_save();
-    // The frame step: counts the queue down and saves when it runs out.
+    // The frame step: counts the queue down and hands the save over when it runs out.
     void tick(double dt);
-    // Saves at once when a save is queued; true when it saved and the save worked.
+    // Hands a save of `data` to the worker now (and clears the queue); no result.
+    void save_in_background();
+    // Saves at once when a save is queued, or waits for one handed over;
+    // true when it saved and the save worked. The file is written on return.
     bool flush_pending_save();
     void cancel_pending_save();
     bool save_pending() const { return queue_left_ >= 0.0; }
+    // Returns once the worker has written what it was handed: whether the
+    // last of those saves worked, or nothing when none was written since.
+    std::optional<bool> wait_for_saves();
+    // Saves handed over that failed, over the store's life.
+    int failed_background_saves() const;
 
     // ---- days
     int64_t today_number() const;
@@ -232,6 +249,9 @@ public:
     static bool is_mythic(int id);
 
 private:
+    std::string serialise() const;
+    // The whole save of one record: ".tmp", the old file to ".bak", rename.
+    bool write_record(const std::filesystem::path& path, const std::string& bytes);
     bool write_once(const std::filesystem::path& path, std::string_view bytes);
     bool write_replacing(const std::filesystem::path& path, std::string_view bytes);
     static std::filesystem::path unreadable_name(const std::filesystem::path& path, int n);
@@ -249,11 +269,13 @@ private:
     std::filesystem::path skin_list_path_;
     FileWriter writer_;
     FileReader reader_;
-    std::vector<std::filesystem::path> blocked_;
+    std::vector<std::filesystem::path> blocked_;  // under files_: the worker's saves ask it too
     double queue_left_ = -1.0;
     Rng rng_;
     mutable bool skins_loaded_ = false;
     mutable std::vector<SkinPrice> skins_;
+    std::mutex files_;  // held by every write of the record's files, on either thread
+    std::unique_ptr<SaveWorker> worker_;
 };
 
 }  // namespace pz

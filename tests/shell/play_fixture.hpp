@@ -2,6 +2,7 @@
 // A hub playing a level of the test's own (or a packaged one), with helpers
 // to step it, feed it input and read what it played, saved and drew.
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -25,7 +26,7 @@ struct PlayRig {
         rig = std::make_unique<GameRig>(std::move(args));
         g = rig->game;
         // Every save of the progress record is counted (each writes its
-        // temporary file once).
+        // temporary file once), on whichever thread writes it.
         g->store.set_writer([this](const std::filesystem::path& path, std::string_view bytes) {
             if (path.filename() == g->store.save_path.filename().string() + ".tmp") ++writes;
             return io::write_file_synced(path, bytes);
@@ -35,14 +36,21 @@ struct PlayRig {
     DataRoot data;
     std::unique_ptr<GameRig> rig;
     Game* g = nullptr;
-    int writes = 0;
+    std::atomic<int> writes{0};
 
     void start(int index = 0) {
         g->start_level(index);
         rig->run(1);
     }
-    void run(int frames) { rig->run(frames); }
-    void run_seconds(double s) { rig->run_seconds(s); }
+    // Saves handed to the store's writer thread are on the disk when a run returns.
+    void run(int frames) {
+        rig->run(frames);
+        g->store.wait_for_saves();
+    }
+    void run_seconds(double s) {
+        rig->run_seconds(s);
+        g->store.wait_for_saves();
+    }
     ZempPlayer& player() const { return *g->player; }
 
     // Puts the player's feet at `at` (shown there at once) and lets one tick see it.

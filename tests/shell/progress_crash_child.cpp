@@ -1,7 +1,8 @@
 // Helper of the crash test: loads the record, then saves in a loop, raising
 // spin_count before each save and printing every value whose save was
-// acknowledged. The test kills it at random moments.
-//   progress_crash_child SAVE_PATH SKIN_LIST
+// acknowledged. The test kills it at random moments. With "queued" the saves
+// are handed to the store's worker thread and acknowledged once it wrote them.
+//   progress_crash_child SAVE_PATH SKIN_LIST [queued]
 #include <unistd.h>
 
 #include <cstdio>
@@ -23,11 +24,17 @@ void say(const std::string& line) {
 
 int main(int argc, char** argv) {
     if (argc < 3) return 2;
+    const bool queued = argc > 3 && std::string(argv[3]) == "queued";
     pz::ProgressStore store(argv[1], pz::system_clock(), argv[2]);
     store.load_progress();
     say("start " + std::to_string(store.data.spin_count));
     for (;;) {
         store.data.spin_count += 1;
-        if (store.save_progress()) say(std::to_string(store.data.spin_count));
+        if (queued) {
+            store.save_in_background();
+            if (store.wait_for_saves() == std::optional<bool>(true)) say(std::to_string(store.data.spin_count));
+        } else if (store.save_progress()) {
+            say(std::to_string(store.data.spin_count));
+        }
     }
 }

@@ -28,7 +28,7 @@ struct ChildRun {
 };
 
 // Starts the child, lets it save for `micros`, kills it and reads what it acknowledged.
-ChildRun run_and_kill(const fs::path& save, const fs::path& skins, int micros) {
+ChildRun run_and_kill(const fs::path& save, const fs::path& skins, int micros, const char* mode) {
     int fds[2];
     if (::pipe(fds) != 0) return {};
     pid_t pid = ::fork();
@@ -36,7 +36,7 @@ ChildRun run_and_kill(const fs::path& save, const fs::path& skins, int micros) {
         ::dup2(fds[1], STDOUT_FILENO);
         ::close(fds[0]);
         ::close(fds[1]);
-        ::execl(PZ_CRASH_CHILD, PZ_CRASH_CHILD, save.c_str(), skins.c_str(), static_cast<char*>(nullptr));
+        ::execl(PZ_CRASH_CHILD, PZ_CRASH_CHILD, save.c_str(), skins.c_str(), mode, static_cast<char*>(nullptr));
         ::_exit(127);
     }
     ::close(fds[1]);
@@ -80,8 +80,16 @@ bool parses(const fs::path& p) {
     return j && j->is_object();
 }
 
-TEST_F(StoreTest, KilledWhileSavingLosesAtMostTheUnacknowledgedSave) {
-    constexpr int KILLS = 240;
+// Saves written on the calling thread, and saves handed to the store's worker.
+struct KillCase {
+    const char* mode;
+    int kills;
+};
+
+class CrashTest : public StoreTest, public ::testing::WithParamInterface<KillCase> {};
+
+TEST_P(CrashTest, KilledWhileSavingLosesAtMostTheUnacknowledgedSave) {
+    const int KILLS = GetParam().kills;
     Rng rng(20260101);
     int64_t expected = 0;  // what the record held before this run
     int acknowledged_runs = 0;
@@ -90,7 +98,7 @@ TEST_F(StoreTest, KilledWhileSavingLosesAtMostTheUnacknowledgedSave) {
         // Mostly short lives, so kills land in every step of a save, some long enough for many saves.
         int micros = rng.randf() < 0.8 ? static_cast<int>(rng.randi_range(0, 4000))
                                       : static_cast<int>(rng.randi_range(4000, 30000));
-        ChildRun run = run_and_kill(save_path(), skins_path(), micros);
+        ChildRun run = run_and_kill(save_path(), skins_path(), micros, GetParam().mode);
         // The child loaded what the last check loaded.
         ASSERT_TRUE(run.started);
         ASSERT_EQ(run.start, expected);
@@ -116,6 +124,9 @@ TEST_F(StoreTest, KilledWhileSavingLosesAtMostTheUnacknowledgedSave) {
     EXPECT_GT(acknowledged_runs, KILLS / 10);
     EXPECT_GT(expected, KILLS / 4);
 }
+
+INSTANTIATE_TEST_SUITE_P(Saves, CrashTest, ::testing::Values(KillCase{"direct", 240}, KillCase{"queued", 120}),
+                         [](const auto& info) { return std::string(info.param.mode); });
 
 }  // namespace
 }  // namespace pz

@@ -483,6 +483,8 @@ TEST_F(StoreTest, QueuedSavesWriteOnce1_2SecondsAfterTheLastRequest) {
         if (frame == 0 || frame == 5 || frame == 10) store.queue_save();
         now += dt;
         store.tick(dt);
+        // The worker writes what the tick handed over before time moves on.
+        store.wait_for_saves();
     }
     ASSERT_EQ(writes->size(), 1u);
     EXPECT_NEAR((*writes)[0], 2.2, 1e-9);
