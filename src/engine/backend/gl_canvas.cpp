@@ -15,7 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/backend/texture_pages.hpp"
+#include "engine/canvas/texture_pages.hpp"
 #include "engine/canvas/canvas_item.hpp"
 #include "engine/core/log.hpp"
 #include "engine/view3d/gl_info.hpp"
@@ -282,20 +282,6 @@ struct TexRecord {
 std::mutex released_mutex;
 std::vector<uint64_t> released_ids;
 
-// Software GL keeps texels in the order it was handed them and samples only
-// BGRA texels on its fast paths, so every copy goes up in that order.
-const uint8_t* as_bgra(const uint8_t* rgba, size_t pixels, std::vector<uint8_t>& scratch) {
-    scratch.resize(pixels * 4);
-    uint8_t* out = scratch.data();
-    for (size_t i = 0; i < pixels; ++i, rgba += 4, out += 4) {
-        out[0] = rgba[2];
-        out[1] = rgba[1];
-        out[2] = rgba[0];
-        out[3] = rgba[3];
-    }
-    return scratch.data();
-}
-
 // Scratch that only grows and is never cleared or zero-filled: every part
 // writes each element before it reads it.
 template <class T>
@@ -358,7 +344,7 @@ struct GlCanvas::State {
         size_t vbo_bytes = 0, ibo_bytes = 0;
     };
     std::vector<PartBuffers> part_buffers;
-    std::vector<uint8_t> buffer;   // texels on their way up (see as_bgra)
+    std::vector<uint8_t> buffer;   // texels on their way up (see upload_rect)
     std::vector<const TexRecord*> slot_records;
 
     Program* fast_program(int variant);
@@ -367,6 +353,8 @@ struct GlCanvas::State {
     bool on_page(const Texture* t, TexRecord& r);
     bool opaque(const Texture* t, TexRecord& r);
     void upload_to_page(const Texture* t, const TexRecord& r);
+    void upload_rect(const Image& img, int x, int y, int w, int h);
+    void trim_scratch();
     GLuint page_name(int set, int page);
 };
 
@@ -448,12 +436,10 @@ void GlCanvas::State::sync(const Texture* t, TexRecord& r) {
     if (r.name) {
         glBindTexture(GL_TEXTURE_2D, r.name);
         if (d.whole || r.w != img.width || r.h != img.height || r.version == 0) {
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, img.width, img.height, 0, GL_BGRA, GL_UNSIGNED_BYTE,
-                         as_bgra(img.rgba.data(), size_t(img.width) * img.height, buffer));
-        } else if (d.row_count > 0) {
-            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, d.first_row, img.width, d.row_count, GL_BGRA, GL_UNSIGNED_BYTE,
-                            as_bgra(&img.rgba[size_t(d.first_row) * img.width * 4],
-                                    size_t(img.width) * d.row_count, buffer));
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, img.width, img.height, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+            upload_rect(img, 0, 0, img.width, img.height);
+        } else if (d.row_count > 0 && d.col_count > 0) {
+            upload_rect(img, d.first_col, d.first_row, d.col_count, d.row_count);
         }
         r.w = img.width;
         r.h = img.height;
@@ -474,8 +460,8 @@ GLuint GlCanvas::State::own_copy(const Texture* t, TexRecord& r) {
         glGenTextures(1, &r.name);
         glBindTexture(GL_TEXTURE_2D, r.name);
         const Image& img = t->image();
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, img.width, img.height, 0, GL_BGRA, GL_UNSIGNED_BYTE,
-                     as_bgra(img.rgba.data(), size_t(img.width) * img.height, buffer));
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, img.width, img.height, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+        upload_rect(img, 0, 0, img.width, img.height);
         r.w = img.width;
         r.h = img.height;
         if (t->mipmaps() && has_mipmap_gen) glGenerateMipmap(GL_TEXTURE_2D);
@@ -510,6 +496,38 @@ GLuint GlCanvas::State::page_name(int set, int page) {
     return names[size_t(page)];
 }
 
+// A rectangle of the picture into the bound texture, a strip at a time, so
+// that the scratch stays small whatever the size of the texture. Software GL
+// keeps texels in the order it was handed them and samples only BGRA texels
+// on its fast paths, so every copy goes up in that order.
+void GlCanvas::State::upload_rect(const Image& img, int x, int y, int w, int h) {
+    constexpr int STRIP_TEXELS = 64 * 1024;
+    if (w <= 0 || h <= 0) return;
+    const int rows = std::max(1, STRIP_TEXELS / w);
+    for (int y0 = y; y0 < y + h; y0 += rows) {
+        const int n = std::min(rows, y + h - y0);
+        buffer.resize(size_t(w) * n * 4);
+        uint8_t* out = buffer.data();
+        for (int row = y0; row < y0 + n; ++row) {
+            const uint8_t* in = &img.rgba[(size_t(row) * img.width + x) * 4];
+            for (int c = 0; c < w; ++c, in += 4, out += 4) {
+                out[0] = in[2];
+                out[1] = in[1];
+                out[2] = in[0];
+                out[3] = in[3];
+            }
+        }
+        glTexSubImage2D(GL_TEXTURE_2D, 0, x, y0, w, n, GL_BGRA, GL_UNSIGNED_BYTE, buffer.data());
+    }
+    trim_scratch();
+}
+
+// The scratch keeps no more than a strip between uploads.
+void GlCanvas::State::trim_scratch() {
+    constexpr size_t KEEP = 256u << 10;
+    if (buffer.capacity() > KEEP) std::vector<uint8_t>().swap(buffer);
+}
+
 // The picture and its gutter (its edge texels repeated) at its spot.
 void GlCanvas::State::upload_to_page(const Texture* t, const TexRecord& r) {
     const Image& img = t->image();
@@ -524,8 +542,9 @@ void GlCanvas::State::upload_to_page(const Texture* t, const TexRecord& r) {
         std::memcpy(dst + size_t(W - 1) * 4, src + size_t(w - 1) * 4, 4);
     }
     glBindTexture(GL_TEXTURE_2D, page_name(r.page_set, r.page));
-    for (size_t i = 0; i < buffer.size(); i += 4) std::swap(buffer[i], buffer[i + 2]);  // BGRA, see as_bgra
+    for (size_t i = 0; i < buffer.size(); i += 4) std::swap(buffer[i], buffer[i + 2]);  // BGRA, see upload_rect
     glTexSubImage2D(GL_TEXTURE_2D, 0, r.px - 1, r.py - 1, W, H, GL_BGRA, GL_UNSIGNED_BYTE, buffer.data());
+    trim_scratch();
 }
 
 // Whether the texture is on a page now (placing it there if it may be).

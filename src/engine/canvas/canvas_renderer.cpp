@@ -5,6 +5,7 @@
 
 #include "engine/canvas/camera_2d.hpp"
 #include "engine/canvas/canvas_layer.hpp"
+#include "engine/canvas/glyph_cache.hpp"
 #include "engine/canvas/parallax_layer.hpp"
 #include "engine/canvas/viewport.hpp"
 #include "engine/core/scene_tree.hpp"
@@ -158,6 +159,8 @@ void CanvasRenderer::build(SceneTree& tree, const Viewport& vp, CanvasFrame& out
     out.clear();
     out.width = int(vp.window_size().x);
     out.height = int(vp.window_size().y);
+    // Atlas pages drawn from in this frame keep what is on them until the next.
+    detail::atlas_begin_frame();
     collect(tree, vp);
     // A handful of parts: enough to start early, few enough to cost little.
     constexpr size_t PARTS = 6, MIN_PART = 256;
@@ -193,6 +196,8 @@ void CanvasRenderer::emit(const Entry& e, CanvasFrame& out) {
             g = item->geometry_cache();
         }
         tessellate(list, ppu, *g);
+    } else if (g->has_text) {
+        for (const Texture* t : g->textures) detail::atlas_drawn(t);
     }
     if (g->indices.empty()) return;
     ++out.items_drawn;

@@ -14,6 +14,7 @@
 #include <unordered_map>
 
 #include "engine/canvas/glyph_cache.hpp"
+#include "engine/canvas/texture_pages.hpp"
 #include "engine/canvas/utf8.hpp"
 #include "engine/core/log.hpp"
 #include "engine/io/file.hpp"
@@ -48,9 +49,7 @@ struct FontFace {
 namespace {
 
 constexpr size_t MAX_FONT_BYTES = 32u << 20;
-constexpr int ATLAS_START = 1024, ATLAS_MAX = 4096;
 constexpr int PAD = 1;
-
 FT_Library library() {
     static FT_Library lib = [] {
         FT_Library l = nullptr;
@@ -85,64 +84,80 @@ struct GlyphKeyHash {
 // check asks for it each frame.
 std::atomic<uint64_t> published_generation{1};
 
+// Pages of one kind: fixed-size textures that never grow and are never
+// packed again. A full set empties the page drawn longest ago (never one
+// drawn in the current frame); what was on it is made again when next drawn.
+struct PagePool {
+    TexturePages layout;
+    std::vector<std::shared_ptr<Texture>> pages;
+
+    explicit PagePool(int max_pages) : layout(ATLAS_PAGE_SIZE, max_pages, ATLAS_PAGE_SIZE - 2) {}
+
+    // A spot for a w × h bitmap (its gutter around it); false when none is
+    // free this frame. `cleared` is the page emptied to make room, or -1.
+    bool place(int w, int h, int& page, int& x, int& y, int& cleared) {
+        TexturePages::Spot spot = layout.place(w, h, cleared);
+        if (cleared >= 0) {
+            Image& img = pages[size_t(cleared)]->edit_image();
+            const uint32_t clear = 0x00FFFFFFu;  // white, no coverage (bytes FF FF FF 00)
+            for (size_t i = 0; i < img.rgba.size(); i += 4) std::memcpy(&img.rgba[i], &clear, 4);
+            pages[size_t(cleared)]->touch();
+        }
+        if (spot.page < 0) return false;
+        while (int(pages.size()) <= spot.page)
+            pages.push_back(Texture::from_image(Image::blank(ATLAS_PAGE_SIZE, ATLAS_PAGE_SIZE, 0xFFFFFF00u),
+                                                TextureFilter::Linear));
+        page = spot.page;
+        x = spot.x;
+        y = spot.y;
+        return true;
+    }
+    int index_of(const Texture* t) const {
+        for (size_t i = 0; i < pages.size(); ++i)
+            if (pages[i].get() == t) return int(i);
+        return -1;
+    }
+};
+
+// Line pictures that were not worth making are remembered up to this many.
+constexpr size_t MAX_PLAIN_LINES = 4096;
+
 struct Atlas {
-    std::shared_ptr<Texture> texture;
-    int size = 0;
-    int shelf_x = 0, shelf_y = 0, shelf_h = 0;
+    PagePool glyph_pages{ATLAS_GLYPH_PAGES};
+    PagePool line_pages{ATLAS_LINE_PAGES};
     uint64_t generation = 1;
-    uint64_t restarts = 0;  // what was placed before a restart is gone
+    uint64_t restarts = 0;  // a page emptied: what was placed there is gone
     std::unordered_map<GlyphKey, GlyphBitmap, GlyphKeyHash> glyphs;
     std::unordered_map<std::string, LineRun> runs;  // by line_run_key
+    size_t plain_lines = 0;                          // runs entries with nothing placed
 
-    void reset(int side) {
-        Image img = Image::blank(side, side, 0xFFFFFF00u);
-        if (!texture) texture = Texture::from_image(std::move(img), TextureFilter::Linear);
-        else texture->update(std::move(img));
-        size = side;
-        shelf_x = shelf_y = shelf_h = 0;
-        glyphs.clear();
-        runs.clear();
-        published_generation.store(++generation, std::memory_order_release);
+    void begin_frame() {
+        glyph_pages.layout.begin_frame();
+        line_pages.layout.begin_frame();
+    }
+    void use(const Texture* t) {
+        if (int i = glyph_pages.index_of(t); i >= 0) glyph_pages.layout.use(i);
+        else if (int j = line_pages.index_of(t); j >= 0) line_pages.layout.use(j);
+    }
+    // Drops what sat on an emptied page; lists that drew it are made again.
+    void cleared(const PagePool& pool, int page) {
+        const Texture* t = pool.pages[size_t(page)].get();
+        if (&pool == &glyph_pages) std::erase_if(glyphs, [t](const auto& kv) { return kv.second.texture == t; });
+        else std::erase_if(runs, [t](const auto& kv) { return kv.second.texture == t; });
         ++restarts;
+        published_generation.store(++generation, std::memory_order_release);
     }
-    // Doubling keeps every glyph where it is; the open shelves simply get wider.
-    void grow() {
-        int side = size * 2;
-        Image img = Image::blank(side, side, 0xFFFFFF00u);
-        const Image& old = texture->image();
-        for (int y = 0; y < old.height; ++y)
-            std::memcpy(&img.rgba[size_t(y) * side * 4], &old.rgba[size_t(y) * old.width * 4], size_t(old.width) * 4);
-        texture->update(std::move(img));
-        size = side;
-        published_generation.store(++generation, std::memory_order_release);  // texture coordinates change with the size
-    }
-    bool place(int w, int h, int& ox, int& oy) {
-        for (int attempt = 0; attempt < 8; ++attempt) {
-            if (w <= size && h <= size) {
-                if (shelf_x + w > size) {
-                    shelf_y += shelf_h;
-                    shelf_x = 0;
-                    shelf_h = 0;
-                }
-                if (shelf_y + h <= size) {
-                    ox = shelf_x;
-                    oy = shelf_y;
-                    shelf_x += w;
-                    shelf_h = std::max(shelf_h, h);
-                    return true;
-                }
-            }
-            if (size < ATLAS_MAX) grow();
-            else if (shelf_x > 0 || shelf_y > 0) reset(ATLAS_START);  // lists re-tessellate on the new generation
-            else return false;
-        }
-        return false;
+    bool place(PagePool& pool, int w, int h, const Texture*& texture, int& x, int& y) {
+        int page = -1, cleared_page = -1;
+        bool ok = pool.place(w, h, page, x, y, cleared_page);
+        if (cleared_page >= 0) cleared(pool, cleared_page);
+        texture = ok ? pool.pages[size_t(page)].get() : nullptr;
+        return ok;
     }
 };
 
 Atlas& atlas() {
     static Atlas a;
-    if (!a.texture) a.reset(ATLAS_START);
     return a;
 }
 
@@ -209,9 +224,32 @@ std::recursive_mutex& font_mutex() {
     return m;
 }
 
-Texture& atlas_texture() {
+void atlas_begin_frame() {
     std::lock_guard lock(font_mutex());
-    return *atlas().texture;
+    atlas().begin_frame();
+}
+
+void atlas_drawn(const Texture* page) {
+    std::lock_guard lock(font_mutex());
+    atlas().use(page);
+}
+
+bool is_atlas_page(const Texture* t) {
+    std::lock_guard lock(font_mutex());
+    return atlas().glyph_pages.index_of(t) >= 0 || atlas().line_pages.index_of(t) >= 0;
+}
+
+AtlasUse atlas_use() {
+    std::lock_guard lock(font_mutex());
+    const Atlas& a = atlas();
+    AtlasUse u;
+    u.glyph_pages = int(a.glyph_pages.pages.size());
+    u.line_pages = int(a.line_pages.pages.size());
+    u.lines = a.runs.size() - a.plain_lines;
+    u.glyphs = a.glyphs.size();
+    for (const PagePool* pool : {&a.glyph_pages, &a.line_pages})
+        for (const auto& t : pool->pages) u.bytes += t->image().rgba.size();
+    return u;
 }
 
 uint64_t atlas_generation() {
@@ -320,7 +358,7 @@ std::string line_run_key(const std::vector<RunGlyph>& glyphs, int raster_px, int
 }  // namespace
 
 bool line_run(const std::vector<RunGlyph>& glyphs, int raster_px, double outline_px, LineRun& out) {
-    // A line wider than this is drawn glyph by glyph rather than crowd the atlas.
+    // A line wider than this is drawn glyph by glyph rather than crowd a page.
     constexpr int MAX_RUN_WIDTH = 1024;
     std::lock_guard lock(font_mutex());
     out = LineRun{};
@@ -330,7 +368,9 @@ bool line_run(const std::vector<RunGlyph>& glyphs, int raster_px, double outline
     std::string key = line_run_key(glyphs, raster_px, outline64);
     if (auto it = a.runs.find(key); it != a.runs.end()) {
         out = it->second;
-        return out.w > 0;
+        if (!out.texture) return false;
+        a.line_pages.layout.use(a.line_pages.index_of(out.texture));
+        return true;
     }
     const uint64_t restarts = a.restarts;
     struct Part { GlyphBitmap bm; int pen; };
@@ -341,34 +381,46 @@ bool line_run(const std::vector<RunGlyph>& glyphs, int raster_px, double outline
         if (!g.face) continue;
         GlyphBitmap bm = glyph_bitmap(*g.face, g.index, raster_px, outline_px);
         if (bm.w == 0) continue;
+        if (!bm.texture) return false;  // not on a page this frame: glyph by glyph, and tried again
         int l = g.pen + bm.left, r = l + bm.w;
         if (parts.empty()) { x0 = l; x1 = r; top = bm.top; bottom = bm.h - bm.top; }
         else { x0 = std::min(x0, l); x1 = std::max(x1, r); top = std::max(top, bm.top); bottom = std::max(bottom, bm.h - bm.top); }
         parts.push_back({bm, g.pen});
     }
-    // A restart while the glyphs were made took the earlier ones away; the
-    // caller draws glyph by glyph and its lists are made again anyway.
+    // A page emptied while the glyphs were made may have taken earlier ones
+    // away; the caller draws glyph by glyph and its lists are made again anyway.
     if (a.restarts != restarts) return false;
     const int w = x1 - x0, h = top + bottom;
-    if (parts.size() < 2 || w <= 0 || h <= 0 || w > MAX_RUN_WIDTH) {
-        a.runs[key] = out;  // not worth a run: remembered, so it is not tried again
+    if (parts.size() < 2 || w <= 0 || h <= 0 || w > MAX_RUN_WIDTH || h > ATLAS_PAGE_SIZE - 2) {
+        // Not worth a picture: remembered, so it is not tried again.
+        if (a.plain_lines >= MAX_PLAIN_LINES) {
+            std::erase_if(a.runs, [](const auto& kv) { return kv.second.texture == nullptr; });
+            a.plain_lines = 0;
+        }
+        if (a.runs.emplace(std::move(key), out).second) ++a.plain_lines;
         return false;
     }
+    const Texture* page = nullptr;
     int ox = 0, oy = 0;
-    if (!a.place(w + 2 * PAD, h + 2 * PAD, ox, oy) || a.restarts != restarts) return false;
-    out.x = ox + PAD;
-    out.y = oy + PAD;
+    if (!a.place(a.line_pages, w, h, page, ox, oy)) return false;
+    // Emptying a line page leaves the glyphs (on their own pages) in place.
+    out.texture = page;
+    out.x = ox;
+    out.y = oy;
     out.w = w;
     out.h = h;
     out.left = x0;
     out.top = top;
     // Overlapping glyphs combine as drawing them one over the other would.
-    Image& img = a.texture->edit_image();
+    Texture& dst_tex = *a.line_pages.pages[size_t(a.line_pages.index_of(page))];
+    Image& img = dst_tex.edit_image();
     const size_t stride = size_t(img.width) * 4;
     for (const Part& p : parts) {
+        const Image& from = p.bm.texture->image();
+        const size_t from_stride = size_t(from.width) * 4;
         const int dx = out.x + p.pen + p.bm.left - x0, dy = out.y + top - p.bm.top;
         for (int r = 0; r < p.bm.h; ++r) {
-            const uint8_t* src = &img.rgba[size_t(p.bm.y + r) * stride + size_t(p.bm.x) * 4 + 3];
+            const uint8_t* src = &from.rgba[size_t(p.bm.y + r) * from_stride + size_t(p.bm.x) * 4 + 3];
             uint8_t* dst = &img.rgba[size_t(dy + r) * stride + size_t(dx) * 4 + 3];
             for (int c = 0; c < p.bm.w; ++c, src += 4, dst += 4) {
                 if (!*src) continue;
@@ -377,7 +429,7 @@ bool line_run(const std::vector<RunGlyph>& glyphs, int raster_px, double outline
             }
         }
     }
-    a.texture->touch(out.y, h);
+    dst_tex.touch_rect(out.x, out.y, w, h);
     a.runs[key] = out;
     return true;
 }
@@ -389,7 +441,10 @@ GlyphBitmap glyph_bitmap(const FontFace& face, uint32_t index, int raster_px, do
     int outline64 = outline_64ths(outline_px);
     GlyphKey key{face.id, index, raster_px, outline64};
     Atlas& a = atlas();
-    if (auto it = a.glyphs.find(key); it != a.glyphs.end()) return it->second;
+    if (auto it = a.glyphs.find(key); it != a.glyphs.end()) {
+        if (it->second.texture) a.glyph_pages.layout.use(a.glyph_pages.index_of(it->second.texture));
+        return it->second;
+    }
 
     FT_Set_Pixel_Sizes(face.ft, 0, FT_UInt(raster_px));
     if (FT_Load_Glyph(face.ft, index, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) {
@@ -410,39 +465,49 @@ GlyphBitmap glyph_bitmap(const FontFace& face, uint32_t index, int raster_px, do
         }
     }
     GlyphBitmap out;
+    bool keep = true;
     if (FT_Glyph_To_Bitmap(&glyph, FT_RENDER_MODE_NORMAL, nullptr, 1) == 0) {
         auto* bg = reinterpret_cast<FT_BitmapGlyph>(glyph);
         const FT_Bitmap& bm = bg->bitmap;
         out.left = bg->left;
         out.top = bg->top;
         if (bm.width > 0 && bm.rows > 0 && bm.pixel_mode == FT_PIXEL_MODE_GRAY) {
-            int w = int(bm.width), h = int(bm.rows);
+            const int w = int(bm.width), h = int(bm.rows);
+            out.w = w;
+            out.h = h;
+            int ix0 = w, iy0 = h, ix1 = 0, iy1 = 0;
+            for (int r = 0; r < h; ++r) {
+                const uint8_t* src = bm.buffer + (bm.pitch >= 0 ? r * bm.pitch : (h - 1 - r) * -bm.pitch);
+                for (int c = 0; c < w; ++c)
+                    if (src[c]) {
+                        ix0 = std::min(ix0, c); ix1 = std::max(ix1, c + 1);
+                        iy0 = std::min(iy0, r); iy1 = std::max(iy1, r + 1);
+                    }
+            }
+            if (ix1 > ix0) { out.ink_x0 = ix0; out.ink_y0 = iy0; out.ink_x1 = ix1; out.ink_y1 = iy1; }
+            const Texture* page = nullptr;
             int ox = 0, oy = 0;
-            if (a.place(w + 2 * PAD, h + 2 * PAD, ox, oy)) {
-                out.x = ox + PAD;
-                out.y = oy + PAD;
-                out.w = w;
-                out.h = h;
-                Image& img = a.texture->edit_image();
-                int ix0 = w, iy0 = h, ix1 = 0, iy1 = 0;
+            if (a.place(a.glyph_pages, w, h, page, ox, oy)) {
+                out.texture = page;
+                out.x = ox;
+                out.y = oy;
+                Texture& tex = *a.glyph_pages.pages[size_t(a.glyph_pages.index_of(page))];
+                Image& img = tex.edit_image();
                 for (int r = 0; r < h; ++r) {
                     const uint8_t* src = bm.buffer + (bm.pitch >= 0 ? r * bm.pitch : (h - 1 - r) * -bm.pitch);
                     uint8_t* dst = &img.rgba[(size_t(out.y + r) * img.width + out.x) * 4];
-                    for (int c = 0; c < w; ++c) {
-                        dst[c * 4 + 3] = src[c];
-                        if (src[c]) {
-                            ix0 = std::min(ix0, c); ix1 = std::max(ix1, c + 1);
-                            iy0 = std::min(iy0, r); iy1 = std::max(iy1, r + 1);
-                        }
-                    }
+                    for (int c = 0; c < w; ++c) dst[c * 4 + 3] = src[c];
                 }
-                if (ix1 > ix0) { out.ink_x0 = ix0; out.ink_y0 = iy0; out.ink_x1 = ix1; out.ink_y1 = iy1; }
-                a.texture->touch(out.y, h);
+                tex.touch_rect(out.x, out.y, w, h);
+            } else {
+                // No room this frame (every page drawn from in it), or larger
+                // than a page: measured, not drawn, and tried again when next asked.
+                keep = false;
             }
         }
     }
     FT_Done_Glyph(glyph);
-    a.glyphs[key] = out;
+    if (keep) a.glyphs[key] = out;
     return out;
 }
 

@@ -23,9 +23,19 @@ struct LineGlyph {
     bool fallback = false, missing = false;
 };
 
-// A glyph's bitmap in the atlas, in raster pixels; left/top place it from
+// The atlas is two sets of fixed pages: glyphs, and whole lines made of
+// them. Neither grows; a full set empties its page drawn longest ago, and the
+// atlas generation then changes so that lists drawing from it are made again.
+constexpr int ATLAS_PAGE_SIZE = 1024;
+constexpr int ATLAS_GLYPH_PAGES = 4;
+constexpr int ATLAS_LINE_PAGES = 3;  // the line pictures' budget: 12 MB
+
+// A glyph's bitmap on an atlas page, in raster pixels; left/top place it from
 // the pen on the baseline (top counts upward).
 struct GlyphBitmap {
+    // Its page; null when nothing is drawn, or when no page had room in this
+    // frame (the sizes and ink are still right, for measuring).
+    const Texture* texture = nullptr;
     int x = 0, y = 0, w = 0, h = 0;
     int left = 0, top = 0;
     // The part with any coverage, relative to (x, y); empty when none.
@@ -35,6 +45,7 @@ struct GlyphBitmap {
 // A whole line composed once into the atlas, so that one quad draws it;
 // left/top place it from the line's pen on the baseline, as for a glyph.
 struct LineRun {
+    const Texture* texture = nullptr;  // its page
     int x = 0, y = 0, w = 0, h = 0;
     int left = 0, top = 0;
 };
@@ -57,7 +68,18 @@ bool line_run(const std::vector<RunGlyph>& glyphs, int raster_px, double outline
 int raster_size(double size, double pixels_per_unit);
 FontMetrics face_metrics(const FontFace& face, double size);
 
-Texture& atlas_texture();
 uint64_t atlas_generation();
+// A frame starts: pages drawn from in it are not emptied until the next one.
+void atlas_begin_frame();
+// A list drawing from this page (if it is one) is drawn in this frame.
+void atlas_drawn(const Texture* page);
+bool is_atlas_page(const Texture* t);
+
+struct AtlasUse {
+    int glyph_pages = 0, line_pages = 0;
+    size_t glyphs = 0, lines = 0;
+    size_t bytes = 0;  // of the pages' pictures
+};
+AtlasUse atlas_use();
 
 }  // namespace pz::detail

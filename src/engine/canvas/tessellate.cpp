@@ -8,7 +8,7 @@
 
 namespace pz {
 
-const Texture* glyph_atlas_texture() { return &detail::atlas_texture(); }
+bool is_glyph_atlas_page(const Texture* t) { return detail::is_atlas_page(t); }
 uint64_t glyph_atlas_generation() { return detail::atlas_generation(); }
 
 namespace {
@@ -233,14 +233,13 @@ void Builder::text_line(const detail::FontFace& face, std::string_view line, Vec
     detail::layout_line(face, line, size, glyphs);
     int raster = detail::raster_size(size, ppu);
     double k = raster / size;  // raster pixels per unit of this command
-    const Texture* atlas = &detail::atlas_texture();
-    uint16_t slot = texture_slot(atlas);
     g.has_text = true;
     // Glyphs sit on whole raster pixels from the line's pen, so that a line
     // looks the same wherever it is drawn and can be drawn as one picture.
     const double ox = std::round(origin.x * k), oy = std::round(origin.y * k);
-    const double s = atlas->width() > 0 ? 1.0 / atlas->width() : 0.0;
-    auto picture = [&](int x, int y, int w, int h, int left, int top, Color c) {
+    constexpr double s = 1.0 / detail::ATLAS_PAGE_SIZE;
+    auto picture = [&](const Texture* page, int x, int y, int w, int h, int left, int top, Color c) {
+        const uint16_t slot = texture_slot(page);
         double x0 = (ox + left) / k, y0 = (oy - top) / k;
         double x1 = x0 + w / k, y1 = y0 + h / k;
         double u0 = x * s, v0 = y * s, u1 = (x + w) * s, v1 = (y + h) * s;
@@ -258,12 +257,12 @@ void Builder::text_line(const detail::FontFace& face, std::string_view line, Vec
         Color c = pass == 0 ? outline_color : color;
         detail::LineRun lr;
         if (detail::line_run(run, raster, ol * k, lr)) {
-            picture(lr.x, lr.y, lr.w, lr.h, lr.left, lr.top, c);
+            picture(lr.texture, lr.x, lr.y, lr.w, lr.h, lr.left, lr.top, c);
             continue;
         }
         for (const detail::RunGlyph& rg : run) {
             detail::GlyphBitmap bm = detail::glyph_bitmap(*rg.face, rg.index, raster, ol * k);
-            if (bm.w > 0) picture(bm.x, bm.y, bm.w, bm.h, rg.pen + bm.left, bm.top, c);
+            if (bm.texture) picture(bm.texture, bm.x, bm.y, bm.w, bm.h, rg.pen + bm.left, bm.top, c);
         }
     }
 }
@@ -379,7 +378,7 @@ void tessellate(const DrawList& list, double pixels_per_unit, ItemGeometry& out)
         out.list_version = list.version();
         out.pixels_per_unit = pixels_per_unit;
         out.atlas_generation = detail::atlas_generation();
-        // A glyph that made the atlas grow or start over moved earlier glyphs: once more.
+        // A page emptied for a glyph or line may have held earlier ones: once more.
         if (!out.has_text || out.atlas_generation == gen) return;
     }
 }

@@ -50,8 +50,8 @@ struct ItemGeometry {
 
 void tessellate(const DrawList& list, double pixels_per_unit, ItemGeometry& out);
 
-// The glyph atlas (one texture for every font, size and outline).
-const Texture* glyph_atlas_texture();
+// The glyph atlas: a few fixed pages for every font, size and outline.
+bool is_glyph_atlas_page(const Texture* t);
 uint64_t glyph_atlas_generation();
 
 }  // namespace pz

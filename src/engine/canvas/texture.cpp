@@ -67,28 +67,35 @@ void Texture::update_region(int x, int y, const Image& part) {
         uint8_t* dst = &image_.rgba[(size_t(row) * width_ + x0) * 4];
         std::memcpy(dst, src, size_t(x1 - x0) * 4);
     }
-    touch(y0, y1 - y0);
+    touch_rect(x0, y0, x1 - x0, y1 - y0);
 }
 
 void Texture::touch(int first_row, int row_count) {
+    if (row_count < 0) row_count = height_ - first_row;
+    touch_rect(0, first_row, width_, row_count);
+}
+
+void Texture::touch_rect(int x, int y, int w, int h) {
     ++version_;
     if (dirty_.whole) return;  // a whole upload is owed already
-    if (row_count < 0) row_count = height_ - first_row;
-    int a = std::clamp(first_row, 0, height_), b = std::clamp(first_row + row_count, 0, height_);
-    if (b <= a) return;
-    if (dirty_.row_count == 0) {
-        dirty_.first_row = a;
-        dirty_.row_count = b - a;
-        return;
+    int x0 = std::clamp(x, 0, width_), x1 = std::clamp(x + w, 0, width_);
+    int y0 = std::clamp(y, 0, height_), y1 = std::clamp(y + h, 0, height_);
+    if (x1 <= x0 || y1 <= y0) return;
+    if (dirty_.row_count > 0 && dirty_.col_count > 0) {
+        x0 = std::min(x0, dirty_.first_col);
+        x1 = std::max(x1, dirty_.first_col + dirty_.col_count);
+        y0 = std::min(y0, dirty_.first_row);
+        y1 = std::max(y1, dirty_.first_row + dirty_.row_count);
     }
-    int lo = std::min(dirty_.first_row, a), hi = std::max(dirty_.first_row + dirty_.row_count, b);
-    dirty_.first_row = lo;
-    dirty_.row_count = hi - lo;
+    dirty_.first_col = x0;
+    dirty_.col_count = x1 - x0;
+    dirty_.first_row = y0;
+    dirty_.row_count = y1 - y0;
 }
 
 Texture::Dirty Texture::take_dirty() {
     Dirty d = dirty_;
-    dirty_ = Dirty{0, 0, false};
+    dirty_ = Dirty{0, 0, false, 0, 0};
     return d;
 }
 

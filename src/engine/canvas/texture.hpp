@@ -42,6 +42,8 @@ public:
     // Changes the picture in place; call touch() afterwards with the changed rows.
     Image& edit_image() { return image_; }
     void touch(int first_row = 0, int row_count = -1);
+    // The same for a rectangle of the picture: only it goes up again.
+    void touch_rect(int x, int y, int w, int h);
 
     TextureFilter filter() const { return filter_; }
     void set_filter(TextureFilter f);
@@ -57,7 +59,12 @@ public:
     uint64_t id() const { return id_; }
     uint64_t version() const { return version_; }
     uint64_t sampling_version() const { return sampling_version_; }
-    struct Dirty { int first_row = 0, row_count = 0; bool whole = true; };
+    // The changed rectangle (columns and rows) since the last upload.
+    struct Dirty {
+        int first_row = 0, row_count = 0;
+        bool whole = true;
+        int first_col = 0, col_count = 0;
+    };
     Dirty take_dirty();
 
     // A renderer that keeps GPU copies learns here when a texture goes away

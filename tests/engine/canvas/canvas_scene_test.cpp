@@ -328,7 +328,7 @@ TEST(Tessellate, TransformCommandMovesWhatFollowsAndTextUsesTheAtlas) {
     EXPECT_EQ(g.vertices[4].x, 100);
     EXPECT_EQ(g.vertices[6].x, 120);
     ASSERT_EQ(g.textures.size(), 1u);
-    EXPECT_EQ(g.textures[0], glyph_atlas_texture());
+    EXPECT_TRUE(is_glyph_atlas_page(g.textures[0]));
     EXPECT_TRUE(g.has_text);
     EXPECT_EQ(g.indices.size(), 6u + 6u + 6u);  // the line "Hi" is one picture
 }
@@ -393,6 +393,8 @@ TEST(TextureTest, UpdatesAreTrackedForUploadAndReleasesAnnounced) {
         EXPECT_FALSE(d.whole);
         EXPECT_EQ(d.first_row, 2);
         EXPECT_EQ(d.row_count, 10);
+        EXPECT_EQ(d.first_col, 0);
+        EXPECT_EQ(d.col_count, 8);
         EXPECT_GT(t->version(), v);
         EXPECT_EQ(t->image().pixel(5, 3), 0x00FF00FFu);
         EXPECT_EQ(t->image().pixel(3, 3), 0xFF0000FFu);

@@ -1,11 +1,14 @@
 // UTF-8 decoding, fonts, fallback glyphs and measuring, all without a window.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "engine/canvas/font.hpp"
 #include "engine/canvas/glyph_cache.hpp"
+#include "engine/canvas/draw_list.hpp"
+#include "engine/canvas/tessellate.hpp"
 #include "engine/canvas/utf8.hpp"
 #include "engine/core/log.hpp"
 #include "engine/io/paths.hpp"
@@ -153,15 +156,129 @@ TEST_F(FontTest, MeasureAddsAdvancesAndOutline) {
     EXPECT_NEAR(f.measure("ab\ncd", 20).width, f.measure("abcd", 20).width, 1e-9);  // a line break has no width
 }
 
-TEST_F(FontTest, InkStaysTheSameWhileTheAtlasGrows) {
+TEST_F(FontTest, InkStaysTheSameWhenGlyphPagesAreEmptied) {
     Font f = Font::default_font();
     Rect2 before = f.ink_bounds("Gerbang ✓", 27, 2);
     uint64_t gen = detail::atlas_generation();
-    // Many large outlined sizes fill the first atlas page.
-    for (int size = 60; size < 200; size += 3) f.ink_bounds("ABCDEFGHIJKLMNOPQRSTUVWXYZ", size, 4);
+    // Many large outlined sizes, a frame each, fill every glyph page.
+    for (int size = 60; size < 200; size += 3) {
+        detail::atlas_begin_frame();
+        f.ink_bounds("ABCDEFGHIJKLMNOPQRSTUVWXYZ", size, 4);
+    }
     EXPECT_NE(detail::atlas_generation(), gen);
-    EXPECT_GT(detail::atlas_texture().width(), 1024);
+    EXPECT_EQ(detail::atlas_use().glyph_pages, detail::ATLAS_GLYPH_PAGES);
     EXPECT_EQ(f.ink_bounds("Gerbang ✓", 27, 2), before);
+    // Within one frame nothing is emptied: the ink is still measured right.
+    for (int size = 60; size < 200; size += 3) f.ink_bounds("abcdefghijklmnopqrstuvwxyz", size, 4);
+    EXPECT_EQ(f.ink_bounds("Gerbang ✓", 27, 2), before);
+}
+
+// Alpha of a text item's geometry drawn at scale 1 with nearest sampling,
+// quads in order, each over the ones before (as the line pictures combine).
+struct Coverage {
+    static constexpr int W = 1400, H = 120;
+    std::vector<int> a = std::vector<int>(size_t(W) * H, 0);
+    void over(int x, int y, int s) {
+        if (x < 0 || y < 0 || x >= W || y >= H || s == 0) return;
+        int& d = a[size_t(y) * W + x];
+        unsigned t = unsigned(d) * unsigned(s) + 128u;
+        d = int(d + s - ((t + (t >> 8)) >> 8));
+    }
+    void picture(const Texture& page, int tx, int ty, int w, int h, int x0, int y0) {
+        for (int r = 0; r < h; ++r)
+            for (int c = 0; c < w; ++c) over(x0 + c, y0 + r, page.image().rgba[(size_t(ty + r) * page.width() + tx + c) * 4 + 3]);
+    }
+    static Coverage of(const ItemGeometry& g) {
+        Coverage out;
+        for (size_t i = 0; i + 5 < g.indices.size(); i += 6) {
+            double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9, u0 = 1e9, v0 = 1e9;
+            uint16_t slot = 0;
+            for (size_t k = 0; k < 6; ++k) {
+                const GeoVertex& v = g.vertices[g.indices[i + k]];
+                x0 = std::min<double>(x0, v.x); y0 = std::min<double>(y0, v.y);
+                x1 = std::max<double>(x1, v.x); y1 = std::max<double>(y1, v.y);
+                u0 = std::min<double>(u0, v.u); v0 = std::min<double>(v0, v.v);
+                slot = v.texture;
+            }
+            if (slot == 0) continue;
+            const Texture& page = *g.textures[slot - 1];
+            out.picture(page, int(std::lround(u0 * page.width())), int(std::lround(v0 * page.height())),
+                        int(std::lround(x1 - x0)), int(std::lround(y1 - y0)), int(std::lround(x0)), int(std::lround(y0)));
+        }
+        return out;
+    }
+    // The same line made of its glyphs alone, outline first, at pen (0, baseline).
+    static Coverage of_glyphs(const Font& f, const std::string& text, double size, double outline, int baseline) {
+        Coverage out;
+        std::vector<detail::LineGlyph> line;
+        detail::layout_line(*f.face(), text, size, line);
+        const int raster = detail::raster_size(size, 1.0);
+        for (double ol : outline > 0 ? std::vector<double>{outline, 0.0} : std::vector<double>{0.0})
+            for (const auto& g : line) {
+                if (!g.face) continue;
+                detail::GlyphBitmap bm = detail::glyph_bitmap(*g.face, g.index, raster, ol);
+                if (!bm.texture) continue;
+                int pen = int(std::lround(outline + g.pen));
+                out.picture(*bm.texture, bm.x, bm.y, bm.w, bm.h, pen + bm.left, baseline - bm.top);
+            }
+        return out;
+    }
+    // Texels that differ by more than rounding.
+    static int differences(const Coverage& x, const Coverage& y, int* ink) {
+        int n = 0;
+        *ink = 0;
+        for (size_t i = 0; i < x.a.size(); ++i) {
+            if (std::abs(x.a[i] - y.a[i]) > 2) ++n;
+            if (y.a[i] > 128) ++*ink;
+        }
+        return n;
+    }
+};
+
+// Texts that change all the time (the clock, counters, floating scores) each
+// make a new line picture: the atlas keeps to its pages and draws them right.
+TEST_F(FontTest, AHundredThousandDistinctLinesStayWithinThePageBudget) {
+    Font f = Font::default_font();
+    const size_t budget = size_t(detail::ATLAS_GLYPH_PAGES + detail::ATLAS_LINE_PAGES) * detail::ATLAS_PAGE_SIZE *
+                          detail::ATLAS_PAGE_SIZE * 4;
+    struct Style { double size, outline; };
+    const Style styles[] = {{14, 0}, {20, 2}, {26, 0}, {32, 3}};
+    auto make = [&](int i, const Style& st, ItemGeometry& g) {
+        DrawList list;
+        draw::Text t;
+        t.font = f;
+        t.text = strf("%02d:%02d +%d COMBO x%d", (i / 60) % 100, i % 60, i % 977, i / 6000);
+        t.size = st.size;
+        t.outline = st.outline;
+        t.position = {0, 70};
+        list.add(t);
+        tessellate(list, 1.0, g);
+        return t.text;
+    };
+    const uint64_t gen = detail::atlas_generation();
+    constexpr int LINES = 100000;
+    ItemGeometry g;
+    std::string text;
+    for (int i = 0; i < LINES; ++i) {
+        detail::atlas_begin_frame();  // a frame each, as the clock makes one a second
+        const Style& st = styles[i % 4];
+        text = make(i, st, g);
+        detail::AtlasUse use = detail::atlas_use();
+        ASSERT_LE(use.glyph_pages, detail::ATLAS_GLYPH_PAGES) << i;
+        ASSERT_LE(use.line_pages, detail::ATLAS_LINE_PAGES) << i;
+        ASSERT_LE(use.bytes, budget) << i;
+        if (i % 5000 == 4999 || i == LINES - 1) {
+            SCOPED_TRACE(text);
+            int ink = 0;
+            ASSERT_EQ(Coverage::differences(Coverage::of(g), Coverage::of_glyphs(f, text, st.size, st.outline, 70), &ink), 0);
+            ASSERT_GT(ink, 100);
+            // One picture per pass: the line was made whole, not glyph by glyph.
+            EXPECT_EQ(g.indices.size(), st.outline > 0 ? 12u : 6u);
+        }
+    }
+    // Pages were emptied and reused many times over.
+    EXPECT_GT(detail::atlas_generation(), gen + 10);
+    EXPECT_EQ(detail::atlas_use().line_pages, detail::ATLAS_LINE_PAGES);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "engine/backend/texture_pages.hpp"
+#include "engine/canvas/texture_pages.hpp"
 #include "engine/core/rng.hpp"
 
 namespace pz {

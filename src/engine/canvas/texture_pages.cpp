@@ -1,4 +1,4 @@
-#include "engine/backend/texture_pages.hpp"
+#include "engine/canvas/texture_pages.hpp"
 
 #include <algorithm>
 

@@ -1,8 +1,9 @@
 #pragma once
-// Where small pictures sit on the shared texture pages of the GL canvas.
-// Software GL pays for every sampler a draw could read, and a draw per
-// texture costs more than the pixels of a small sprite, so small pictures
-// share a few large pages and most of a frame samples one texture.
+// Where small pictures sit on a few shared texture pages: the GL canvas's
+// pages of small pictures, and the glyph atlas's pages. Software GL pays for
+// every sampler a draw could read, and a draw per texture costs more than
+// the pixels of a small sprite, so small pictures share a few large pages
+// and most of a frame samples one texture.
 //
 // Shelf packing; every picture keeps a one-texel gutter (its edge repeated)
 // so linear filtering at its border reads only its own colours, as
