@@ -205,7 +205,7 @@ void Game::_build_level_objects(int world_index) {
 
     auto add_trap = [&](const Json& data) {
         auto trap = std::make_unique<Trap>();
-        trap->configure(data, this);
+        if (!trap->configure(data, this)) return;  // no place to put it
         trap->physics = solids;
         if (Node* n = world->add_child(std::move(trap))) trap_nodes.push_back(n);
     };

@@ -352,8 +352,8 @@ TEST(LevelFrame, TheGovernorWatchesOnlyRealPlay) {
 }
 
 TEST(LevelFrame, MusicTurnsToDangerNearAnArmedTrap) {
-    PlayRig p(Json::array({level_with(R"([{"kind": "moving_saw", "x": 180, "y": 300},
-                                          {"kind": "moving_saw", "x": 1300, "y": 300}])")}));
+    PlayRig p(Json::array({level_with(R"([{"kind": "misleading_arrow", "x": 180, "y": 300},
+                                          {"kind": "misleading_arrow", "x": 1300, "y": 300}])")}));
     Game& g = *p.g;
     p.start();
     p.run_seconds(0.5);
