@@ -45,6 +45,35 @@ struct SkinLook {
 
 // A hero's sculpted parts as the mesh loader gives them; empty means the
 // hero is built from primitives.
+//
+// Part names a mesh file may carry, by the pivot they mount on (a missing
+// part is skipped; L is side -1, R side +1). These names are what the files
+// are cut into, so they stay as they are:
+//   rig     body; garments: shirt, pocket, vestPanels, coatTails, coatFront,
+//           shorts, shortsStripe, cape, crate; signature: sig_scarf
+//   feet    shod: legL/R, shoeL/R (shoe tint), soleL/R, trimL/R (trim tint);
+//           bare: footL/R; garments: pantL/R
+//   arms    armL/R; garments: sleeveL/R; signature: sig_padsL/R
+//   tail    tail
+//   head    head, then every part whose name starts with "hd_" in file order;
+//           eyeLensL/R (atlas eyes); earL/R (on the cat ear pivots, or on the
+//           ear_pivot ears of other species) with earTipL/R on their tips;
+//           hats and props: capBill, parcel, parcelFlaps, parcelTape, visor,
+//           face_bandage; signature: sig_headband, sig_cap
+//
+// Anchors (all optional; one of the wrong type counts as absent):
+//   eye_z, brow_z, mouth_z    depths of the primitive eyes, brows and mouth
+//   iris                      rrggbb iris of primitive eyes
+//   cp21c_atlas               eye atlas name, [a-z0-9_]{1,64}, read from
+//                             assets/cp21c_eyes/<name>.png
+//   cp21c_right_open          present: the atlas has the sixth frame
+//   cp21c_r1_brow             [x, y, z, width, height, rrggbb]: sculpted brow;
+//                             also allows the signature parts
+//   ear_pivot [x, y, z], ear_rot, ear_tip_y   ears of non-cat sculpts
+//   front_y, front_z          equal-length arrays, front_y ascending: the
+//                             garment front's depth by height
+//   head_rx_042, head_rx_m036, goggle_z, chest_z, bandage_z
+//                             radii and depths for hats, goggles and props
 struct MeshModel {
     std::map<std::string, Mesh::Ptr, std::less<>> meshes;
     // Part names in the file's order (the "hd_" parts mount in it).
@@ -102,6 +131,10 @@ public:
     ~AnimalModel() override;
 
     // ---- figure fields (filled by build) -----------------------------------------
+    // Pivot names (stable; the sculpted parts above mount on them): Rig under
+    // the figure; FootL/R, ArmL/R, Tail, Head, WingL/R and FxNode under Rig;
+    // EarL/R (with EarTipL/R), EyeL/R or AtlasEyeL/R, BrowL/R, Mouth_<kind>
+    // and, on the fitted frog, FrogHatFit under Head.
     int skin_id = 0;
     Outfit outfit;
     std::string species = "cat";
