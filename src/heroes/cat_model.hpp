@@ -95,8 +95,9 @@ struct PoseTargets {
     bool sleepy = false;  // drowsy lids in idle
 };
 
-// Frames of the eye atlas: 3 columns by 2 rows, frame i at column i % 3, bottom row from 3.
-enum class EyeFrame { WINK = 0, BLINK = 1, HAPPY = 2, OPEN = 3, SQUINT = 4, RIGHT_OPEN = 5 };
+// Frames of the eye atlas: 3 columns by 2 rows, frame i at column i % 3, bottom
+// row from 3. The order is the atlas art's layout; RIGHT_OPEN only in six-frame atlases.
+enum class EyeFrame { OPEN = 0, WINK = 1, BLINK = 2, SQUINT = 3, HAPPY = 4, RIGHT_OPEN = 5 };
 
 // The older face rig of a classic skin (made by its own component).
 class LegacyFace;

@@ -490,6 +490,10 @@ TEST_F(AtlasRoot, AtlasEyesShowEachStatesFrame) {
     EXPECT_NEAR(mat->alpha_scissor_threshold, 0.42f, 1e-6);
     EXPECT_EQ(mat->albedo_texture->width, 3);
     for (int i = 0; i < 6; ++i) EXPECT_EQ(frame_of(m->atlas_eye_materials[size_t(i)]), i);
+    // Where the art puts each frame: open, wink, blink on top; squint, happy, right-open below.
+    const std::pair<EyeFrame, int> cells[] = {{EyeFrame::OPEN, 0},   {EyeFrame::WINK, 1},  {EyeFrame::BLINK, 2},
+                                              {EyeFrame::SQUINT, 3}, {EyeFrame::HAPPY, 4}, {EyeFrame::RIGHT_OPEN, 5}};
+    for (const auto& [frame, cell] : cells) EXPECT_EQ(frame_of(m->atlas_eye_materials[size_t(frame)]), cell);
     m->pose(0.1, "idle");
     EXPECT_EQ(shown(*m, 0), int(EyeFrame::OPEN));
     EXPECT_EQ(shown(*m, 1), int(EyeFrame::RIGHT_OPEN)) << "eye 1 opens with its own frame";
