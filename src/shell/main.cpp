@@ -306,6 +306,7 @@ const SkinEntry* Game::skin_entry(int id) const {
 void Game::toast(const std::string& message, double seconds) {
     toast_message = message;
     toast_time = seconds;
+    toasted.emit(message);
 }
 
 std::string Game::_time(double seconds) {

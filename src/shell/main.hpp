@@ -176,6 +176,7 @@ public:
     double _hit_flash_time = 0.0;
     std::string toast_message;
     double toast_time = 0.0;
+    Signal<const std::string&> toasted;  // every toast, also one replaced within the same tick
     CanvasItem* hud_text = nullptr;   // labels the interface registers
     CanvasItem* hud_stats = nullptr;
     CanvasItem* hint_text = nullptr;

@@ -1,6 +1,7 @@
 // Level 1 played from its spawn to its finish with keys pressed the way a
 // player would (run right; jump at gaps and steps), and the saved file
-// checked afterwards: what the run paid, recorded and unlocked.
+// checked afterwards: what the run paid, recorded and unlocked. Level 30
+// likewise: past its enemies and door, then three jumps on the troll king.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,8 +9,10 @@
 #include <map>
 #include <vector>
 
+#include "engine/loader/loader.hpp"
 #include "engine/physics/overlap.hpp"
 #include "play/trap.hpp"
+#include "shell/asset_depot.hpp"
 #include "shell/play_fixture.hpp"
 
 namespace pz {
@@ -162,6 +165,157 @@ TEST(Playthrough, LevelOneFromSpawnToFinishPaysAndSavesTheClear) {
     EXPECT_EQ(g.last_tokens, 5);
     EXPECT_EQ(g.ui->modal_kind, "victory");
     std::printf("level 1: %zu coins, %d stars, %.1f s\n", picked, stars, g.elapsed);
+}
+
+
+// ---- level 30: the troll king ------------------------------------------------------------------------
+
+// Keys held now, so that each change is pressed or released once.
+struct Keys {
+    std::map<Key, bool> down;
+    void set(Key k, bool on) {
+        if (down[k] == on) return;
+        down[k] = on;
+        PlayRig::key(k, on);
+    }
+    void release_all() {
+        for (auto& [k, on] : down) set(k, false);
+    }
+};
+
+// Left, right or neither, to come to rest at `target` (in the air as on the floor).
+int steer(double x, double vx, double target) {
+    const double d = target - x, stopping = vx * vx / (2 * ZempPlayer::BRAKING) + 3;
+    if (d > 0) return vx > 0 && stopping >= d ? 0 : 1;
+    if (d < 0) return vx < 0 && stopping >= -d ? 0 : -1;
+    return 0;
+}
+
+// Above an enemy: come down on its middle. Below its top: keep clear of its sides.
+double stomp_target(const Trap& e, Vec2 feet) {
+    const Rect2 r = e.rect();
+    if (feet.y < r.top() - 2) return r.center().x;
+    return feet.x < r.center().x ? r.left() - 30 : r.right() + 30;
+}
+
+TEST(Playthrough, LevelThirtyIsWonOnTheTrollKingsHead) {
+    std::vector<std::string> toasts;  // outlives the hub that fills it
+    PlayRig p;  // the packaged levels
+    Game& g = *p.g;
+    g.store.data.unlocked = 30;
+    g.request_start_level(29);
+    for (int i = 0; i < 60 && !g.playing; ++i) {
+        if (g.assets) g.assets->loader().wait_all();
+        p.run(1);
+    }
+    ASSERT_TRUE(g.playing);
+    ASSERT_EQ(g.level_index, 29);
+    g.toasted.connect([&](const std::string& text) { toasts.push_back(text); });
+
+    Trap *fly = nullptr, *door = nullptr, *mimic = nullptr, *boss = nullptr;
+    for (Node* n : g.trap_nodes) {
+        auto* t = dynamic_cast<Trap*>(n);
+        if (t->kind == "enemy_ambush") fly = t;
+        if (t->kind == "timed_door") door = t;
+        if (t->kind == "mimic_block") mimic = t;
+        if (t->kind == "boss") boss = t;
+    }
+    ASSERT_TRUE(fly && door && mimic && boss);
+    ASSERT_EQ(boss, g.trap_nodes.back()) << "the boss ticks last";
+    const Route route(*g.current);
+    const Rect2 step{2180, 470, 100, 20}, balcony{2320, 370, 150, 20};
+
+    Keys keys;
+    enum class Leg { Walk, Ground, ToStep, Step, ToBalcony, Balcony, Attack, Back } leg = Leg::Walk;
+    int hold = 0, hp_before = boss->hp;
+    double furthest = 0;
+    for (int frame = 0; frame < 60 * 300 && g.playing; ++frame) {
+        ZempPlayer& pl = p.player();
+        const Vec2 feet = pl.position();
+        const double vx = pl.velocity.x;
+        const bool floor = pl.is_on_floor() && !pl.frozen;
+        furthest = std::max(furthest, feet.x);
+        int dir = 1;
+        bool jump = false;
+        if (hold > 0 && --hold == 0) keys.set(Key::Space, false);
+
+        const int hp = boss->hp;
+        if (hp <= 0 && feet.x > step.left()) {
+            dir = 1;  // the gate is open
+        } else if (leg != Leg::Walk || feet.x > step.left() - 80) {
+            // The climb to the balcony, then jumps on the king's head from it.
+            const bool high = feet.y < balcony.bottom(), on_step = !high && feet.y < step.bottom();
+            if (floor && leg != Leg::Walk) leg = high ? Leg::Balcony : on_step ? Leg::Step : Leg::Ground;
+            if (leg == Leg::Walk) leg = Leg::Ground;
+            const double foot = step.left() - 30, kick = step.center().x + 5, edge = balcony.right() - 25;
+            switch (leg) {
+                case Leg::Walk:
+                case Leg::Ground:
+                    dir = steer(feet.x, vx, foot);
+                    if (floor && std::abs(feet.x - foot) < 12) jump = true, leg = Leg::ToStep;
+                    break;
+                case Leg::ToStep: dir = steer(feet.x, vx, step.center().x); break;
+                case Leg::Step:
+                    dir = steer(feet.x, vx, kick);
+                    if (floor && std::abs(feet.x - kick) < 12) jump = true, leg = Leg::ToBalcony;
+                    break;
+                case Leg::ToBalcony:
+                case Leg::Back: dir = steer(feet.x, vx, balcony.center().x); break;
+                case Leg::Balcony:
+                    dir = steer(feet.x, vx, edge);
+                    if (floor && boss->invincible <= 0 && std::abs(feet.x - edge) < 12) jump = true, leg = Leg::Attack;
+                    break;
+                case Leg::Attack:
+                    // Down on its head with the jump held, so the bounce carries back up.
+                    dir = steer(feet.x, vx, boss->position().x);
+                    if (hp < hp_before) leg = Leg::Back;
+                    break;
+            }
+            if (leg == Leg::Attack || leg == Leg::Back) hold = std::max(hold, 2);
+        } else {
+            const Trap* enemy = !fly->spent && feet.x < 1040 ? fly : !mimic->spent && feet.x > 1500 ? mimic : nullptr;
+            const Rect2 d = door->rect();
+            if (enemy && feet.x > enemy->rect().left() - 180) {
+                dir = steer(feet.x, vx, stomp_target(*enemy, feet));
+                jump = floor && (enemy == fly ? feet.x > 735 : feet.x > enemy->rect().left() - 110);
+                if (!jump && floor && dir == 0) dir = 1;
+            } else if (feet.x > d.left() - 160 && feet.x < d.right() + 14) {
+                // Through the door only on green, with time to spare.
+                const double c = std::fmod(door->t, Trap::DOOR_CYCLE);
+                const double pass = (d.right() + 15 - feet.x) / ZempPlayer::SPEED + 0.15;
+                const bool go = feet.x > d.left() - 14 || (c < Trap::DOOR_OPEN && c + pass < Trap::DOOR_OPEN - 0.05);
+                dir = go ? 1 : steer(feet.x, vx, d.left() - 55);
+            }
+            if (floor && dir == 1) {
+                const bool gap = !route.floor_at(feet.x + 34, feet.y, 48);
+                const bool wall = route.wall_ahead(feet, 26);
+                jump = jump || gap || wall;
+            }
+        }
+        if (jump && floor) {
+            keys.set(Key::Space, true);
+            hold = std::max(hold, 24);  // a full jump
+        }
+        hp_before = boss->hp;
+        keys.set(Key::Right, dir > 0);
+        keys.set(Key::Left, dir < 0);
+        p.run(1);
+    }
+    keys.release_all();
+    ASSERT_EQ(g.page, "complete") << "the run ended at x " << g.player->position().x << " (furthest " << furthest
+                                  << "), deaths " << g.run_deaths << ", king at " << boss->hp;
+    std::vector<std::string> fight;
+    for (const std::string& t : toasts)
+        if (t.rfind("Raja Troll", 0) == 0 || t.rfind("Mahkota", 0) == 0) fight.push_back(t);
+    EXPECT_EQ(fight, (std::vector<std::string>{"Raja Troll: 2 / 3", "Raja Troll: 1 / 3", "Raja Troll: 0 / 3",
+                                               "Mahkotanya jatuh. Gerbang terbuka!"}));
+    EXPECT_EQ(p.count_sound("boss"), 3);
+    EXPECT_TRUE(g.boss_defeated);
+    const Json s = p.saved();
+    EXPECT_EQ(json_int(json_obj(json_obj(s, "level_stats"), "30"), "clears"), 1);
+    EXPECT_GE(json_int(json_obj(s, "stars"), "30"), 1);
+    EXPECT_EQ(g.ui->modal_kind, "victory");
+    std::printf("level 30: %d deaths, %.1f s\n", g.run_deaths, g.elapsed);
 }
 
 }  // namespace
