@@ -1,0 +1,55 @@
+// One render of the pursuer's monster (160 x 160, 22 pieces) drawn with GL
+// (software GL under Xvfb here), timed up to glFinish. Two pursuers on
+// screen ask for 60 of these a second.
+#include <benchmark/benchmark.h>
+
+#include <epoxy/gl.h>
+
+#include <thread>
+
+#include <SFML/Window/Context.hpp>
+
+#include "engine/view3d/view_server.hpp"
+#include "heroes/monster_view.hpp"
+
+namespace {
+
+using namespace pz;
+
+// Xvfb resets when its last client leaves, and a connection made during the
+// reset fails: one connection of our own stays open between the benchmarks.
+extern "C" struct _XDisplay* XOpenDisplay(const char* name);
+struct _XDisplay* const keep_display = XOpenDisplay(nullptr);
+
+void BM_render_monster(benchmark::State& state) {
+    sf::Context context;
+    ViewServer server;
+    server.set_gl_context([&context] { return context.setActive(true); });
+    MonsterView view;
+    view.setup(int(state.range(0)));
+    view.set_msaa(0);  // as the pursuer shows it
+    server.add(&view);
+    if (!server.gl_available()) {
+        state.SkipWithError("no GL context (run under Xvfb)");
+        server.remove(&view);
+        return;
+    }
+    server.render_now(view);  // buffers, shaders and targets made once
+    glFinish();
+    double t = 0;
+    for (auto _ : state) {
+        t += 1.0 / 30.0;
+        view.pose(t, true, 1.0);
+        server.render_now(view);
+        glFinish();
+    }
+    state.counters["draw_calls"] = server.last_draw_calls();
+    state.counters["triangles"] = server.last_triangles();
+    state.counters["cores"] = std::thread::hardware_concurrency();
+    server.remove(&view);
+}
+BENCHMARK(BM_render_monster)->ArgName("world")->Arg(0)->Arg(3)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
