@@ -76,6 +76,8 @@ TEST(LevelLint, EachRuleRejectsItsFixture) {
         {"sky_step", 0, "", "sky-step", "has the shape of a sky step"},
         {"stars", 0, "", "stars", "2 stars; a level has 3"},
         {"reach", 0, "", "reach", "unreachable under the jump limits: star2 [900, 250]"},
+        // A plate 9 px above where the feet rest on the top (7 px above the top itself).
+        {"reach_pad", 0, "", "reach", "unreachable under the jump limits: objective1 [800, 533]"},
         {"reach_extended", 0, "", "reach-extended", "finish [4862, 560]"},
         {"route_jump", 0, "", "reach", "falls short after its head meets [540, 480, 100, 20]"},
         {"form", 0, "", "form", "platform 3 is not [x, y, w, h]"},

@@ -14,6 +14,9 @@ namespace {
 
 constexpr double RUN_SPEED = 320.0, JUMP_SPEED = 650.0, GRAVITY = 1700.0;
 const double JUMP_RISE = JUMP_SPEED * JUMP_SPEED / (2.0 * GRAVITY);  // 124.26 px
+// A body on a flat top rests with its feet this far below it (its capsule's
+// lowest point on the top); a plate counts the feet within PLATE_REACH_Y of its point.
+constexpr double REST_DROP = 2.0, PLATE_REACH_Y = 8.0;
 
 // Kinds a level file may hold. The boss is not among them: the game adds it
 // to a level whose record says `boss`.
@@ -664,7 +667,7 @@ bool point_reachable(const std::vector<Plat>& plats, const std::vector<bool>& re
         if (!reach[i]) continue;
         const Plat& p = plats[i];
         if (pad) {
-            if (px >= p.x - 4 && px <= p.right() + 4 && std::abs(py - p.y) < 10) return true;
+            if (px >= p.x - 4 && px <= p.right() + 4 && std::abs(py - (p.y + REST_DROP)) <= PLATE_REACH_Y) return true;
         } else if (px >= p.x - 150 && px <= p.right() + 150 && py >= p.y - 24 - JUMP_RISE - radius &&
                    py <= p.y + 12) {
             return true;
