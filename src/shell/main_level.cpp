@@ -57,6 +57,11 @@ bool read_object(const Json& v, const Json*& out) {
     return v.is_object();
 }
 
+bool read_encounter(const Json& v, const Json*& out) {
+    out = &v;
+    return Encounter::readable(v);
+}
+
 // Calls build(value, i) for every entry i of `list` that `read` accepts, at
 // most MAX_ENTRIES of them; the others are left out with one log line each.
 template <class T, class Read, class Build>
@@ -211,7 +216,7 @@ void Game::_build_level_objects(int world_index) {
     };
     each_entry<const Json*>(json_arr(level, "traps"), "trap", number, read_object,
                             [&](const Json* data, int) { add_trap(*data); });
-    each_entry<const Json*>(json_arr(level, "encounters"), "encounter", number, read_object, [&](const Json* data, int) {
+    each_entry<const Json*>(json_arr(level, "encounters"), "encounter", number, read_encounter, [&](const Json* data, int) {
         auto e = std::make_unique<Encounter>();
         e->configure(*data, this);
         if (Node* node = world->add_child(std::move(e))) encounter_nodes.push_back(node);
