@@ -99,6 +99,9 @@ function(pz_test name)
   if(TARGET pz_assets)
     add_dependencies(${name} pz_assets)
   endif()
+  if(NOT PZ_ENGINE_ONLY)
+    add_dependencies(${name} pz_audio_assets)
+  endif()
   set(home ${CMAKE_BINARY_DIR}/test-home/${name})
   add_test(NAME ${name}
     COMMAND ${CMAKE_SOURCE_DIR}/tools/with_home ${home} $<TARGET_FILE:${name}> ${T_ARGS}
