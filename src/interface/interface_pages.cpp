@@ -240,7 +240,7 @@ void Interface::_build_settings() {
 
     // A change is applied, kept for the next save and shown by rebuilding the page.
     auto changed = [this, g](bool graphics) {
-        if (g->audio) g->audio->configure(g->store.data.settings);
+        g->_apply_audio();
         g->queue_save();
         if (graphics) g->apply_performance();
         rebuild();

@@ -83,9 +83,7 @@ void Game::_enter_tree() {
     apply_performance();
     // 15. Audio.
     host.open_audio();
-    audio = add<AudioDirector>();
-    audio->configure(store.data.settings);
-    audio->set_context("menu");
+    _load_audio();
     // 16. Adverts; 17. the network nodes.
     ads = add<RewardedAds>();
     auto coop = std::make_unique<NetCoop>();
@@ -209,7 +207,7 @@ void Game::_exit_tree() {
     // A level request in flight must not start its level any more.
     ++_load_sequence;
     if (launch.mode != LaunchMode::Server) store.flush_pending_save();
-    if (audio && !audio->shut_down) audio->shutdown();
+    if (audio) audio->shutdown();
 }
 
 // ---- notifications ------------------------------------------------------------------------------
@@ -315,6 +313,19 @@ std::string Game::_time(double seconds) {
 }
 
 std::string Game::species_for_skin(int id) { return AnimalModel::species_for_skin(id); }
+
+void Game::_load_audio() {
+    if (audio) return;
+    auto director = std::make_unique<AudioDirector>();
+    if (assets) director->loader = &assets->loader();
+    audio = static_cast<AudioDirector*>(add_child(std::move(director)));
+    audio->configure(store.data.settings);
+    audio->set_context("menu");
+}
+
+void Game::_apply_audio() {
+    if (audio) audio->configure(store.data.settings);
+}
 
 void Game::sound(const std::string& name) {
     if (!audio) return;

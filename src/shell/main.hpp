@@ -229,6 +229,10 @@ public:
     static std::string _time(double seconds);
     // Sound effects and the hero's voice ("meow").
     void sound(const std::string& name);
+    // Makes the audio director (the child `audio`), configured from the saved settings, playing "menu".
+    void _load_audio();
+    // The settings page calls it after every change of a volume or a sound switch.
+    void _apply_audio();
     // Releases audio, waits 1 s, ends the program with `code`.
     void quit_clean(int code = 0);
     // The ordinary end of the program: a queued save is written now (the one

@@ -21,14 +21,6 @@
 
 namespace pz {
 
-namespace {
-// Music contexts and effect names the warm-up looks for in the package.
-const char* const MUSIC_CONTEXTS[] = {"menu", "world0", "world1", "world2", "world3", "world4",
-                                      "endless", "coop", "race", "boss", "danger", "victory", "death"};
-const char* const SOUND_NAMES[] = {"ui", "jump", "land", "coin", "star", "trap", "saw", "spike", "boss",
-                                   "death0", "death1", "death2", "checkpoint", "buy", "equip", "win", "meow"};
-}  // namespace
-
 void Game::_show_page(const std::string& name, bool keep_session, bool rebuild_ui) {
     if (!keep_session) {
         playing = false;
@@ -225,8 +217,8 @@ void Game::confirm_quit() {
 
 std::vector<std::string> Game::warm_up_music_files() const {
     std::vector<std::string> out;
-    for (const char* c : MUSIC_CONTEXTS) {
-        std::string rel = strf("assets/audio_v2/music_%s.ogg", c);
+    for (const char* c : AudioDirector::MUSIC_CONTEXTS) {
+        std::string rel = AudioDirector::second_choice_music(c);
         if (io::file_exists(io::packaged(rel))) out.push_back(rel);
     }
     return out;
@@ -234,8 +226,8 @@ std::vector<std::string> Game::warm_up_music_files() const {
 
 std::vector<std::string> Game::warm_up_sound_files() const {
     std::vector<std::string> out;
-    for (const char* n : SOUND_NAMES) {
-        std::string rel = strf("assets/audio_v2/sfx_%s.wav", n);
+    for (const char* n : AudioDirector::SFX_NAMES) {
+        std::string rel = AudioDirector::effect_file(n);
         if (io::file_exists(io::packaged(rel))) out.push_back(rel);
     }
     return out;
@@ -291,10 +283,8 @@ Task Game::_prepare_cache() {
         report(done);
         co_await next_frame();
     }
-    if (audio) {
-        for (const char* c : {"menu", "race", "coop", "endless", "world0"}) audio->set_context(c);
-        audio->set_context("menu");
-    }
+    if (audio)
+        for (const char* c : {"menu", "race", "coop", "endless", "world0"}) audio->_request_music(c);
     for (const std::string& rel : music) {
         auto bytes = io::read_file(io::packaged(rel), 32u << 20);
         if (bytes) preloaded.push_back(std::make_shared<std::string>(std::move(*bytes)));

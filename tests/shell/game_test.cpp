@@ -41,7 +41,7 @@ TEST(GameStartUp, OrdinaryStartBuildsEveryComponentInOrder) {
     EXPECT_EQ(rig.game->page, "intro");
     EXPECT_EQ(rig.game->skins.size(), 54u);
     EXPECT_EQ(rig.game->levels.size(), rig.game->catalog.index.size());
-    EXPECT_EQ(rig.game->audio->context, "menu");
+    EXPECT_EQ(rig.game->audio->desired(), "menu");
     EXPECT_TRUE(rig.game->tutorials->enabled);
 }
 
@@ -267,9 +267,9 @@ TEST(GameNotifications, FocusLossSavesAtOnce) {
     rig.game->_on_focus(false);
     EXPECT_FALSE(rig.game->store.save_pending());
     EXPECT_TRUE(std::filesystem::exists(rig.game->store.save_path));
-    EXPECT_FALSE(rig.game->audio->focused);
+    EXPECT_FALSE(rig.game->audio->is_focused());
     rig.game->_on_focus(true);
-    EXPECT_TRUE(rig.game->audio->focused);
+    EXPECT_TRUE(rig.game->audio->is_focused());
 }
 
 }  // namespace

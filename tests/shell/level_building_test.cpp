@@ -182,8 +182,8 @@ TEST(LevelBuilding, MusicContextByMode) {
         if (c.race) g.start_race(c.index);
         else g.start_level(c.index);
         EXPECT_EQ(g._level_music(), c.music) << c.index;
-        EXPECT_EQ(g.audio->context, c.music) << c.index;
-        EXPECT_FALSE(g.audio->paused);
+        EXPECT_EQ(g.audio->desired(), c.music) << c.index;
+        EXPECT_FALSE(g.audio->is_paused());
     }
 }
 

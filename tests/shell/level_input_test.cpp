@@ -165,10 +165,10 @@ TEST(LevelInput, LosingFocusPausesAndSavesAndRegainingItKeepsThePause) {
     EXPECT_TRUE(g.paused);
     EXPECT_EQ(p.writes, 1);
     EXPECT_FALSE(g.store.save_pending());
-    EXPECT_FALSE(g.audio->focused);
+    EXPECT_FALSE(g.audio->is_focused());
     Input::main().push_focus(true);
     p.run(1);
-    EXPECT_TRUE(g.audio->focused);
+    EXPECT_TRUE(g.audio->is_focused());
     EXPECT_TRUE(g.paused);
     EXPECT_EQ(g.ui->modal_kind, "pause");
 }

@@ -74,7 +74,7 @@ TEST(Lives, TwoDeathsRespawnAtTheLastCheckpointAndTheThirdRunsOut) {
     EXPECT_FALSE(p.player().is_processing());
     EXPECT_FALSE(p.player().is_physics_processing());
     EXPECT_NEAR(p.player().position().x, 1100, 1);
-    EXPECT_TRUE(g.audio->paused);
+    EXPECT_TRUE(g.audio->is_paused());
     EXPECT_EQ(g.ui->modal_kind, "lives");
     EXPECT_TRUE(p.shows("Nyawa Habis"));
     EXPECT_TRUE(p.shows("ULANGI"));
@@ -88,10 +88,10 @@ TEST(Lives, DeathSoundsTakeTurnsOverARunAndStartAgainWithTheNextRun) {
     p.start();
     for (int i = 0; i < 3; ++i) {
         g.kill_player("x");
-        EXPECT_EQ(g.audio->context, "death");
+        EXPECT_EQ(g.audio->desired(), "death");
         p.finish_death();
         if (i < 2) {
-            EXPECT_EQ(g.audio->context, "world0") << "back to the level's music after respawn " << i;
+            EXPECT_EQ(g.audio->desired(), "world0") << "back to the level's music after respawn " << i;
         }
     }
     EXPECT_EQ(p.sounds("death"), (std::vector<std::string>{"death1", "death2", "death0"}));

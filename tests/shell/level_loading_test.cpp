@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,11 +25,6 @@ namespace {
 using testing::DataRoot;
 using testing::GameRig;
 using testing::LogCapture;
-
-bool has_context(const Game& g, const std::string& c) {
-    const auto& v = g.audio->contexts;
-    return std::find(v.begin(), v.end(), c) != v.end();
-}
 
 // Frames until the page is "game" or `frames` ran; loads finish before each frame.
 void run_until_playing(GameRig& rig, int frames = 30) {
@@ -300,16 +296,18 @@ TEST(LevelRequest, LeavingTheLoadingPageOrANewerRequestAbandonsIt) {
         g.request_start_level(0);
         ASSERT_EQ(g.page, "loading") << c.what;
         c.after(g);
+        std::set<std::string> music{g.audio->desired()};
         for (int i = 0; i < 20; ++i) {
             g.assets->loader().wait_all();
             rig.run(1);
+            music.insert(g.audio->desired());
         }
         EXPECT_EQ(g.page, c.page) << c.what;
         // Level 1 (world 0) never started: its music was never asked for.
-        EXPECT_FALSE(has_context(g, "world0")) << c.what;
+        EXPECT_FALSE(music.count("world0")) << c.what;
         if (c.level >= 0) {
             EXPECT_EQ(g.level_index, c.level) << c.what;
-            EXPECT_TRUE(has_context(g, "world1")) << c.what;
+            EXPECT_TRUE(music.count("world1")) << c.what;
         } else {
             EXPECT_FALSE(g.playing) << c.what;
         }
@@ -369,7 +367,7 @@ TEST(ModeStarts, EndlessCoopAndRace) {
     EXPECT_FALSE(g._race_start);
     EXPECT_EQ(g.level_index, 2);
     EXPECT_EQ(g.lives, 99);
-    EXPECT_EQ(g.audio->context, "race");
+    EXPECT_EQ(g.audio->desired(), "race");
     g.start_level(2);
     EXPECT_FALSE(g.race_mode);
     EXPECT_EQ(g.lives, 3);

@@ -357,18 +357,18 @@ TEST(LevelFrame, MusicTurnsToDangerNearAnArmedTrap) {
     Game& g = *p.g;
     p.start();
     p.run_seconds(0.5);
-    EXPECT_EQ(g.audio->context, "world0");
+    EXPECT_EQ(g.audio->desired(), "world0");
     auto* near_saw = dynamic_cast<Trap*>(g.trap_nodes[0]);
     auto* far_saw = dynamic_cast<Trap*>(g.trap_nodes[1]);
     far_saw->armed = true;
     p.run_seconds(0.5);
-    EXPECT_EQ(g.audio->context, "world0") << "an armed trap far away";
+    EXPECT_EQ(g.audio->desired(), "world0") << "an armed trap far away";
     near_saw->armed = true;
     p.run_seconds(0.5);
-    EXPECT_EQ(g.audio->context, "danger");
+    EXPECT_EQ(g.audio->desired(), "danger");
     near_saw->spent = true;
     p.run_seconds(0.5);
-    EXPECT_EQ(g.audio->context, "world0");
+    EXPECT_EQ(g.audio->desired(), "world0");
 }
 
 TEST(LevelFrame, MusicTurnsToTheBossWhileItStandsWithin660Px) {
@@ -379,10 +379,10 @@ TEST(LevelFrame, MusicTurnsToTheBossWhileItStandsWithin660Px) {
     PlayRig p(Json::array({b}));
     p.start();
     p.run_seconds(0.5);
-    EXPECT_EQ(p.g->audio->context, "boss");
+    EXPECT_EQ(p.g->audio->desired(), "boss");
     dynamic_cast<Trap*>(p.g->trap_nodes.back())->hp = 0;
     p.run_seconds(0.5);
-    EXPECT_EQ(p.g->audio->context, "world0");
+    EXPECT_EQ(p.g->audio->desired(), "world0");
 }
 
 }  // namespace

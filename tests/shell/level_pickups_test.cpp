@@ -141,7 +141,9 @@ TEST(Pickups, TheComboRaisesThePitchAndPaysEveryThirdCoin) {
         if (c.combo_coins > 0) {
             EXPECT_TRUE(contains(texts, "COMBO x3")) << c.what;
         }
-        // The pitch was for that one sound; the next effect plays plainly.
+        // The pitch was for that one sound; the next effect plays plainly (once
+        // the coins have rung out and freed the effect players).
+        p.run(30);
         g.sound("jump");
         EXPECT_DOUBLE_EQ(p.last_pitch("jump"), 1.0) << c.what;
     }
@@ -354,7 +356,7 @@ TEST(Completion, EachModePaysItsOwnClear) {
         EXPECT_EQ(g.store.data.quest_progress["clear"], 1) << c.what;
         EXPECT_EQ(p.writes, 1) << c.what;
         EXPECT_EQ(p.count_sound("win"), 1) << c.what;
-        EXPECT_EQ(g.audio->context, "victory") << c.what;
+        EXPECT_EQ(g.audio->desired(), "victory") << c.what;
         EXPECT_TRUE(g.player->is_celebrating()) << c.what;
         EXPECT_EQ(g.store.data.completed, before.completed) << c.what << ": only story levels count";
         if (c.index >= Game::COOP_BASE) {
@@ -420,7 +422,7 @@ TEST(Completion, IsIgnoredWhilePausedOrOutOfLivesAndALevelLeftByAPageChangeStops
     EXPECT_EQ(g.world->child_count(), 0);
     EXPECT_EQ(p.writes, 1);
     EXPECT_FALSE(g.store.save_pending());
-    EXPECT_EQ(g.audio->context, "menu");
+    EXPECT_EQ(g.audio->desired(), "menu");
 }
 
 }  // namespace

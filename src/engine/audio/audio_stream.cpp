@@ -203,6 +203,24 @@ struct AudioStreamAccess {
         return false;
     }
 
+    // The last page of a whole Ogg stream carries the end-of-stream flag; a
+    // file cut off anywhere after its headers would otherwise play short.
+    static bool ends_stream(const std::string& b) {
+        if (b.size() < 27) return false;
+        const size_t from = b.size() > (1u << 16) ? b.size() - (1u << 16) : 0;
+        for (size_t at = b.size() - 27;; --at) {
+            if (b.compare(at, 4, "OggS") == 0) {
+                const auto segments = static_cast<unsigned char>(b[at + 26]);
+                size_t end = at + 27 + segments;
+                for (unsigned i = 0; i < segments && at + 27 + i < b.size(); ++i)
+                    end += static_cast<unsigned char>(b[at + 27 + i]);
+                // The page that ends exactly at the end of the file is the last one.
+                if (end == b.size()) return (static_cast<unsigned char>(b[at + 5]) & 0x04) != 0;
+            }
+            if (at == from) return false;
+        }
+    }
+
     static bool parse_ogg(AudioStream& s, std::string& why) {
         OggReader r;
         if (!r.open(s.bytes_)) { why = "not a Vorbis stream"; return false; }
@@ -214,6 +232,7 @@ struct AudioStreamAccess {
         if (s.sample_rate_ < MIN_RATE || s.sample_rate_ > MAX_RATE) { why = "implausible sample rate"; return false; }
         ogg_int64_t total = ov_pcm_total(&r.vf(), -1);
         if (total <= 0) { why = "no sample data"; return false; }
+        if (!ends_stream(*s.bytes_)) { why = "cut off before the end of the stream"; return false; }
         s.frames_ = total;
         return true;
     }
