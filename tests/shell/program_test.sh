@@ -3,7 +3,7 @@
 #   program_test.sh server PROGRAM   : --server with no display stays up (3 s), writes nothing and
 #                                      ends with status 0 on SIGTERM
 #   program_test.sh nodisplay PROGRAM: the game with no display says so and exits 1 within 2 s
-#   program_test.sh capture PROGRAM  : --capture-menu writes menu.png and exits 0
+#   program_test.sh capture PROGRAM  : --capture-menu writes menu.png, exits 0, logs no audio error
 set -u
 mode="$1"; prog="$2"
 data="${XDG_DATA_HOME:?}/pipolozan"
@@ -47,9 +47,12 @@ case "$mode" in
     ;;
   capture)
     out="$(mktemp -d)"
-    ZEMP_CAPTURE_DIR="$out" timeout 20 "$prog" --capture-menu
+    ZEMP_CAPTURE_DIR="$out" timeout 20 "$prog" --capture-menu > "$out/log" 2>&1
     rc=$?
+    cat "$out/log"
     if [ $rc -ne 0 ]; then echo "capture ended with status $rc"; exit 1; fi
+    # The menu's music and sounds play on the device without a complaint.
+    if grep -iE 'audio:|music "|AL lib|ALSOFT|OpenAL|\(EE\)' "$out/log"; then echo "audio errors in the log (above)"; exit 1; fi
     if [ ! -s "$out/menu.png" ]; then echo "no menu.png"; exit 1; fi
     if [ -e "$data/progress.json" ]; then echo "the capture wrote the player's progress"; exit 1; fi
     mkdir -p "${PZ_TEST_OUTPUT:-.}"
