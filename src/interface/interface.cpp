@@ -188,6 +188,8 @@ void Interface::_drop_settings_cache() {
 
 void Interface::_stash_settings() {
     _drop_settings_cache();
+    // A page left while it still faded in comes back whole.
+    _finish_entrance();
     settings_cache.key = _settings_key();
     settings_cache.safe = safe;
     settings_cache.stack = NodeRef<VBoxContainer>(stack);
@@ -308,7 +310,7 @@ bool Interface::_restore_settings() {
     }
     move_child(page_cache, 0);
     settings_cache = {};
-    if (safe.alive()) safe->set_alpha(1.0);
+    _finish_entrance();
     apply_preview_graphics();  // the graphics choice chips follow the settings in force
     call_deferred([this] { _restore_scroll(); });
     return true;
@@ -333,8 +335,7 @@ void Interface::_route() {
         invalidating = false;
         return;
     }
-    _drop_settings_cache();
-    // 5.
+    // 5. (A stale cache was dropped by the restore; another page keeps it.)
     invalidating = false;
 
     if (page == "intro") {
@@ -382,6 +383,15 @@ void Interface::_route() {
         if (game->level_index >= Game::ENDLESS_BASE && !game->race_mode) _victory_special();
         else _victory();
     } else if (auto it = builders.find(page); it != builders.end()) {
+        // The settings page counts as built at the end of its first frame;
+        // one left before that is never stashed.
+        if (page == "settings") {
+            settings_building = true;
+            const int generation = _settings_generation;
+            call_deferred([this, generation] {
+                if (generation == _settings_generation) settings_finished();
+            });
+        }
         (this->*(it->second))();
     }
     // 12.
@@ -413,11 +423,22 @@ void Interface::_restore_scroll() {
         }
 }
 
+void Interface::_finish_entrance() {
+    for (const auto& t : entrance_) t->kill();
+    entrance_.clear();
+    if (!safe.alive()) return;
+    safe->set_alpha(1.0);
+    if (stack)
+        for (Control* ctl : stack->child_controls()) ctl->set_alpha(1.0);
+}
+
 void Interface::_entrance() {
+    entrance_.clear();
     if (!safe.alive() || !stack) return;
     MarginContainer* frame = safe.get();
     frame->set_alpha(0);
     auto t = frame->create_tween();
+    entrance_.push_back(t);
     t->tween_property<double>([f = NodeRef<Control>(frame)](double a) { if (f) f->set_alpha(a); }, 0.0, 1.0, 0.25)
         .set_trans(Trans::Cubic)
         .set_ease(Ease::Out);
@@ -426,6 +447,7 @@ void Interface::_entrance() {
         if (!ctl->is_visible()) continue;
         ctl->set_alpha(0);
         auto ct = ctl->create_tween();
+        entrance_.push_back(ct);
         ct->tween_property<double>([r = NodeRef<Control>(ctl)](double a) { if (r) r->set_alpha(a); }, 0.0, 1.0, 0.24)
             .set_delay(0.05 * n++)
             .set_trans(Trans::Cubic)

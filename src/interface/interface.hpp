@@ -223,6 +223,8 @@ private:
     void _drop_settings_cache();
     void _page_frame(bool veil);
     void _entrance();
+    // Ends a running entrance fade at full opacity.
+    void _finish_entrance();
     void _stash(std::unique_ptr<Node> node);
     bool _motion() const;
     void _end_of_frame_fixups();
@@ -269,6 +271,7 @@ private:
     std::shared_ptr<class Theme> theme_;
     std::vector<std::unique_ptr<Node>> doomed_;  // removed this frame, destroyed after it
     bool doom_scheduled_ = false;
+    std::vector<std::shared_ptr<class Tween>> entrance_;  // the running entrance fade
     int rebuilds_ = 0;
     bool fixups_scheduled_ = false;
     bool portrait_listening_ = false;
