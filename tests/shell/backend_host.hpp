@@ -44,7 +44,8 @@ struct WindowedGame {
     std::unique_ptr<BackendHost> host;
     Game* game = nullptr;
 
-    explicit WindowedGame(std::vector<std::string> args = {"--test-host"}) {
+    explicit WindowedGame(std::vector<std::string> args = {"--test-host"}, const WindowOptions& window = {})
+        : backend(window) {
         backend.attach(tree);
         host = std::make_unique<BackendHost>(backend);
         auto owned = std::make_unique<Game>(*host, parse_launch(args), clock);

@@ -1,0 +1,309 @@
+// The interface's look under Xvfb: a gallery of every kit widget and effect,
+// a sheet of every icon, and every router page at two window sizes. PNGs go
+// to test-output/interface/; probes read their pixels.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/backend/sfml_backend.hpp"
+#include "engine/canvas/render_fixture.hpp"
+#include "engine/core/clock.hpp"
+#include "engine/core/scene_tree.hpp"
+#include "engine/io/image.hpp"
+#include "engine/ui/ui.hpp"
+#include "interface/celebration.hpp"
+#include "interface/interface.hpp"
+#include "interface/interface_look.hpp"
+#include "screens/ui_icon.hpp"
+#include "screens/ui_v126_fx.hpp"
+#include "shell/backend_host.hpp"
+#include "shell/launch.hpp"
+#include "shell/main.hpp"
+
+namespace pz {
+namespace {
+
+using test::px;
+using test::Rgba;
+
+std::filesystem::path out_dir() {
+    auto dir = std::filesystem::current_path() / "test-output" / "interface";
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+bool near(Rgba p, Color c, int tol) {
+    auto ch = [](float v) { return static_cast<int>(std::lround(v * 255)); };
+    return std::abs(p.r - ch(c.r)) <= tol && std::abs(p.g - ch(c.g)) <= tol && std::abs(p.b - ch(c.b)) <= tol;
+}
+std::string show(Rgba p) { return std::to_string(p.r) + "," + std::to_string(p.g) + "," + std::to_string(p.b); }
+
+// A hub in a window of its own size (under Xvfb) on a fake clock.
+struct Window : testing::WindowedGame {
+    Window(int w, int h, std::vector<std::string> args) : WindowedGame(std::move(args), options(w, h)) {}
+    static WindowOptions options(int w, int h) {
+        WindowOptions o;
+        o.width = w;
+        o.height = h;
+        o.resizable = false;
+        return o;
+    }
+    Image shot(const std::string& name) {
+        run(1);
+        Image img = backend.screenshot();
+        io::save_png(img, out_dir() / (name + ".png"));
+        return img;
+    }
+    Interface& ui() { return *game->ui; }
+};
+
+Control* frame_of(Control* c) { return dynamic_cast<Control*>(c->parent()); }
+
+Rgba at(const Image& img, Vec2 p) { return px(img, static_cast<int>(p.x), static_cast<int>(p.y)); }
+
+TEST(InterfaceLook, TheKitGallery) {
+    Window w(1280, 720, {"--test-host"});
+    ASSERT_TRUE(w.backend.is_open()) << "no window (is the test running under Xvfb?)";
+    Interface& ui = w.ui();
+    w.game->store.data.settings.motion = false;  // everything shows its final state
+    w.game->page = "gallery";
+    ui.rebuild();
+    ui.header("Galeri");
+    HBoxContainer* buttons = ui.row(ui.stack, 12);
+    std::vector<Button*> ordinary;
+    for (int i = 0; i < 5; ++i) ordinary.push_back(ui.button(std::to_string(i + 1), buttons, {}));
+    Button* primary = ui.button("MAIN", buttons, {}, true);
+    Button* off = ui.button("MATI", buttons, {});
+    off->set_disabled(true);
+    HBoxContainer* specials = ui.row(ui.stack, 12);
+    ui.icon_button("settings", specials, {}, "Setelan");
+    ui._side_button(specials, "map", "Peta", {}, look::TINTS[1]);
+    ui._round_icon(specials, "trophy", {}, "Piala", look::TINTS[3]);
+    Button* chosen = ui.button("Pilih", specials, {});
+    ui._selected_button(chosen, true);
+    Button* other = ui.button("Lain", specials, {});
+    ui._selected_button(other, false);
+    ui._corner_dot(other);
+    ui._mode_card(specials, "people", "Main Bareng", "Dua sampai empat", look::TINTS[2], {});
+    HBoxContainer* lower = ui.row(ui.stack, 12);
+    lower->set_v_size_flags(SIZE_EXPAND_FILL);
+    VBoxContainer* card = ui.panel(lower);
+    frame_of(card)->set_custom_minimum_size({300, 0});
+    Label* ink = ui.label("Kartu standar", card, 26);
+    ui._icon_value(card, "coin", "1200");
+    auto* burst = lower->add<ui_v126_fx::StarBurst>();
+    burst->set_custom_minimum_size({220, 120});
+    burst->earned = 2;
+    burst->t = 5;
+    auto* stage = lower->add<ui_v126_fx::HeroStage>();
+    stage->set_custom_minimum_size({200, 200});
+    auto* dizzy = lower->add<ui_v126_fx::DizzyStars>();
+    dizzy->set_custom_minimum_size({120, 120});
+    dizzy->t = 0.5;
+    auto* paws = lower->add<PawSpinner>();
+    paws->set_custom_minimum_size({190, 60});
+    paws->t = 0.3;
+    auto* confetti = ui.add<Confetti>();
+    confetti->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
+    confetti->t = 1.5;
+    w.run(3);
+    const Image img = w.shot("kit_gallery");
+
+    // The card: cream fill inside a white border.
+    const Rect2 face = frame_of(card)->screen_rect();
+    const Vec2 inside{face.left() + 10, face.center().y};
+    EXPECT_TRUE(near(at(img, inside), look::INK, 6)) << show(at(img, inside));
+    const Vec2 rim{face.left() + 1.5, face.center().y};
+    EXPECT_TRUE(near(at(img, rim), look::PURE, 8)) << show(at(img, rim));
+    // Ordinary buttons stand on an edge of their tint darkened 28 %; the
+    // header's back button took the first tint.
+    for (size_t i = 0; i < ordinary.size(); ++i) {
+        const Color tint = look::TINTS[(i + 1) % 5];
+        const Rect2 r = ordinary[i]->screen_rect();
+        const Vec2 edge{r.left() + 30, r.bottom() - 4};
+        EXPECT_TRUE(near(at(img, edge), tint.darkened(0.28f), 6)) << i << " " << show(at(img, edge));
+        const Vec2 fill{r.left() + 14, r.top() + 20};
+        EXPECT_TRUE(near(at(img, fill), tint, 6)) << i << " " << show(at(img, fill));
+    }
+    EXPECT_TRUE(near(at(img, {ordinary[4]->screen_rect().left() + 30, ordinary[4]->screen_rect().bottom() - 4}),
+                     Color::hex("6f59b0"), 6));
+    const Rect2 pr = primary->screen_rect();
+    EXPECT_TRUE(near(at(img, {pr.left() + 14, pr.top() + 20}), look::SUN, 6));
+    const Rect2 dr = off->screen_rect();
+    EXPECT_TRUE(near(at(img, {dr.left() + 14, dr.top() + 20}), look::DISABLED_FILL, 6))
+        << show(at(img, {dr.left() + 14, dr.top() + 20}));
+    // The label is navy ink.
+    const Rect2 lr = ink->screen_rect();
+    int navy = 0;
+    for (int y = static_cast<int>(lr.top()); y < static_cast<int>(lr.bottom()); ++y)
+        for (int x = static_cast<int>(lr.left()); x < static_cast<int>(lr.right()); ++x)
+            if (near(px(img, x, y), look::WHITE, 10)) ++navy;
+    EXPECT_GT(navy, 40);
+    // The settled burst shows gold in its two earned slots.
+    const Rect2 br = burst->screen_rect();
+    int gold = 0;
+    for (int y = static_cast<int>(br.top()); y < static_cast<int>(br.bottom()); ++y)
+        for (int x = static_cast<int>(br.left()); x < static_cast<int>(br.right()); ++x)
+            if (near(px(img, x, y), Color::hex("ffd878"), 12)) ++gold;
+    EXPECT_GT(gold, 200);
+}
+
+TEST(InterfaceLook, TheIconSheet) {
+    SfmlBackend backend;
+    ASSERT_TRUE(backend.is_open()) << "no window (is the test running under Xvfb?)";
+    SceneTree tree;
+    backend.attach(tree);
+    backend.set_clear_color(Color(0, 0, 0, 1));
+    std::vector<std::string> kinds(UiIcon::vector_kinds().begin(), UiIcon::vector_kinds().end());
+    ASSERT_GE(kinds.size(), 32u);
+    for (const char* c : {"coin", "diamond", "token", "no_such_icon"}) kinds.push_back(c);
+    struct Placed {
+        std::string kind;
+        double side;
+        UiIcon* icon;
+        Color color;
+    };
+    std::vector<Placed> placed;
+    const Color mint = Color::hex("8ddfc2");
+    // Row 1 to 3: every kind at 32 px in 48 px cells; rows 4 on: 96 px in 112 px cells.
+    double x = 8, y = 8;
+    for (const std::string& k : kinds) {
+        auto* i = tree.root()->add<UiIcon>(k, Color::hex("ffffff"), Vec2{32, 32});
+        i->set_position({x, y});
+        placed.push_back({k, 32, i, Color::hex("ffffff")});
+        x += 48;
+        if (x > 1230) x = 8, y += 48;
+    }
+    x = 8, y += 64;
+    for (const std::string& k : kinds) {
+        auto* i = tree.root()->add<UiIcon>(k, Color::hex("ffffff"), Vec2{96, 96});
+        i->set_position({x, y});
+        placed.push_back({k, 96, i, Color::hex("ffffff")});
+        x += 112;
+        if (x > 1180) x = 8, y += 112;
+    }
+    // The fixed-colour kinds again in another colour, and a wide icon.
+    for (const char* k : {"chest", "gift"}) {
+        auto* i = tree.root()->add<UiIcon>(k, mint, Vec2{96, 96});
+        i->set_position({x, y});
+        placed.push_back({k, 96, i, mint});
+        x += 112;
+    }
+    auto* wide = tree.root()->add<UiIcon>("star", Color::hex("ffffff"), Vec2{100, 40});
+    wide->set_position({x, y + 28});
+    tree.step(1.0 / 60);
+    Image img = backend.screenshot();
+    io::save_png(img, out_dir() / "icon_sheet.png");
+
+    auto box = [&](const Control* c, double pad = 4) {
+        const Rect2 r = c->screen_rect();
+        return test::ink_box(img, test::not_black, std::max(0, int(r.left() - pad)), std::max(0, int(r.top() - pad)),
+                             int(r.right() + pad), int(r.bottom() + pad));
+    };
+    for (const Placed& p : placed) {
+        SCOPED_TRACE(p.kind + " " + std::to_string(int(p.side)));
+        const Rect2 ink = box(p.icon);
+        const Rect2 square = p.icon->screen_rect();
+        if (p.kind == "no_such_icon") {
+            EXPECT_EQ(ink.size.x, 0);
+            continue;
+        }
+        ASSERT_GT(ink.size.x, 0);
+        EXPECT_GE(ink.left(), square.left() - 1);
+        EXPECT_GE(ink.top(), square.top() - 1);
+        EXPECT_LE(ink.right(), square.right() + 1);
+        EXPECT_LE(ink.bottom(), square.bottom() + 1);
+    }
+    // A 100 × 40 icon inks only its centred 40 × 40.
+    const Rect2 wr = wide->screen_rect();
+    const Rect2 wi = box(wide);
+    EXPECT_GE(wi.left(), wr.left() + 30 - 1);
+    EXPECT_LE(wi.right(), wr.left() + 70 + 1);
+
+    // "left" is "back"; "right" is its mirror; chest and gift ignore the colour.
+    auto find = [&](const std::string& k, double side, Color c = Color::hex("ffffff")) -> const Placed& {
+        for (const Placed& p : placed)
+            if (p.kind == k && p.side == side && p.color == c) return p;
+        ADD_FAILURE() << k;
+        return placed.front();
+    };
+    auto diff = [&](const UiIcon* a, const UiIcon* b, bool mirror) {
+        const Rect2 ra = a->screen_rect(), rb = b->screen_rect();
+        const int n = int(ra.size.x);
+        double total = 0;
+        for (int yy = 0; yy < n; ++yy)
+            for (int xx = 0; xx < n; ++xx) {
+                const Rgba pa = px(img, int(ra.left()) + xx, int(ra.top()) + yy);
+                const Rgba pb = px(img, int(rb.left()) + (mirror ? n - 1 - xx : xx), int(rb.top()) + yy);
+                total += std::abs(pa.r - pb.r) + std::abs(pa.g - pb.g) + std::abs(pa.b - pb.b);
+            }
+        return total / (n * n * 3);
+    };
+    EXPECT_LT(diff(find("left", 96).icon, find("back", 96).icon, false), 0.01);
+    EXPECT_LT(diff(find("left", 96).icon, find("right", 96).icon, true), 3.0);
+    EXPECT_GT(diff(find("left", 96).icon, find("right", 96).icon, false), 10.0);
+    for (const char* k : {"chest", "gift"})
+        EXPECT_LT(diff(find(k, 96).icon, find(k, 96, mint).icon, false), 0.01) << k;
+    EXPECT_GT(diff(find("star", 96).icon, find("heart", 96).icon, false), 5.0);
+    backend.detach();
+}
+
+// Every page the router knows, in both window sizes; framed pages lie on the
+// veil and keep their content 48 px inside the safe area.
+TEST(InterfaceLook, ThePageGallery) {
+    const std::vector<std::string> pages = {"menu",     "worlds",     "levels",  "level_preview", "store",
+                                            "wardrobe", "coin_shop",  "shop",    "settings",      "statistics",
+                                            "profile",  "leaderboard", "coop",   "online",        "splash",
+                                            "loading",  "game",        "no_such_page"};
+    struct Size {
+        int w, h;
+        const char* inset;
+        const char* tag;
+    };
+    for (const Size s : {Size{1280, 720, "", "1280x720"}, Size{2400, 1080, "--inset=90,0,120,30", "2400x1080"}}) {
+        std::vector<std::string> args = {"--test-host"};
+        if (*s.inset) args.push_back(s.inset);
+        Window w(s.w, s.h, args);
+        ASSERT_TRUE(w.backend.is_open());
+        w.game->store.data.settings.motion = false;
+        w.run(2);
+        for (const std::string& page : pages) {
+            SCOPED_TRACE(page + " " + s.tag);
+            w.game->page = page;
+            w.ui().rebuild();
+            w.run(3);
+            const Image img = w.shot("page_" + page + "_" + s.tag);
+            const Rect2 safe = w.ui().safe_rect();
+            if (*s.inset) EXPECT_GT(safe.left(), 0);
+            // The page stack keeps 48 px from the safe sides (in viewport units).
+            if (VBoxContainer* stack = w.ui().stack; stack && page != "game") {
+                for (Control* c : stack->child_controls()) {
+                    if (!c->is_visible()) continue;
+                    EXPECT_GE(c->screen_rect().left(), safe.left() + 48 - 0.5);
+                    EXPECT_LE(c->screen_rect().right(), safe.right() - 48 + 0.5);
+                }
+            }
+            // The veil: a 30 % cream wash over whatever lies below.
+            auto* veil = dynamic_cast<Control*>(w.ui().find_child("Veil", false));
+            if (!veil || page == "loading") continue;  // the loading screen covers its veil
+            const double scale = img.height / w.host->viewport()->visible_size().y;
+            const Vec2 probe{(safe.left() + 10) * scale, (safe.bottom() - 8) * scale};
+            const Rgba with = at(img, probe);
+            veil->hide();
+            const Image bare = w.shot("page_" + page + "_" + s.tag + "_noveil");
+            const Rgba without = at(bare, probe);
+            auto wash = [](int c, double v) { return static_cast<int>(std::lround(c + 0.3 * (v * 255 - c))); };
+            EXPECT_NEAR(with.r, wash(without.r, 1.0), 3) << show(with) << " over " << show(without);
+            EXPECT_NEAR(with.g, wash(without.g, 0.97), 3);
+            EXPECT_NEAR(with.b, wash(without.b, 0.92), 3);
+            std::filesystem::remove(out_dir() / ("page_" + page + "_" + s.tag + "_noveil.png"));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace pz
