@@ -231,6 +231,7 @@ TEST(LevelRequest, StartsOnlyUnlockedListedLevels) {
 }
 
 TEST(LevelRequest, WaitsOnTheLoadingPageThenOpensTheLevel) {
+    DataRoot data;  // without the packaged pictures
     GameRig rig({"--test-host"});
     Game& g = *rig.game;
     g.store.data.unlocked = 30;

@@ -3,7 +3,7 @@
 #   program_test.sh server PROGRAM   : --server with no display stays up (3 s), writes nothing and
 #                                      ends with status 0 on SIGTERM
 #   program_test.sh nodisplay PROGRAM: the game with no display says so and exits 1 within 2 s
-#   program_test.sh capture PROGRAM  : --capture-menu writes menu.png, exits 0, logs no audio error
+#   program_test.sh capture PROGRAM  : --capture-menu writes menu.png, exits 0, logs no audio error, every world picture loaded
 set -u
 mode="$1"; prog="$2"
 data="${XDG_DATA_HOME:?}/pipolozan"
@@ -55,6 +55,8 @@ case "$mode" in
     if grep -iE 'audio:|music "|AL lib|ALSOFT|OpenAL|\(EE\)' "$out/log"; then echo "audio errors in the log (above)"; exit 1; fi
     if [ ! -s "$out/menu.png" ]; then echo "no menu.png"; exit 1; fi
     if [ -e "$data/progress.json" ]; then echo "the capture wrote the player's progress"; exit 1; fi
+    # The warm-up asks for every world picture: each must be in the package.
+    if grep -q "texture failed: assets/scenery/" "$out/log"; then echo "a world picture failed to load"; exit 1; fi
     mkdir -p "${PZ_TEST_OUTPUT:-.}"
     cp "$out/menu.png" "${PZ_TEST_OUTPUT:-.}/capture_menu.png"
     echo "menu.png written"
