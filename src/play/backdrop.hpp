@@ -1,7 +1,8 @@
 #pragma once
-// The screen-space backdrop behind a level and the menus. Until the world
-// pictures and weather exist it paints each world's sky as a two-colour
-// gradient, tinted by the colour multiplier.
+// The screen-space backdrop behind a level and the menus, alive for the whole
+// run: the world's painted picture under a soft wash, and on top either the
+// world's weather (in levels) or quiet dust motes (in menus). It works in a
+// 1280 × 720 design space that the hub scales to the viewport.
 #include "engine/canvas/canvas_item.hpp"
 
 namespace pz {
@@ -10,34 +11,50 @@ class AssetDepot;
 
 class Backdrop : public CanvasItem {
 public:
-    Backdrop() : CanvasItem("Backdrop") {}
-    AssetDepot* source = nullptr;  // where world pictures come from
+    static constexpr double DESIGN_W = 1280.0, DESIGN_H = 720.0;
+    static constexpr double PICTURE_W = 1440.0, PICTURE_H = 810.0;
+    static constexpr double MAX_DRIFT = 120.0, DRIFT_RATE = 0.035;
+    static constexpr int Z = -100;
 
-    void set_world(int world);
-    int world() const { return world_; }
-    void set_cam_x(double x) { cam_x_ = x; }
-    double cam_x() const { return cam_x_; }
-    void set_menu(bool menu) { menu_ = menu; }
-    bool menu() const { return menu_; }
-    void set_still(bool still) { still_ = still; }
-    bool still() const { return still_; }
-    void set_color_mult(Color c);
-    Color color_mult() const { return mult_; }
-    void set_weather_level(int level) { weather_ = level; }
-    void set_reduced_motion(bool on) { reduced_motion_ = on; }
-    void set_size(Vec2 size);
+    Backdrop();
 
-    bool lobby_overlay = false;
+    // All written by others.
+    AssetDepot* depot = nullptr;
+    int world_index = 0;        // any integer: shown as world_index mod 5
+    double camera_x = 0.0;      // left edge of the view in level pixels
+    bool in_menu = true;
+    bool static_menu = false;   // stops the clock (paused, menus)
+    bool reduced_motion = false;
+    int weather_level = 2;      // 0..2
+    bool lobby_overlay = false; // the lobby's own effects hide the motes
 
+    // The world whose picture and weather show: world_index mod 5, never negative.
+    int shown_world() const;
+    static std::string picture_path(int world);
+    // The colour multiplier of the menu layer.
+    void set_color_mult(Color c) { set_modulate(c); }
+
+    double animation_time() const { return time_; }
+    bool has_picture() const { return picture_ != nullptr; }
+    // Weather particles or motes drawn by the last redraw, and redraws so far.
+    int drawn_particles() const { return drawn_particles_; }
+    int redraws() const { return redraws_; }
+
+    void _process(double dt) override;
     void _draw() override;
 
 private:
-    int world_ = 0;
-    double cam_x_ = 0;
-    bool menu_ = true, still_ = false, reduced_motion_ = false;
-    int weather_ = 1;
-    Color mult_ = Color::white();
-    Vec2 size_{1280, 720};
+    void draw_weather(int world, int step);
+    void draw_motes(int step);
+
+    double time_ = 0.0, clock_ = 0.0;
+    TexturePtr picture_;
+    int picture_world_ = -1;
+    double last_camera_x_ = 0.0;
+    bool last_in_menu_ = true;
+    int last_weather_ = 2;
+    bool last_overlay_ = false;
+    int drawn_particles_ = 0, redraws_ = 0;
 };
 
 }  // namespace pz

@@ -118,11 +118,11 @@ void Game::_build_server() {
 void Game::_build_world_layers() {
     back_layer = add<CanvasLayer>("BackLayer", -1);
     backdrop = back_layer->add<Backdrop>();
-    backdrop->source = assets;
+    backdrop->depot = assets;
     world_haze = back_layer->add<ScreenRect>("WorldHaze");
     world_haze->set_color(Color(1.0f, 0.98f, 0.95f, 0.0f));
     if (launch.legacy_world) WorldArt::enabled = false;
-    world_grade = WorldArt::make_grade(back_layer, 0);
+    world_grade = static_cast<WorldGrade*>(back_layer->add_child(WorldArt::make_grade(0)));
     world_grade->hide();
 
     world = add<CanvasItem>("World");

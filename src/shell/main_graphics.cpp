@@ -5,7 +5,9 @@
 #include "engine/canvas/camera_2d.hpp"
 #include "engine/canvas/viewport.hpp"
 #include "interface/interface.hpp"
+#include "play/ambient_fx.hpp"
 #include "play/backdrop.hpp"
+#include "play/level_parallax.hpp"
 #include "play/platform.hpp"
 #include "play/world_art_v126.hpp"
 #include "play/player.hpp"
@@ -102,13 +104,26 @@ void Game::apply_performance() {
         int rate = std::min(frame_cap(), GraphicsOptions::PLAYER_FPS[static_cast<size_t>(tier)]);
         player->apply_render_profile(player_render_size(), rate, outline, shadows, effects_level > 0);
     }
-    // 9. The platforms' contact shadows (10-12 act on the scenery once it exists).
+    // 9. The platforms' contact shadows.
     for (Node* n : _platform_art)
         if (auto* p = dynamic_cast<Platform*>(n)) p->set_visual_shadow(shadows);
+    // 10-12. The scenery layers: particles, mid-distance props, far skyline and pit.
+    const bool animates = in_world && !paused;
+    if (auto* fx = dynamic_cast<AmbientFx*>(_ambient_fx)) {
+        fx->amount = effects_index == 0 ? 0 : (effects_index == 1 ? 16 : AmbientFx::COUNT);
+        fx->set_visible(effects_level > 0);
+        fx->animated = animates && effects_level > 0;
+    }
+    if (auto* mid = dynamic_cast<LevelParallax*>(_mid_detail)) {
+        mid->set_visible(detailed);
+        if (mid->art) mid->art->animated = animates && detailed && effects_level == 2;
+    }
+    if (auto* far = dynamic_cast<CanvasItem*>(_far_detail)) far->set_visible(detailed);
+    if (auto* pit = dynamic_cast<WorldPit*>(_pit_art)) pit->animated = effects_level > 0;
     // 13. Backdrop weather.
     if (backdrop) {
-        backdrop->set_weather_level(detailed ? effects_index : 0);
-        backdrop->set_reduced_motion(!s.motion);
+        backdrop->weather_level = detailed ? effects_index : 0;
+        backdrop->reduced_motion = !s.motion;
     }
     // 14. Haze, with the older world art only.
     if (world_haze) {
@@ -120,7 +135,7 @@ void Game::apply_performance() {
     // 15. The newer art's grade.
     if (world_grade) {
         world_grade->set_world(world_index);
-        world_grade->set_visible(in_world && detailed && WorldArt::enabled && world_grade->grade_enabled);
+        world_grade->set_visible(in_world && detailed && WorldArt::enabled && WorldArt::grade_on);
     }
     // 16.
     if (ui) ui->apply_preview_graphics();

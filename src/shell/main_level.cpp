@@ -12,15 +12,19 @@
 #include "multiplayer/coop_objects.hpp"
 #include "multiplayer/net_coop.hpp"
 #include "multiplayer/net_online.hpp"
+#include "play/ambient_fx.hpp"
 #include "play/backdrop.hpp"
 #include "play/collectible.hpp"
 #include "play/encounter.hpp"
 #include "play/level_objective.hpp"
+#include "play/level_parallax.hpp"
+#include "play/level_scenery.hpp"
 #include "play/platform.hpp"
 #include "play/player.hpp"
 #include "play/token_pickup.hpp"
 #include "play/trap.hpp"
 #include "play/tutorials.hpp"
+#include "play/world_art_v126.hpp"
 #include "shell/audio_director.hpp"
 #include "shell/main.hpp"
 #include "shell/rewarded_ads.hpp"
@@ -115,7 +119,8 @@ void Game::start_level(int index) {
     replay_coins.clear();
     // 9.
     const int world_index = record_world(level);
-    if (backdrop) backdrop->set_world(world_index);
+    // The backdrop wraps an out-of-range world where the other layers clamp it.
+    if (backdrop) backdrop->world_index = static_cast<int>(json_int(level, "world", 0));
     // 10. Run state.
     stars = 0;
     elapsed = 0.0;
@@ -158,8 +163,23 @@ void Game::_build_level_objects(int world_index) {
     level_physics = world->add<PhysicsWorldNode>("LevelPhysics");
     PhysicsWorld* solids = &level_physics->world();
 
-    // The scenery layers (mid-distance props, ambient particles, far detail,
-    // pit art, level scenery) join here, before the platforms, as they come.
+    // The scenery layers, before the platforms.
+    {
+        auto mid = std::make_unique<LevelParallax>();
+        mid->level = level;
+        _mid_detail = world->add_child(std::move(mid));
+        auto fx = std::make_unique<AmbientFx>();
+        fx->game = this;
+        fx->biome = world_index;
+        _ambient_fx = world->add_child(std::move(fx));
+        if (WorldArt::enabled) {
+            if (WorldArt::far_on) _far_detail = world->add_child(WorldArt::make_far(level));
+            if (WorldArt::pit_on) _pit_art = world->add_child(WorldArt::make_pit(level, this));
+        }
+        auto scenery = std::make_unique<LevelScenery>();
+        scenery->level = level;
+        world->add_child(std::move(scenery));
+    }
 
     each_entry<Rect2>(json_arr(level, "platforms"), "platform", number, read_rect, [&](Rect2 r, int) {
         auto p = std::make_unique<Platform>();

@@ -163,7 +163,7 @@ void Game::_process(double dt) {
     if (Viewport* vp = host.viewport()) view = vp->visible_size();
     if (backdrop) {
         backdrop->set_scale(Vec2{view.x / Viewport::DESIGN_WIDTH, view.y / Viewport::DESIGN_HEIGHT});
-        backdrop->set_still(paused || !in_level_page);
+        backdrop->static_menu = paused || !in_level_page;
     }
     // 5. Camera, shake, hint and HUD labels.
     if (playing && player) {
@@ -211,8 +211,8 @@ void Game::_process(double dt) {
     }
     // 7.
     if (backdrop) {
-        backdrop->set_cam_x(cam_x);
-        backdrop->set_menu(!in_level_page);
+        backdrop->camera_x = cam_x;
+        backdrop->in_menu = !in_level_page;
     }
     // 8-9.
     if (!paused && !particles.empty()) _age_particles(dt);

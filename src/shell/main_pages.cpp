@@ -66,14 +66,14 @@ void Game::show_splash() {
 
 void Game::show_menu() {
     _show_page("menu");
-    if (backdrop) backdrop->set_world(0);
+    if (backdrop) backdrop->world_index = 0;
 }
 
 void Game::show_worlds() { _show_page("worlds"); }
 
 void Game::show_levels() {
     _show_page("levels");
-    if (backdrop) backdrop->set_world(selected_world);
+    if (backdrop) backdrop->world_index = selected_world;
 }
 
 void Game::show_level_preview(int index) {
@@ -81,7 +81,7 @@ void Game::show_level_preview(int index) {
     preview_level_index = index;
     selected_world = levels[static_cast<size_t>(index)].world;
     _show_page("level_preview");
-    if (backdrop) backdrop->set_world(selected_world);
+    if (backdrop) backdrop->world_index = selected_world;
 }
 
 void Game::show_store() { _show_page("store"); }

@@ -16,6 +16,7 @@
 #include "play/encounter.hpp"
 #include "play/endless_gen.hpp"
 #include "play/level_objective.hpp"
+#include "play/level_scenery.hpp"
 #include "play/platform.hpp"
 #include "play/player.hpp"
 #include "play/token_pickup.hpp"
@@ -296,10 +297,15 @@ TEST(LevelBuilding, TheWorldIsBuiltInTheRecordsOrder) {
         else if (auto* e = dynamic_cast<Encounter*>(n)) kinds.push_back("encounter:" + e->kind);
         else if (auto* p = dynamic_cast<Collectible*>(n)) kinds.push_back(p->kind + std::to_string(p->index));
         else if (auto* b = dynamic_cast<TokenPickup*>(n)) kinds.push_back("token" + std::to_string(b->index));
+        else if (n == g._mid_detail) kinds.push_back("mid");
+        else if (n == g._ambient_fx) kinds.push_back("ambient");
+        else if (n == g._far_detail) kinds.push_back("far");
+        else if (n == g._pit_art) kinds.push_back("pit");
+        else if (dynamic_cast<LevelScenery*>(n)) kinds.push_back("scenery");
         else kinds.push_back("? " + n->name());
     }
     const std::vector<std::string> expected = {
-        "solids", "platform", "platform", "player", "objective",
+        "solids", "mid", "ambient", "far", "pit", "scenery", "platform", "platform", "player", "objective",
         "trap:hidden_spike", "trap:laser_grid", "trap:fake_platform", "trap:laser_grid",
         "encounter:pendulum", "encounter:wisp", "encounter:wisp",
         "coin0", "coin1", "coin2", "star0", "token0", "token1"};

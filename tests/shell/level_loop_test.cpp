@@ -316,15 +316,15 @@ TEST(LevelFrame, TheSaveQueueAndTheParticlesRunOnEveryPage) {
     p.run_seconds(0.3);
     EXPECT_TRUE(g.particles.empty());
     // The backdrop fills the view and stands still behind the menus.
-    EXPECT_TRUE(g.backdrop->still());
-    EXPECT_TRUE(g.backdrop->menu());
+    EXPECT_TRUE(g.backdrop->static_menu);
+    EXPECT_TRUE(g.backdrop->in_menu);
     p.start();
     p.run(1);
-    EXPECT_FALSE(g.backdrop->still());
-    EXPECT_FALSE(g.backdrop->menu());
+    EXPECT_FALSE(g.backdrop->static_menu);
+    EXPECT_FALSE(g.backdrop->in_menu);
     g.pause_game();
     p.run(1);
-    EXPECT_TRUE(g.backdrop->still());
+    EXPECT_TRUE(g.backdrop->static_menu);
     g.store.data.settings.motion = false;
     p.run(1);
     EXPECT_TRUE(AnimalModel::calm) << "the figures move calmly with motion off";

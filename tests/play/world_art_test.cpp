@@ -1,0 +1,504 @@
+// The world art without a window: the grade, far skyline and pit, the
+// backdrop's picture and weather, the ambient particles, the mid-distance
+// props and the level scenery, alone and as the hub makes and drives them.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/canvas/camera_2d.hpp"
+#include "engine/canvas/parallax_layer.hpp"
+#include "engine/core/clock.hpp"
+#include "engine/core/scene_tree.hpp"
+#include "engine/loader/loader.hpp"
+#include "shell/asset_depot.hpp"
+#include "play/ambient_fx.hpp"
+#include "play/backdrop.hpp"
+#include "play/level_parallax.hpp"
+#include "play/level_scenery.hpp"
+#include "play/world_art_v126.hpp"
+#include "shell/graphics_options.hpp"
+#include "shell/play_fixture.hpp"
+#include "shell/screen_rect.hpp"
+
+namespace pz {
+namespace {
+
+using testing::PlayRig;
+
+// Frames in which `item` asked for a redraw, over `frames` frames of 1/60 s.
+int redraws(PlayRig& p, CanvasItem& item, int frames) {
+    item.update_draw_list();
+    int n = 0;
+    for (int i = 0; i < frames; ++i) {
+        p.run(1);
+        if (item.is_redraw_queued()) ++n;
+        item.update_draw_list();
+    }
+    return n;
+}
+
+template <class T>
+T* only(const Game& g) {
+    auto all = testing::world_nodes<T>(g);
+    return all.size() == 1 ? all[0] : nullptr;
+}
+
+void set_graphics(Game& g, const char* effects, const char* background) {
+    g.set_graphics_option(std::string(GraphicsOptions::EFFECTS_KEY), effects);
+    g.set_graphics_option(std::string(GraphicsOptions::BACKGROUND_KEY), background);
+    g.apply_performance();
+}
+
+Json level(int world = 0) { return testing::small_level(world); }
+
+// ---- the three layers ---------------------------------------------------------------------------
+
+TEST(WorldArtLayers, WorldsAreClampedAndRecordKeysTakeTheirDefaults) {
+    struct Case {
+        int asked, world;
+    };
+    for (Case c : {Case{7, 4}, Case{-1, 0}, Case{2, 2}}) {
+        auto grade = WorldArt::make_grade(c.asked);
+        grade->update_draw_list();
+        auto polys = grade->draw_list().all<draw::Polygon>();
+        ASSERT_EQ(polys.size(), 2u);
+        const auto& want = WorldArt::GRADES[static_cast<size_t>(c.world)];
+        EXPECT_EQ(polys[0]->colors[0], want[0]) << c.asked;
+        EXPECT_EQ(polys[0]->colors[2], want[1]) << c.asked;
+        EXPECT_EQ(polys[1]->colors[2], want[2]) << c.asked;
+        // Split at 0.55 of the design height without a viewport.
+        EXPECT_DOUBLE_EQ(polys[0]->points[2].y, 0.55 * 720);
+    }
+    const Json no_world = Json{{"platforms", Json::array()}};
+    auto far = WorldArt::make_far(no_world);
+    EXPECT_EQ(far->motion_scale(), (Vec2{0.3, 0.9}));
+    EXPECT_DOUBLE_EQ(far->repeat_x(), 1600);
+    EXPECT_EQ(far->z_index(), -8);
+    ASSERT_EQ(far->child_count(), 1);
+    EXPECT_EQ(static_cast<WorldFar*>(far->child(0))->world, 0);
+    auto pit = WorldArt::make_pit(no_world, nullptr);
+    EXPECT_EQ(pit->world, 0);
+    EXPECT_EQ(pit->z_index(), -1);
+    EXPECT_DOUBLE_EQ(pit->width, 4000);
+    EXPECT_DOUBLE_EQ(pit->window(3900).second, 4200);
+    EXPECT_EQ(WorldArt::make_pit(Json{{"world", 9}}, nullptr)->world, 4);
+    // Widths that make no sense fall back, huge ones are bounded.
+    for (auto [w, want] : std::initializer_list<std::pair<Json, double>>{
+             {Json(-5), 4000}, {Json(0), 4000}, {Json("wide"), 4000}, {Json(250000), 100000}, {Json(2500), 2500}})
+        EXPECT_DOUBLE_EQ(WorldArt::level_width(Json{{"width", w}}), want) << w.dump();
+}
+
+TEST(WorldArtLayers, NoFarShapeReachesBelowItsBottomLine) {
+    for (int w = 0; w < 5; ++w) {
+        WorldFar far;
+        far.world = w;
+        far.update_draw_list();
+        double lowest = 0;
+        auto low = [&](Vec2 p) { lowest = std::max(lowest, p.y); };
+        for (const auto& cmd : far.draw_list().commands()) {
+            std::visit(
+                [&](const auto& c) {
+                    using T = std::decay_t<decltype(c)>;
+                    if constexpr (std::is_same_v<T, draw::Polygon> || std::is_same_v<T, draw::Triangles> ||
+                                  std::is_same_v<T, draw::Polyline>)
+                        for (Vec2 p : c.points) low(p);
+                    else if constexpr (std::is_same_v<T, draw::Rect>) low(c.rect.end());
+                    else if constexpr (std::is_same_v<T, draw::Circle>) low(c.center + Vec2{0, c.radius});
+                    else if constexpr (std::is_same_v<T, draw::Arc>) low(c.center + Vec2{0, c.radius + c.width / 2});
+                    else if constexpr (std::is_same_v<T, draw::Line>) { low(c.from); low(c.to); }
+                },
+                cmd);
+        }
+        EXPECT_LE(lowest, WorldArt::FAR_BOTTOM + 1e-9) << "world " << w;
+        EXPECT_GT(far.draw_list().size(), 5u) << "world " << w;
+    }
+}
+
+TEST(WorldArtLayers, ThePitFollowsTheCameraAndAnimatesAtTwelveFramesASecond) {
+    PlayRig p(Json::array({level(0)}));
+    Game& g = *p.g;
+    p.start();
+    auto* pit = dynamic_cast<WorldPit*>(g._pit_art);
+    ASSERT_NE(pit, nullptr);
+    EXPECT_DOUBLE_EQ(pit->width, 1600);
+    // The camera held still: 12 redraws a second.
+    g.playing = false;  // the hub stops steering the camera
+    auto hold = [&](double x) { g.world_camera->set_position({x, 400}); };
+    hold(800);
+    p.run(2);
+    EXPECT_EQ(redraws(p, *pit, 600), 120);
+    // A move over 150 px redraws at once, one under it waits for the clock.
+    pit->animated = false;
+    p.run(1);
+    pit->update_draw_list();
+    hold(900);
+    EXPECT_EQ(redraws(p, *pit, 1), 0);
+    hold(1000);
+    EXPECT_EQ(redraws(p, *pit, 1), 1);
+    const double t = pit->t;
+    EXPECT_EQ(redraws(p, *pit, 60), 0) << "animation off: a still surface";
+    EXPECT_DOUBLE_EQ(pit->t, t);
+    // Paused: neither animates nor follows.
+    pit->animated = true;
+    g.playing = true;
+    g.pause_game();
+    hold(2000);
+    EXPECT_EQ(redraws(p, *pit, 60), 0);
+    EXPECT_DOUBLE_EQ(pit->t, t);
+    g.resume_game();
+    g.playing = false;
+    // 800 px past the end of a 1600 px level the window is empty: nothing drawn.
+    hold(2400);
+    p.run(1);
+    pit->update_draw_list();
+    EXPECT_EQ(pit->draw_list().size(), 0u);
+    hold(1500);
+    p.run(1);
+    pit->update_draw_list();
+    EXPECT_GT(pit->draw_list().size(), 0u);
+}
+
+TEST(WorldArtLayers, EachPitDrawsItsOwnBand) {
+    for (int w = 0; w < 5; ++w) {
+        WorldPit pit;
+        pit.world = w;
+        pit.update_draw_list();  // no hub: camera x 0, window -200 .. 600
+        const auto tris = pit.draw_list().all<draw::Triangles>();
+        ASSERT_FALSE(tris.empty()) << w;
+        if (w == 1) {
+            EXPECT_EQ(pit.draw_list().all<draw::Rect>()[0]->color, Color(0.24f, 0.16f, 0.12f, 0.96f));
+            EXPECT_EQ(pit.draw_list().all<draw::Circle>().size(), 2u * 7);  // cells -240 .. 480
+        } else {
+            EXPECT_EQ(pit.draw_list().all<draw::Polyline>().size(), 1u) << "the crest";
+            EXPECT_EQ(pit.draw_list().all<draw::Circle>().size(), 5u) << "floor(800 / 140) bubbles";
+            for (Vec2 v : tris[0]->points) EXPECT_NEAR(v.y, v.y > 700 ? 730 : 650, 12) << w;
+        }
+    }
+}
+
+// ---- the backdrop ---------------------------------------------------------------------------------
+
+TEST(BackdropTest, WorldIndexWrapsAndTheWeatherFollowsItsLevel) {
+    Backdrop b;
+    EXPECT_EQ(b.weather_level, 2);
+    for (auto [index, shown] : std::initializer_list<std::pair<int, int>>{{-1, 4}, {7, 2}, {3, 3}, {-6, 4}}) {
+        b.world_index = index;
+        EXPECT_EQ(b.shown_world(), shown) << index;
+    }
+    b.in_menu = false;
+    struct Case {
+        int world, level, drawn;
+    };
+    for (Case c : {Case{3, 2, 30}, Case{3, 1, 15}, Case{3, 0, 0}, Case{0, 2, 31}, Case{2, 1, 8}, Case{4, 2, 24}}) {
+        b.world_index = c.world;
+        b.weather_level = c.level;
+        b.queue_redraw();
+        b.update_draw_list();
+        EXPECT_EQ(b.drawn_particles(), c.drawn) << "world " << c.world << " level " << c.level;
+    }
+    // Menus: 25 motes, none with the lobby's own effects shown.
+    b.in_menu = true;
+    b.weather_level = 2;
+    b.queue_redraw();
+    b.update_draw_list();
+    EXPECT_EQ(b.drawn_particles(), 25);
+    b.lobby_overlay = true;
+    b.queue_redraw();
+    b.update_draw_list();
+    EXPECT_EQ(b.drawn_particles(), 0);
+}
+
+TEST(BackdropTest, TheHubDrivesTheWeatherClock) {
+    PlayRig p(Json::array({level(3)}));
+    Game& g = *p.g;
+    set_graphics(g, "rich", "high");
+    p.start();
+    Backdrop& b = *g.backdrop;
+    EXPECT_EQ(b.world_index, 3);
+    EXPECT_EQ(b.weather_level, 2);
+    g.playing = false;  // the camera and so the drift stand still
+    p.run(2);
+    EXPECT_EQ(redraws(p, b, 600), 200) << "20 a second at rich";
+    set_graphics(g, "normal", "high");
+    p.run(2);
+    EXPECT_EQ(b.weather_level, 1);
+    EXPECT_EQ(redraws(p, b, 600), 100) << "10 a second at normal";
+    // Paused, the weather freezes; on the "complete" page it keeps moving.
+    g.playing = true;
+    g.pause_game();
+    p.run(1);
+    double tau = b.animation_time();
+    p.run(30);
+    EXPECT_DOUBLE_EQ(b.animation_time(), tau);
+    g.resume_game();
+    g.page = "complete";
+    g.paused = false;
+    p.run(30);
+    EXPECT_GT(b.animation_time(), tau);
+    // Low background detail: picture and washes only.
+    g.page = "game";
+    set_graphics(g, "rich", "low");
+    p.run(1);
+    EXPECT_EQ(b.weather_level, 0);
+    b.update_draw_list();
+    EXPECT_EQ(b.drawn_particles(), 0);
+    // Motion off: drawn at the effects density, standing still.
+    set_graphics(g, "rich", "high");
+    g.store.data.settings.motion = false;
+    g.apply_performance();
+    p.run(1);
+    tau = b.animation_time();
+    p.run(30);
+    EXPECT_DOUBLE_EQ(b.animation_time(), tau);
+    b.queue_redraw();
+    b.update_draw_list();
+    EXPECT_EQ(b.drawn_particles(), 30);
+}
+
+// ---- the world pictures ---------------------------------------------------------------------------
+
+TEST(WorldPictures, EachLoadsOpaqueFullSizedAndItsOwn) {
+    FakeClock clock;
+    SceneTree tree(clock);
+    auto* depot = tree.root()->add<AssetDepot>();
+    struct Stats {
+        double r = 0, g = 0, b = 0, lum_sd = 0;
+    };
+    std::vector<Stats> stats;
+    for (int w = 0; w < 5; ++w) {
+        const std::string path = Backdrop::picture_path(w);
+        TexturePtr tex = depot->texture_ready(path);
+        for (int i = 0; i < 600 && !tex && !depot->is_failed(path); ++i) {
+            depot->loader().wait_all();
+            clock.advance(1.0 / 60);
+            tree.step(1.0 / 60);
+            tex = depot->texture_ready(path);
+        }
+        ASSERT_NE(tex, nullptr) << path;
+        const Image& img = tex->image();
+        ASSERT_EQ(img.width, 1440) << path;
+        ASSERT_EQ(img.height, 810) << path;
+        Stats s;
+        double lum = 0, lum2 = 0;
+        int opaque = 0;
+        const double n = double(img.width) * img.height;
+        for (size_t i = 0; i + 3 < img.rgba.size(); i += 4) {
+            const double r = img.rgba[i] / 255.0, g = img.rgba[i + 1] / 255.0, b = img.rgba[i + 2] / 255.0;
+            s.r += r / n;
+            s.g += g / n;
+            s.b += b / n;
+            const double l = 0.2126 * r + 0.7152 * g + 0.0722 * b;
+            lum += l;
+            lum2 += l * l;
+            opaque += img.rgba[i + 3] == 255;
+        }
+        EXPECT_EQ(opaque, img.width * img.height) << path << " is not opaque";
+        s.lum_sd = std::sqrt(std::max(0.0, lum2 / n - (lum / n) * (lum / n)));
+        EXPECT_GE(s.lum_sd, 0.05) << path << " is flat";
+        stats.push_back(s);
+    }
+    for (size_t a = 0; a < stats.size(); ++a)
+        for (size_t b = a + 1; b < stats.size(); ++b) {
+            const double d = std::sqrt(std::pow(stats[a].r - stats[b].r, 2) + std::pow(stats[a].g - stats[b].g, 2) +
+                                       std::pow(stats[a].b - stats[b].b, 2));
+            EXPECT_GE(d, 0.05) << "worlds " << a << " and " << b << " look alike";
+        }
+}
+
+// ---- ambient particles --------------------------------------------------------------------------
+
+TEST(AmbientFxTest, WorldZeroScatterFromSeed23) {
+    // The same world always shows the same scatter: x0, y0, s, phi, c drawn
+    // in that order per particle from the generator seeded 23.
+    const AmbientFx::Particle first[4] = {
+        {0.362062699, 0.849673253, 1.296822952, 3.908811277, 0},
+        {0.037803206, 0.595054405, 1.094450611, 3.823118702, 0},
+        {0.191886182, 0.730476225, 0.964834664, 3.886372989, 1},
+        {0.579497332, 0.924027172, 0.930072286, 5.617370213, 0},
+    };
+    const auto parts = AmbientFx::scatter(0);
+    ASSERT_EQ(parts.size(), 34u);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(parts[i].x0, first[i].x0, 1e-9) << i;
+        EXPECT_NEAR(parts[i].y0, first[i].y0, 1e-9) << i;
+        EXPECT_NEAR(parts[i].s, first[i].s, 1e-9) << i;
+        EXPECT_NEAR(parts[i].phi, first[i].phi, 1e-9) << i;
+        EXPECT_EQ(parts[i].c, first[i].c) << i;
+    }
+    std::string colours;
+    for (const auto& q : parts) {
+        colours += static_cast<char>('0' + q.c);
+        EXPECT_TRUE(q.s >= 0.6 && q.s < 1.4 && q.phi >= 0 && q.phi < TAU);
+    }
+    EXPECT_EQ(colours, "0010000000110001101101000100111110");
+    EXPECT_NE(AmbientFx::scatter(1)[0].x0, parts[0].x0) << "each world its own seed";
+}
+
+TEST(AmbientFxTest, AmountCadenceAndSettings) {
+    PlayRig p(Json::array({level(1)}));
+    Game& g = *p.g;
+    set_graphics(g, "rich", "high");
+    p.start();
+    auto* fx = dynamic_cast<AmbientFx*>(g._ambient_fx);
+    ASSERT_NE(fx, nullptr);
+    EXPECT_EQ(fx->z_index(), 6);
+    EXPECT_EQ(fx->amount, 34);
+    EXPECT_EQ(redraws(p, *fx, 600), 300) << "30 a second";
+    fx->update_draw_list();
+    EXPECT_EQ(fx->drawn(), 34);
+    fx->amount = 50;
+    fx->queue_redraw();
+    fx->update_draw_list();
+    EXPECT_EQ(fx->drawn(), 34);
+    set_graphics(g, "normal", "high");
+    EXPECT_EQ(fx->amount, 16);
+    EXPECT_EQ(redraws(p, *fx, 600), 150) << "15 a second";
+    set_graphics(g, "off", "high");
+    EXPECT_FALSE(fx->is_visible());
+    // Motion off hides them whatever the effects.
+    set_graphics(g, "rich", "high");
+    g.store.data.settings.motion = false;
+    g.apply_performance();
+    EXPECT_FALSE(fx->is_visible());
+    EXPECT_FALSE(fx->animated);
+    // Without a camera nothing is drawn.
+    AmbientFx lone;
+    lone.parts = AmbientFx::scatter(0);
+    lone.update_draw_list();
+    EXPECT_EQ(lone.draw_list().size(), 0u);
+}
+
+// ---- mid-distance props and scenery -----------------------------------------------------------
+
+TEST(LevelProps, CountsPatternAndFaintDesignLevels) {
+    for (auto [width, props] : std::initializer_list<std::pair<double, int>>{{4000, 11}, {400, 2}, {839, 3}})
+        EXPECT_EQ(LevelParallax::prop_count(Json{{"width", width}}), props) << width;
+    EXPECT_EQ(LevelParallax::prop_count(Json::object()), 11);
+
+    // Ground is 100 high or more; malformed entries are skipped.
+    Json rec = level(2);
+    rec["platforms"] = Json::parse(R"([[0, 560, 400, 240], [500, 500, 100, 99], [700, 560, 300, 100],
+        [1100, 560, "x", 240], [1200, 560, 300], [1600, 560, 400, 240]])");
+    EXPECT_EQ(LevelScenery::grounds(rec).size(), 3u);
+    LevelScenery s;
+    s.level = rec;
+    s.update_draw_list();
+    EXPECT_EQ(s.drawn_grounds(), 3);
+    // g = 1 has the gateway: two pillars of 30 × 185 in the world's colour.
+    const Color C = Color::hex(LevelScenery::COLORS[2]);
+    int pillars = 0;
+    for (const draw::Rect* r : s.draw_list().all<draw::Rect>()) pillars += r->color == C && r->rect.size == Vec2{30, 185};
+    EXPECT_EQ(pillars, 2);
+    LevelScenery none;
+    none.level = rec;
+    none.level["platforms"] = Json::parse("[[0, 560, 400, 99]]");
+    none.update_draw_list();
+    EXPECT_EQ(none.draw_list().size(), 0u);
+
+    struct Case {
+        bool design;
+        int id;
+        bool faint;
+    };
+    for (Case c : {Case{true, 3, true}, Case{true, 7, false}, Case{false, 3, false}}) {
+        FakeClock clock;
+        SceneTree tree(clock);
+        auto sc = std::make_unique<LevelScenery>();
+        sc->level = rec;
+        sc->level["id"] = c.id;
+        if (c.design) sc->level["design_cp13"] = true;
+        auto* placed = static_cast<LevelScenery*>(tree.root()->add_child(std::move(sc)));
+        EXPECT_EQ(placed->z_index(), c.faint ? -2 : 0) << c.id;
+        EXPECT_FLOAT_EQ(placed->modulate().a, c.faint ? 0.32f : 1.0f) << c.id;
+        tree.root()->free_children();
+    }
+}
+
+TEST(LevelProps, TheHubBuildsTheLayersInOrderAndDrivesThem) {
+    PlayRig p(Json::array({level(0)}));
+    Game& g = *p.g;
+    set_graphics(g, "rich", "high");
+    p.start();
+    // Order among the world's children: props, particles, far, pit, scenery, then the platforms.
+    std::vector<std::string> kinds;
+    for (const auto& c : g.world->children()) {
+        if (dynamic_cast<LevelParallax*>(c.get())) kinds.push_back("mid");
+        else if (dynamic_cast<AmbientFx*>(c.get())) kinds.push_back("fx");
+        else if (c.get() == g._far_detail) kinds.push_back("far");
+        else if (dynamic_cast<WorldPit*>(c.get())) kinds.push_back("pit");
+        else if (dynamic_cast<LevelScenery*>(c.get())) kinds.push_back("scenery");
+        else if (!g._platform_art.empty() && c.get() == g._platform_art[0]) kinds.push_back("platform");
+    }
+    EXPECT_EQ(kinds, (std::vector<std::string>{"mid", "fx", "far", "pit", "scenery", "platform"}));
+    auto* mid = only<LevelParallax>(g);
+    ASSERT_NE(mid, nullptr);
+    ASSERT_NE(mid->art, nullptr);
+    EXPECT_EQ(mid->motion_scale(), (Vec2{0.82, 1.0}));
+    EXPECT_EQ(mid->z_index(), -5);
+    auto* scenery = only<LevelScenery>(g);
+    ASSERT_NE(scenery, nullptr);
+
+    // Counts over 10 s with the camera still: far 1 (once, already), scenery
+    // none after its first, mid props 20 a second at rich.
+    g.playing = false;
+    auto* far = static_cast<CanvasItem*>(g._far_detail->child(0));
+    far->update_draw_list();
+    scenery->update_draw_list();
+    int far_n = 0, scenery_n = 0;
+    mid->art->update_draw_list();
+    int mid_n = 0;
+    for (int i = 0; i < 600; ++i) {
+        p.run(1);
+        far_n += far->is_redraw_queued();
+        scenery_n += scenery->is_redraw_queued();
+        mid_n += mid->art->is_redraw_queued();
+        mid->art->update_draw_list();
+    }
+    EXPECT_EQ(far_n, 0);
+    EXPECT_EQ(scenery_n, 0);
+    EXPECT_EQ(mid_n, 200);
+    // Normal effects: shown, still.
+    g.playing = true;
+    set_graphics(g, "normal", "high");
+    EXPECT_TRUE(mid->is_visible());
+    EXPECT_FALSE(mid->art->animated);
+    EXPECT_EQ(redraws(p, *mid->art, 600), 0);
+    // Low detail: props and the far skyline hidden, the scenery kept.
+    set_graphics(g, "rich", "low");
+    EXPECT_FALSE(mid->is_visible());
+    EXPECT_FALSE(static_cast<CanvasItem*>(g._far_detail)->is_visible());
+    EXPECT_TRUE(scenery->is_visible());
+    EXPECT_FALSE(g.world_grade->is_visible());
+    // The pit animates exactly while effects are on.
+    auto* pit = dynamic_cast<WorldPit*>(g._pit_art);
+    ASSERT_NE(pit, nullptr);
+    EXPECT_TRUE(pit->animated);
+    set_graphics(g, "off", "high");
+    EXPECT_FALSE(pit->animated);
+    EXPECT_TRUE(g.world_grade->is_visible());
+    // After a resize the grade covers the new viewport.
+    p.rig->host.view.set_window_size(1600, 720);
+    p.run(2);
+    g.world_grade->update_draw_list();
+    EXPECT_EQ(g.world_grade->drawn_size(), p.rig->host.view.visible_size());
+}
+
+TEST(LevelProps, TheOlderLookHasNoFarLayerOrPitAndShowsTheHaze) {
+    PlayRig p(Json::array({level(0)}), {"--test-host", "--legacy-world"});
+    Game& g = *p.g;
+    set_graphics(g, "rich", "high");
+    p.start();
+    EXPECT_EQ(g._far_detail, nullptr);
+    EXPECT_EQ(g._pit_art, nullptr);
+    EXPECT_TRUE(g.world_haze->is_visible());
+    EXPECT_FALSE(g.world_grade->is_visible());
+    EXPECT_NE(g._mid_detail, nullptr);
+    EXPECT_NE(g._ambient_fx, nullptr);
+    WorldArt::enabled = true;
+}
+
+}  // namespace
+}  // namespace pz
