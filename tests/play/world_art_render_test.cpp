@@ -95,6 +95,8 @@ Parked start_at_gateway(WindowedGame& rig, int index) {
     p.hero = std::clamp(centre - 102, p.ground.position.x + 20, p.ground.end().x - 20);
     g->player->teleport({p.hero, p.ground.position.y});
     g->player->velocity = {};
+    // Held still: no trap of the level reaches it while the camera settles.
+    g->player->frozen = true;
     // The camera keeps to the ground line of y 560, so that the band shows down to y 700.
     for (int i = 0; i < 150; ++i) {
         g->camera_ground_y = 560;
