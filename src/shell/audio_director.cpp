@@ -235,7 +235,10 @@ void AudioDirector::poll_loads() {
             continue;
         }
         std::optional<LoadResult> r = ld.take(it->second);
-        if (r && r->status == LoadStatus::Loaded && r->sound) done.emplace_back(it->first, r->sound);
+        // The warm-up shares the loader: when it took the result first, it keeps the stream.
+        std::shared_ptr<AudioStream> kept = !r && preloaded ? preloaded(it->second) : nullptr;
+        if (kept) done.emplace_back(it->first, kept);
+        else if (r && r->status == LoadStatus::Loaded && r->sound) done.emplace_back(it->first, r->sound);
         else failed.emplace_back(it->first, r ? r->error : "the load was lost");
         it = loads_.erase(it);
     }

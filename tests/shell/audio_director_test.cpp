@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -168,12 +169,12 @@ TEST_F(Director, ASwitchWhileTheOtherSlotIsAudibleWaitsForItToFallSilent) {
 
 TEST_F(Director, OneShotsPlayOnceAndLoopsLoopOverTheirWholeLength) {
     AudioDirector* d = make();
-    for (const char* c : AudioDirector::MUSIC_CONTEXTS) d->_request_music(c);
-    run(0.02);
     for (const char* c : AudioDirector::MUSIC_CONTEXTS) {
         // The cache keeps six, so each is checked as it arrives.
+        d->_request_music(c);
+        run(0.01);
         const auto& s = d->cached_music(c);
-        if (!s) continue;
+        ASSERT_TRUE(s) << c;
         EXPECT_EQ(s->loop(), !AudioDirector::is_one_shot(c)) << c;
         if (s->loop()) {
             EXPECT_EQ(s->loop_begin(), 0) << c;
@@ -291,6 +292,37 @@ TEST_F(Director, TheFirstChoiceFileWinsAndDecodesAtOnce) {
     run(0.02);
     EXPECT_TRUE(d->is_cached("race"));
     EXPECT_FALSE(d->has_failed("race"));
+}
+
+TEST_F(Director, MusicTheWarmUpKeptIsTakenFromItsTable) {
+    std::map<std::string, std::shared_ptr<AudioStream>> kept;
+    AudioDirector* d = make();
+    d->preloaded = [&](const std::string& path) {
+        auto it = kept.find(path);
+        return it == kept.end() ? nullptr : it->second;
+    };
+    // Kept before the director asks: nothing is loaded again.
+    const std::string menu = AudioDirector::second_choice_music("menu");
+    kept[menu] = AudioStream::from_file(io::packaged(menu));
+    d->set_context("menu");
+    EXPECT_TRUE(d->is_cached("menu"));
+    EXPECT_FALSE(d->is_loading("menu"));
+    EXPECT_EQ(loader.status(menu), LoadStatus::Unknown);
+    tree.step(0.01);
+    EXPECT_EQ(d->slot_context(0), "menu");
+
+    // Asked for while the warm-up's own load of it runs, and the warm-up takes the result first.
+    const std::string world0 = AudioDirector::second_choice_music("world0");
+    ASSERT_TRUE(loader.request(world0, LoadKind::Sound));
+    d->_request_music("world0");
+    EXPECT_TRUE(d->is_loading("world0"));
+    loader.wait_all();
+    kept[world0] = loader.take(world0)->sound;
+    tree.step(0.01);
+    EXPECT_TRUE(d->is_cached("world0"));
+    EXPECT_FALSE(d->has_failed("world0"));
+    EXPECT_FALSE(kept[world0]->loop()) << "the table's stream keeps its own settings";
+    EXPECT_TRUE(d->cached_music("world0")->loop());
 }
 
 TEST_F(Director, BadMusicFilesFailOnceAndTheMusicGoesOn) {
