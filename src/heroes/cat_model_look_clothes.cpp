@@ -403,7 +403,7 @@ void AnimalModel::_chaos_extra(const std::vector<std::string>& e) {
         if (mesh) _v126_part(rig, "cape", c1);
         else box(rig, {0, 0.72f, -0.4f}, {0.96f, 0.96f, 0.06f}, c1)->set_rotation({-0.12f, 0, 0});
     } else if (kind == "furcollar") {
-        ring(rig, {0, 1.18f, 0}, 0.36, 0.13, c1);
+        ring(rig, {0, 1.1f, 0}, 0.37, 0.14, c1);  // low enough to puff out under the chin
     } else if (kind == "chain") {
         _lit(ring(rig, {0, 1.1f, 0.06f}, 0.34, 0.015, c1), c1, 0.3)->set_rotation({-0.35f, 0, 0});
         _lit(sphere(rig, {0, 0.93f, body_front(0, 0.93f) + 0.02f}, {0.12f, 0.14f, 0.04f}, c1), c1, 0.4);
@@ -440,20 +440,28 @@ void AnimalModel::_chaos_extra(const std::vector<std::string>& e) {
             sphere(hand, p + glm::vec3(0, 0.0f, 0.008f), {0.05f, 0.06f, 0.01f}, i == 0 ? "2b2d36" : "e8433f");
         }
     } else if (kind == "bowtie") {
-        const float y = 1.14f, z = body_front(0, 1.14f) + 0.06f;
+        // Just under the chin: higher up the big head would hide it.
+        const float y = 1.0f, z = body_front(0, 1.0f) + 0.05f;
         for (int side : {-1, 1})
             cone(rig, {side * 0.09f, y, z}, 0.07, 0.16, c1)->set_rotation({0, 0, side * PI2});  // points meet at the knot
         sphere(rig, {0, y, z + 0.01f}, glm::vec3(0.07f), c1);
     } else if (kind == "staff") {
-        cone(other, other_grip + glm::vec3(0, -0.1f, 0), 0.035, 1.4, c1, 0.035);
-        const glm::vec3 top = other_grip + glm::vec3(0, 0.72f, 0);
-        _lit(ring(other, top, 0.14, 0.025, c1), c1, 0.5)->set_rotation({PI2, 0, 0});
-        _lit(sphere(other, top, glm::vec3(0.16f), "fff3a1"), "fff3a1", 1.2);
+        // Leaning outward, so that the orb clears the big head.
+        Pivot* staff = other->add_pivot("Staff", other_grip);
+        staff->set_rotation({0, 0, 0.45f});
+        cone(staff, {0, 0.1f, 0}, 0.035, 1.4, c1, 0.035);
+        const glm::vec3 top{0, 0.88f, 0};
+        _lit(ring(staff, top, 0.14, 0.025, c1), c1, 0.5)->set_rotation({PI2, 0, 0});
+        _lit(sphere(staff, top, glm::vec3(0.16f), "fff3a1"), "fff3a1", 1.2);
     } else if (kind == "beads") {
+        // The front of the string hangs below the chin onto the chest, where it shows.
         for (int i = 0; i < 12; ++i) {
             const double a = i * 2 * PI / 12;
             const float front = float(0.5 + 0.5 * std::cos(a));
-            sphere(rig, {float(0.36 * std::sin(a)), 1.18f - 0.1f * front, float(0.32 * std::cos(a))}, glm::vec3(0.09f), c1);
+            const float x = float(0.36 * std::sin(a)), y = 1.18f - 0.24f * front * front;
+            float z = float(0.32 * std::cos(a));
+            if (z > 0) z = std::max(z, body_front(x, y) + 0.02f);
+            sphere(rig, {x, y, z}, glm::vec3(0.09f), c1);
         }
     } else if (kind == "bun") {
         sphere(hand, grip, {0.24f, 0.18f, 0.24f}, c1);

@@ -52,15 +52,7 @@ const Node* named(const Node* root, std::string_view name) {
     return nullptr;
 }
 
-// A figure whose look record is edited before building.
-struct Relooked : AnimalModel {
-    std::function<void(SkinLook&)> edit;
-    SkinLook _skin_look(int id) const override {
-        SkinLook l = AnimalModel::_skin_look(id);
-        if (edit) edit(l);
-        return l;
-    }
-};
+using test::Relooked;
 
 std::unique_ptr<AnimalModel> relooked(int id, std::function<void(SkinLook&)> edit, const Outfit& o = {}) {
     auto m = std::make_unique<Relooked>();

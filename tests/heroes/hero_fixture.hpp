@@ -3,6 +3,7 @@
 // and the command line the figures see.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -54,6 +55,16 @@ inline void collect_nodes(const Node* root, std::set<const Node*>& out) {
     out.insert(root);
     for (const auto& c : root->children()) collect_nodes(c.get(), out);
 }
+
+// A figure whose look record is edited before building.
+struct Relooked : AnimalModel {
+    std::function<void(SkinLook&)> edit;
+    SkinLook _skin_look(int id) const override {
+        SkinLook l = AnimalModel::_skin_look(id);
+        if (edit) edit(l);
+        return l;
+    }
+};
 
 // The user arguments the figures and views see while it lives.
 struct HeroArgs {

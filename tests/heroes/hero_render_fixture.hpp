@@ -2,6 +2,7 @@
 // A scene tree on the GL fixture for drawing character views, and a sheet
 // that lays their pictures out over a pale sky so that they read like a level.
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "engine/core/scene_tree.hpp"
@@ -35,6 +36,28 @@ struct ViewStage : GlTest {
         return v->read_back();
     }
 };
+
+// How two pictures of one size differ: the pixels apart by more than `levels`
+// in some channel, among those counted (solid in either, or every pixel).
+struct Apart {
+    int apart = 0, counted = 0;
+    double share() const { return counted ? double(apart) / counted : 0.0; }
+};
+inline Apart pixels_apart(const Image& a, const Image& b, int levels, bool solid_only) {
+    Apart out;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x) {
+            const uint32_t p = a.pixel(x, y), q = b.pixel(x, y);
+            if (solid_only && channel(p, 3) < 128 && channel(q, 3) < 128) continue;
+            ++out.counted;
+            for (int k = 0; k < 4; ++k)
+                if (std::abs(int(channel(p, k)) - int(channel(q, k))) > levels) {
+                    ++out.apart;
+                    break;
+                }
+        }
+    return out;
+}
 
 // The pictures (all of one size) in rows of `columns`, blended over the sky.
 inline Image sheet_of(const std::vector<Image>& cells, int columns) {

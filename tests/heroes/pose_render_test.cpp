@@ -1,14 +1,19 @@
 // Poses and costumes drawn with real GL (software GL under Xvfb): a strip of
-// poses per hero whose silhouettes must change plainly, and sheets to look
-// at: every hero skin from behind and the four wing kinds.
+// poses per hero whose silhouettes must change plainly, a sheet of every
+// look kind that must each show, and sheets to look at: every hero skin from
+// behind and the four wing kinds.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "engine/core/math.hpp"
 #include "engine/io/image.hpp"
+#include "hero_fixture.hpp"
 #include "hero_render_fixture.hpp"
 
 namespace pz {
@@ -106,6 +111,76 @@ TEST_F(PoseRender, PoseStripChangesEverySilhouettePlainly) {
     const std::string path = test::output_dir() + "/heroes_pose_strip.png";
     ASSERT_TRUE(io::save_png(sheet_of(cells, 7), path));
     std::printf("[poses] strip written to %s\n", path.c_str());
+}
+
+// Puts on `v`'s stage, in place of its figure, one of skin `id` with its look edited.
+AnimalModel* restage(CatView* v, int id, std::function<void(SkinLook&)> edit) {
+    auto old = v->stage()->remove_child(v->cat);
+    auto* m = static_cast<test::Relooked*>(v->stage()->add_child(std::make_unique<test::Relooked>()));
+    m->edit = std::move(edit);
+    m->build(id);
+    v->cat = m;
+    return m;
+}
+
+TEST_F(PoseRender, EveryLookKindShowsOnTheFigure) {
+    constexpr int RES = 160;
+    const std::string C1 = "3a78d6", C2 = "f2c230", C3 = "d6457a";
+    struct Kind {
+        std::string slot, kind;
+    };
+    std::vector<Kind> kinds;
+    for (const char* k : {"jersey", "hoodie", "jacket", "vest", "coat", "robe", "overalls", "apron", "armor"})
+        kinds.push_back({"top", k});
+    for (const char* k : {"cap_back", "crown_cap", "aviator", "goggles", "box", "hood", "bandana", "straw", "explorer",
+                          "tophat", "moon", "beanie", "horns", "general", "emperor", "leaf", "monogoggle", "kitsune",
+                          "witch", "stargoggles"})
+        kinds.push_back({"hat", k});
+    for (const char* k : {"bandage", "scarf", "cape", "furcollar", "chain", "crate", "pack", "satchel", "rocket",
+                          "basket", "cards", "bowtie", "staff", "beads", "bun", "bowl", "drum", "lantern", "mug",
+                          "tools", "barrel", "belt", "pads", "visor", "cubes", "flames", "lotus", "ink", "lava",
+                          "marshmallow", "bulb"})
+        kinds.push_back({"extra", k});
+    // Zuzu stripped of the look's top, hat and props, then wearing one kind at a time.
+    auto bare = [](SkinLook& l) {
+        l.top = {"none"};
+        l.hat = {"none"};
+        l.extra.clear();
+    };
+    CatView* v = add_view(24, RES);
+    // Front and back, posed at rest outside Zuzu's wave (a raised paw hides behind the head).
+    auto both_sides = [&](const std::function<void(SkinLook&)>& edit) {
+        std::pair<Image, Image> out;
+        for (Image* side : {&out.first, &out.second}) {
+            AnimalModel* m = restage(v, 24, edit);
+            for (int i = 0; i < 40; ++i) m->pose(1.0 + i / 60.0, "idle", 0, 0, 1.0 / 60);
+            if (side == &out.second) m->set_rotation({0, float(PI), 0});
+            *side = render(v);
+        }
+        return out;
+    };
+    const auto plain = both_sides(bare);
+    std::vector<Image> cells{plain.first, plain.second};
+    std::string order = "bare";
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.kind);
+        const auto worn = both_sides([&](SkinLook& l) {
+            bare(l);
+            if (k.slot == "top") l.top = {k.kind, C1, C2, C3};
+            else if (k.slot == "hat") l.hat = {k.kind, C1, C2};
+            else l.extra = {{k.kind, C1, C2}};
+        });
+        // Even a chain or a bow tie covers a few dozen pixels at this size; packs show from behind.
+        const int changed = std::max(test::pixels_apart(worn.first, plain.first, 24, true).apart,
+                                     test::pixels_apart(worn.second, plain.second, 24, true).apart);
+        EXPECT_GE(changed, 30) << "the " << k.slot << " shows";
+        cells.push_back(worn.first);
+        cells.push_back(worn.second);
+        order += " " + k.kind;
+    }
+    const std::string path = test::output_dir() + "/heroes_look_kinds.png";
+    ASSERT_TRUE(io::save_png(sheet_of(cells, 10), path));
+    std::printf("[looks] %s, front and back, five to a row: %s\n", path.c_str(), order.c_str());
 }
 
 TEST_F(PoseRender, SheetsToLookAtHeroesFromBehindAndTheWingKinds) {

@@ -144,23 +144,6 @@ struct Cell {
     Image flat;       // every piece unshaded in its own colour: which surface covers which pixel
 };
 
-// The share of the pixels solid in either picture that differ by more than 24 levels in some channel.
-double share_apart(const Image& a, const Image& b) {
-    int solid = 0, apart = 0;
-    for (int y = 0; y < a.height; ++y)
-        for (int x = 0; x < a.width; ++x) {
-            const uint32_t p = a.pixel(x, y), q = b.pixel(x, y);
-            if (channel(p, 3) < 128 && channel(q, 3) < 128) continue;
-            ++solid;
-            for (int k = 0; k < 4; ++k)
-                if (std::abs(int(channel(p, k)) - int(channel(q, k))) > 24) {
-                    ++apart;
-                    break;
-                }
-        }
-    return solid ? double(apart) / solid : 0.0;
-}
-
 // Every piece of the figure drawn unshaded in its own colour.
 void flatten(Node* n) {
     for (const auto& c : n->children()) {
@@ -174,20 +157,6 @@ void flatten(Node* n) {
 }
 
 std::string hex_of(uint32_t p) { return strf("%06x", unsigned(p >> 8)); }
-
-int pixels_apart(const Image& a, const Image& b) {
-    int n = 0;
-    for (int y = 0; y < a.height; ++y)
-        for (int x = 0; x < a.width; ++x) {
-            const uint32_t p = a.pixel(x, y), q = b.pixel(x, y);
-            for (int k = 0; k < 4; ++k)
-                if (std::abs(int(channel(p, k)) - int(channel(q, k))) > 2) {
-                    ++n;
-                    break;
-                }
-        }
-    return n;
-}
 
 TEST_F(HeroRender, ContactSheetOfEverySkin) {
     constexpr int RES = 160, COLUMNS = 9;
@@ -267,7 +236,7 @@ TEST_F(HeroRender, ContactSheetOfEverySkin) {
     std::pair<int, int> closest_pair{-1, -1};
     for (size_t i = 0; i < cells.size(); ++i)
         for (size_t j = i + 1; j < cells.size(); ++j) {
-            const double share = share_apart(cells[i].mouthless, cells[j].mouthless);
+            const double share = test::pixels_apart(cells[i].mouthless, cells[j].mouthless, 24, true).share();
             if (share < closest) closest = share, closest_pair = {cells[i].id, cells[j].id};
             EXPECT_GE(share, 0.03) << "skins " << cells[i].id << " and " << cells[j].id;
         }
@@ -284,7 +253,7 @@ TEST_F(HeroRender, ContactSheetOfEverySkin) {
     };
     for (size_t i = 0; i < cells.size(); ++i)
         for (size_t j = i + 1; j < cells.size(); ++j) {
-            const int apart = pixels_apart(cells[i].lit, cells[j].lit);
+            const int apart = test::pixels_apart(cells[i].lit, cells[j].lit, 2, false).apart;
             if (key(cells[i].id) != key(cells[j].id)) {
                 EXPECT_GT(apart, 0) << "skins " << cells[i].id << " and " << cells[j].id;
             } else {
