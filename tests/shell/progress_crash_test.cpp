@@ -93,7 +93,10 @@ TEST_P(CrashTest, KilledWhileSavingLosesAtMostTheUnacknowledgedSave) {
     Rng rng(20260101);
     int64_t expected = 0;  // what the record held before this run
     int acknowledged_runs = 0;
-    for (int k = 0; k < KILLS; ++k) {
+    // A busy machine gets less done per life: it gets more lives (up to four
+    // times as many) until the kills have interrupted as much real work.
+    auto enough = [&] { return acknowledged_runs > KILLS / 10 && expected > KILLS / 4; };
+    for (int k = 0; k < 4 * KILLS && (k < KILLS || !enough()); ++k) {
         SCOPED_TRACE(k);
         // Mostly short lives, so kills land in every step of a save, some long enough for many saves.
         int micros = rng.randf() < 0.8 ? static_cast<int>(rng.randi_range(0, 4000))
