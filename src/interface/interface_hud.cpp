@@ -80,12 +80,12 @@ void Interface::_build_hud() {
     Label* title = title_label(hud_title(*game), titles, 28);
     title->set_name("LevelTitle");
     title->set_font_color(WHITE);
-    title->set_outline_color(WHITE);
+    title->set_outline_color(INK);  // cream, readable over dark grades
     title->set_outline_size(8);
     Label* clock = title_label(Game::_time(game->elapsed), titles, 24);
     clock->set_name("Clock");
     clock->set_font_color(WHITE);
-    clock->set_outline_color(WHITE);
+    clock->set_outline_color(INK);
     clock->set_outline_size(8);
     game->hud_text = title;
     game->hud_stats = clock;
