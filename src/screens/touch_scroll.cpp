@@ -41,10 +41,10 @@ void TouchScroll::_enter_tree() {
         StyleBoxFlat track(Color(1, 1, 1, 0.5f));
         track.set_corner_radius_all(3);
         bar->set_track_style(track);
+        // The knob fills the 6 px bar: side margins on a grabber narrow it
+        // here, and 3 + 3 would leave nothing to see.
         StyleBoxFlat knob(Color::hex("ff8fb1"));
         knob.set_corner_radius_all(3);
-        knob.set_content_margin(SIDE_LEFT, 3);
-        knob.set_content_margin(SIDE_RIGHT, 3);
         bar->set_grabber_style(knob, knob, knob);
     }
 }

@@ -1,0 +1,77 @@
+// The interface layer's costs: a page rebuilt with its header and a 30-card
+// scroll grid (aim: under 4 ms), and one per-frame step on the HUD (aim:
+// under 0.05 ms).
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "engine/ui/containers.hpp"
+#include "engine/core/log.hpp"
+#include "engine/io/paths.hpp"
+#include "interface/interface.hpp"
+#include "shell/game_fixture.hpp"
+
+namespace pz {
+namespace {
+
+// A data folder of its own, set before the hub exists: the rig empties it,
+// and a benchmark never touches the player's progress.
+struct OwnHome {
+    std::filesystem::path home =
+        std::filesystem::temp_directory_path() / ("pz-interface-bench-" + std::to_string(::getpid()));
+    OwnHome() {
+        ::setenv("XDG_DATA_HOME", home.c_str(), 1);
+        if (!std::getenv("PZ_DATA_ROOT")) io::set_data_root(PZ_BUILD_DIR);
+        log::set_sink([](log::Level, std::string_view) {});
+    }
+    ~OwnHome() {
+        log::set_sink({});
+        std::error_code ec;
+        std::filesystem::remove_all(home, ec);
+    }
+};
+
+struct Rig : OwnHome, testing::GameRig {
+    Rig() : GameRig({"--test-host"}) { run(2); }
+    Interface& ui() { return *game->ui; }
+};
+
+void BM_RebuildHeaderAndGrid(benchmark::State& state) {
+    Rig rig;
+    Interface& ui = rig.ui();
+    rig.game->page = "bench";
+    for (auto _ : state) {
+        ui.rebuild();
+        ui.header("Koleksi");
+        GridContainer* grid = ui.scroll_grid();
+        for (int i = 0; i < 30; ++i) {
+            VBoxContainer* card = ui.panel(grid);
+            ui.label("Kartu " + std::to_string(i + 1), card, 24);
+            ui.label("KLASIK", card, 16);
+            ui.button("BELI  180", card, {});
+            ui._rarity(card, 180);
+        }
+        // The frame that lays it out.
+        rig.run(1);
+    }
+}
+BENCHMARK(BM_RebuildHeaderAndGrid)->Unit(benchmark::kMillisecond);
+
+void BM_LoopStepOnTheHud(benchmark::State& state) {
+    Rig rig;
+    Interface& ui = rig.ui();
+    rig.game->level_index = 0;
+    rig.game->page = "game";
+    ui.rebuild();
+    rig.run(2);
+    for (auto _ : state) ui._process(1.0 / 60.0);
+}
+BENCHMARK(BM_LoopStepOnTheHud)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace pz
+
+BENCHMARK_MAIN();
