@@ -1,5 +1,5 @@
-// pack_pictures [--opaque] IN.svg OUT.png WIDTH HEIGHT: rasterises a picture
-// drawn as SVG into the packaged PNG. The same source gives the same bytes
+// pack_pictures [--opaque] IN.svg OUT WIDTH HEIGHT: rasterises a picture
+// drawn as SVG into the packaged PNG or (OUT ending in .webp) lossless WebP. The same source gives the same bytes
 // every run. With --opaque every pixel is laid over black, so a picture meant
 // to fill the screen never lets what lies under it show through its edges.
 // Fails (exit 1) when the source cannot be read or rasterised or the output
@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
         ++arg;
     }
     if (argc - arg != 4) {
-        std::fprintf(stderr, "usage: pack_pictures [--opaque] IN.svg OUT.png WIDTH HEIGHT\n");
+        std::fprintf(stderr, "usage: pack_pictures [--opaque] IN.svg OUT.png|OUT.webp WIDTH HEIGHT\n");
         return 2;
     }
     const std::filesystem::path in = argv[arg], out = argv[arg + 1];
@@ -48,8 +48,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "pack_pictures: the size %s x %s is not a picture size\n", argv[arg + 2], argv[arg + 3]);
         return 2;
     }
-    if (out.extension() != ".png") {
-        std::fprintf(stderr, "pack_pictures: %s: only PNG output is written\n", out.c_str());
+    const bool webp = out.extension() == ".webp";
+    if (!webp && out.extension() != ".png") {
+        std::fprintf(stderr, "pack_pictures: %s: the output is a .png or a .webp\n", out.c_str());
         return 2;
     }
     pz::Image img = pz::io::load_svg(in, w, h);
@@ -58,7 +59,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (opaque) flatten_over_black(img);
-    const std::string bytes = pz::io::encode_png(img);
+    const std::string bytes = webp ? pz::io::encode_webp(img) : pz::io::encode_png(img);
     // Written beside and renamed, so a build never packages half a picture.
     const std::filesystem::path tmp = out.string() + ".tmp";
     if (out.has_parent_path()) pz::io::make_dirs(out.parent_path());

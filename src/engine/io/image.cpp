@@ -10,6 +10,7 @@
 #include <librsvg/rsvg.h>
 #include <png.h>
 #include <webp/decode.h>
+#include <webp/encode.h>
 
 #include "engine/core/log.hpp"
 #include "engine/io/file.hpp"
@@ -339,6 +340,23 @@ std::string encode_png(const Image& image) {
     }
     png_image_free(&png);
     out.resize(size);
+    return out;
+}
+
+std::string encode_webp(const Image& image) {
+    if (image.empty() || image.rgba.size() != size_t(image.width) * size_t(image.height) * 4) {
+        log::warn("WebP: nothing to encode (empty image or wrong pixel count)");
+        return {};
+    }
+    uint8_t* data = nullptr;
+    const size_t size = WebPEncodeLosslessRGBA(image.rgba.data(), image.width, image.height, image.width * 4, &data);
+    if (size == 0 || !data) {
+        log::warn("WebP: cannot encode");
+        WebPFree(data);
+        return {};
+    }
+    std::string out(reinterpret_cast<const char*>(data), size);
+    WebPFree(data);
     return out;
 }
 

@@ -33,6 +33,8 @@ Image rasterize_svg(std::string_view svg_text, int width, int height);
 // the file) when it is missing, too large or malformed.
 Image load_svg(const std::filesystem::path& path, int width, int height);
 std::string encode_png(const Image& image);
+// Lossless WebP: the same pixels give the same bytes every time.
+std::string encode_webp(const Image& image);
 bool save_png(const Image& image, const std::filesystem::path& path);
 }  // namespace io
 
