@@ -281,6 +281,53 @@ TEST(Kit, AButtonPlaysUiBeforeItsAction) {
     EXPECT_TRUE(sounded_first);
 }
 
+TEST(Kit, PressesSqueezeByPageAndNeverInsideAList) {
+    struct Case {
+        const char* page;
+        const char* dialog;
+        bool motion, in_list;
+        double down;
+    };
+    const Case cases[] = {{"menu", "", true, false, 0.981},    {"menu", "currency", true, false, 0.96},
+                          {"shop", "", true, false, 0.96},     {"shop", "", true, true, 1.0},
+                          {"shop", "", false, false, 1.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.page) + " " + c.dialog + (c.in_list ? " list" : "") + (c.motion ? "" : " still"));
+        Rig rig;
+        Interface& ui = rig.ui();
+        rig.g().store.data.settings.motion = c.motion;
+        rig.g().page = c.page;
+        ui.rebuild();
+        ui.modal_kind = c.dialog;
+        Node* parent = c.in_list ? static_cast<Node*>(ui.scroll_grid()) : static_cast<Node*>(ui.stack);
+        Button* b = ui.button("x", parent, {});
+        b->button_down.emit();
+        rig.run_seconds(0.3);
+        EXPECT_NEAR(b->scale().x, c.down, 1e-6);
+        b->button_up.emit();
+        rig.run_seconds(0.3);
+        EXPECT_NEAR(b->scale().x, 1.0, 1e-6);
+    }
+}
+
+TEST(Kit, DisabledButtonsLoseTheirOutlineOnceThePageIsFilled) {
+    Rig rig;
+    Interface& ui = rig.ui();
+    rig.g().page = "no_such_page";
+    ui.rebuild();
+    Button* off = ui.button("MATI", ui.stack, {});
+    off->set_disabled(true);
+    Button* on = ui.button("NYALA", ui.stack, {});
+    EXPECT_EQ(off->outline_size(), 7);
+    rig.run(1);
+    EXPECT_EQ(off->outline_size(), 0);
+    EXPECT_EQ(on->outline_size(), 7);
+    // One disabled later keeps its outline.
+    on->set_disabled(true);
+    rig.run(2);
+    EXPECT_EQ(on->outline_size(), 7);
+}
+
 TEST(Kit, ScrollGridColumnsFollowTheContentWidth) {
     struct Case {
         double content, min_width;
