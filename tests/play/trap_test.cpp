@@ -741,8 +741,10 @@ TEST(Traps, BadRecordValuesReadAsTheKindsDefaults) {
         {"kind": "teleport_trap", "x": 1300, "y": 480, "target": "up"},
         {"kind": "chasing_wall", "y": 400},
         {"kind": "falling_ceiling", "x": "9", "y": 400},
-        {"kind": "trap_button", "x": 1500, "y": 528, "trigger": 5, "challenge": "yes", "secret": 3}])"));
-    ASSERT_EQ(b.g.trap_nodes.size(), 6u) << "records without numeric x and y are left out";
+        {"kind": "trap_button", "x": 1500, "y": 528, "trigger": 5, "challenge": "yes", "secret": 3},
+        {"kind": "laser_grid", "x": 1700, "y": 528},
+        {"kind": "laser_grid", "x": 1900, "y": 528}])"));
+    ASSERT_EQ(b.g.trap_nodes.size(), 8u) << "records without numeric x and y are left out";
     EXPECT_EQ(logs.count("no numeric x and y"), 2);
     EXPECT_EQ(b.trap(0).size, Vec2(64, 32));
     EXPECT_EQ(b.trap(0).delay(), 0.55);
@@ -753,6 +755,12 @@ TEST(Traps, BadRecordValuesReadAsTheKindsDefaults) {
     EXPECT_EQ(b.trap(3).target(), Vec2(1180, 480));
     EXPECT_EQ(b.trap(4).target(), Vec2(1460, 480));
     EXPECT_EQ(b.trap(5).trigger(), "near");
+    // A kind this build does not know pops up as spikes, logged once.
+    EXPECT_EQ(b.trap(6).rule, Trap::Rule::PopUpSpike);
+    EXPECT_EQ(b.trap(7).rule, Trap::Rule::PopUpSpike);
+    EXPECT_EQ(logs.count("\"laser_grid\" is unknown"), 1);
+    b.hold({1750, GROUND});
+    EXPECT_TRUE(b.trap(6).armed);
     // One line per kind and key, however often it is read.
     b.p.run(30);
     EXPECT_EQ(logs.count("\"hidden_spike\": delay"), 1);

@@ -1,13 +1,16 @@
 // Level 1 in play, drawn by the real renderer under Xvfb: coins, stars,
 // platform caps and the finish gate show their colours where the camera
 // projects them, and the out-of-lives dialog is up when the lives run out.
+// A level of every trap kind, each held where its look shows its colours.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <memory>
 
 #include "engine/backend/sfml_backend.hpp"
+#include "engine/canvas/camera_2d.hpp"
 #include "engine/canvas/viewport.hpp"
 #include "engine/core/clock.hpp"
 #include "engine/core/scene_tree.hpp"
@@ -15,10 +18,12 @@
 #include "interface/interface.hpp"
 #include "play/collectible.hpp"
 #include "play/platform.hpp"
+#include "play/trap.hpp"
 #include "play/player.hpp"
 #include "shell/backend_host.hpp"
 #include "shell/game_host.hpp"
 #include "shell/launch.hpp"
+#include "shell/level_fixture.hpp"
 #include "shell/main.hpp"
 
 namespace pz {
@@ -132,6 +137,146 @@ TEST(LevelPlayRender, TheOutOfLivesDialogOffersARetryAndNoAdvert) {
     EXPECT_FALSE(has("IKLAN  +1 NYAWA"));
     EXPECT_FALSE(has("MEMUAT IKLAN..."));
     s.save(s.backend.screenshot(), "level1_out_of_lives.png");
+}
+
+// ---- traps ---------------------------------------------------------------------------------------------
+
+// Whether the pixel where `item` draws `local` leans toward `c` more than the
+// pixel `away` from it (for the see-through looks, blended over the backdrop).
+bool tinted(const Scene& s, const Image& shot, const CanvasItem& item, Vec2 local, Vec2 away, Color c) {
+    auto distance = [&](Vec2 at) {
+        const Vec2 px = item.to_viewport(at) * s.backend.viewport().scale();
+        const uint32_t rgba = shot.pixel(static_cast<int>(std::lround(px.x)), static_cast<int>(std::lround(px.y)));
+        auto ch = [](float v) { return static_cast<int>(std::lround(v * 255)); };
+        return std::abs(static_cast<int>(rgba >> 24) - ch(c.r)) + std::abs(static_cast<int>((rgba >> 16) & 0xff) - ch(c.g)) +
+               std::abs(static_cast<int>((rgba >> 8) & 0xff) - ch(c.b));
+    };
+    return distance(local) + 30 < distance(local + away);
+}
+
+TEST(LevelPlayRender, EveryTrapKindShowsItsColoursWhereItIsDrawn) {
+    testing::DataRoot data;
+    Json level = testing::small_level();
+    level["width"] = 3000;
+    level["spawn"] = {60, 560};
+    level["finish"] = {1150, 560};  // the king hovers at x 930, clear of the touch pads
+    level["boss"] = true;
+    level["platforms"] = Json::parse("[[0, 560, 3000, 240]]");
+    level["coins"] = Json::array();
+    level["stars"] = Json::array();
+    level["traps"] = Json::parse(R"([
+        {"kind": "reverse_control", "x": 40, "y": 20, "w": 60, "h": 140},
+        {"kind": "gravity_zone", "x": 170, "y": 20, "w": 60, "h": 140},
+        {"kind": "teleport_trap", "x": 300, "y": 80, "w": 64, "h": 32},
+        {"kind": "spring_trap", "x": 440, "y": 90, "w": 56, "h": 24},
+        {"kind": "moving_saw", "x": 590, "y": 50, "w": 56, "h": 56},
+        {"kind": "falling_ceiling", "x": 760, "y": 10, "w": 90, "h": 36},
+        {"kind": "chasing_wall", "x": 920, "y": 30, "w": 40, "h": 120},
+        {"kind": "fake_platform", "x": 40, "y": 250, "w": 110, "h": 24},
+        {"kind": "disappearing_bridge", "x": 190, "y": 250, "w": 110, "h": 24},
+        {"kind": "reveal_platform", "x": 340, "y": 250, "w": 110, "h": 24},
+        {"kind": "moving_block", "x": 490, "y": 250, "w": 110, "h": 24},
+        {"kind": "timed_door", "x": 660, "y": 200, "w": 30, "h": 110},
+        {"kind": "misleading_arrow", "x": 740, "y": 250, "w": 130, "h": 30, "direction": 1},
+        {"kind": "enemy_ambush", "x": 960, "y": 250, "w": 48, "h": 40, "mode": "shooter"},
+        {"kind": "hidden_spike", "x": 40, "y": 400, "w": 72, "h": 40},
+        {"kind": "bait_coin", "x": 160, "y": 400, "w": 72, "h": 40},
+        {"kind": "trap_button", "x": 280, "y": 400, "w": 72, "h": 40},
+        {"kind": "fake_safe_zone", "x": 400, "y": 400, "w": 72, "h": 40},
+        {"kind": "fake_checkpoint", "x": 520, "y": 380, "w": 72, "h": 60},
+        {"kind": "fake_finish", "x": 640, "y": 380, "w": 72, "h": 60},
+        {"kind": "mimic_block", "x": 780, "y": 400, "w": 48, "h": 40}])");
+    data.set_levels(Json::array({level}));
+    Scene s;
+    ASSERT_TRUE(s.backend.is_open());
+    Game& g = *s.game;
+    g.start_level(0);
+    s.run(3);
+    ASSERT_EQ(g.trap_nodes.size(), 22u);
+
+    // Held where each look shows its colours: the hub stands still, so do the traps.
+    g.paused = true;
+    g.world_camera->set_zoom(1.0);
+    g.world_camera->set_position({640, 290});
+    std::map<std::string, Trap*> by_kind;
+    for (Node* n : g.trap_nodes) {
+        auto* t = static_cast<Trap*>(n);
+        by_kind[t->kind] = t;
+        t->set_position(t->origin);
+        t->t = 0;
+        t->armed = t->rule != Trap::Rule::Zone && t->rule != Trap::Rule::TimedDoor && t->rule != Trap::Rule::Arrow;
+        t->spent = t->warning = false;
+        t->phase = 0.2;
+    }
+    by_kind["timed_door"]->t = 2.0;  // closed
+    by_kind["falling_ceiling"]->phase = 0.8;
+    by_kind["falling_ceiling"]->set_position(by_kind["falling_ceiling"]->origin + Vec2{0, 65});
+    by_kind["chasing_wall"]->phase = 1.0;
+    by_kind["chasing_wall"]->set_position(by_kind["chasing_wall"]->origin + Vec2{51, 0});
+    for (const char* k : {"hidden_spike", "bait_coin", "trap_button", "fake_safe_zone", "fake_checkpoint", "fake_finish"})
+        by_kind[k]->phase = 0.8;  // hot
+    Trap& shooter = *by_kind["enemy_ambush"];
+    shooter.phase = 1.5;
+    shooter.shots = 1;
+    shooter.bullets = {{shooter.position() + Vec2{-50, 12}, {-160, 0}, 3.2}};
+    by_kind["mimic_block"]->phase = 1.0;
+    Trap& king = *by_kind["boss"];
+    king.hp = 2;
+    king.invincible = 0;
+    king.t = 0.2;  // between its strikes
+    for (Node* n : g.trap_nodes) static_cast<Trap*>(n)->queue_redraw();
+    s.run(2);
+    Image shot = s.backend.screenshot();
+    ASSERT_FALSE(shot.empty());
+    const auto dir = std::filesystem::current_path() / "test-output" / "traps";
+    std::filesystem::create_directories(dir);
+    io::save_png(shot, dir / "all_kinds.png");
+
+    const Color red = Color::hex("ff718b"), lime = Color::hex("d3ff53"), teal = Color::hex("76e1d3"),
+                gold = Color::hex("ffd369"), sprung = Color::hex("ba85e8");
+    struct Probe {
+        const char* kind;
+        Vec2 local;
+        Color colour;
+    };
+    auto w = [&](const char* k) { return by_kind[k]->size.x; };
+    auto h = [&](const char* k) { return by_kind[k]->size.y; };
+    const Probe probes[] = {
+        {"fake_platform", {w("fake_platform") * 0.75, 3}, lime},
+        {"disappearing_bridge", {w("disappearing_bridge") * 0.75, 3}, lime},
+        {"reveal_platform", {w("reveal_platform") * 0.75, 2}, teal},
+        {"moving_block", {w("moving_block") * 0.25, 2}, teal},
+        {"teleport_trap", {w("teleport_trap") / 2, -12}, Color::hex("a58aff")},
+        {"spring_trap", {w("spring_trap") / 2, 9.5}, Color::hex("5cdbd1")},
+        {"moving_saw", {w("moving_saw") * 0.76, h("moving_saw") / 2}, Color::hex("b2c2d8")},
+        {"falling_ceiling", {9, h("falling_ceiling") + 5}, red},
+        {"chasing_wall", {w("chasing_wall") - 7, h("chasing_wall") - 6}, red},
+        {"timed_door", {w("timed_door") / 2, 2}, red},
+        {"misleading_arrow", {w("misleading_arrow") / 2, h("misleading_arrow") / 2}, gold},
+        {"hidden_spike", {27, h("hidden_spike") - 5}, red},
+        {"bait_coin", {27, h("bait_coin") - 5}, red},
+        {"trap_button", {27, h("trap_button") - 12}, red},
+        {"fake_safe_zone", {27, h("fake_safe_zone") - 5}, red},
+        {"fake_checkpoint", {27, h("fake_checkpoint") - 5}, red},
+        {"fake_finish", {27, h("fake_finish") - 5}, red},
+        {"enemy_ambush", {w("enemy_ambush") / 2, h("enemy_ambush") * 0.2}, sprung},
+        {"enemy_ambush", shooter.bullets.front().p - shooter.position(), Color::hex("ffe9c7")},
+        {"mimic_block", {w("mimic_block") / 2, h("mimic_block") * 0.2}, sprung},
+        {"boss", {0, -36}, gold},
+        {"boss", {-20, -83}, Color::hex("d7ff45")},
+    };
+    for (const Probe& pr : probes) {
+        const Trap& t = *by_kind[pr.kind];
+        ASSERT_TRUE(s.on_screen(t, pr.local)) << pr.kind;
+        EXPECT_TRUE(s.shows(shot, t, pr.local, pr.colour)) << pr.kind << " at " << pr.local.x << ", " << pr.local.y;
+    }
+    // The zones are see-through: their edges lean toward their colour (most
+    // points of the edge: a firefly may drift over one).
+    for (const auto& [kind, colour] : {std::pair{"reverse_control", "a88bfa"}, std::pair{"gravity_zone", "5fe1de"}}) {
+        int leaning = 0;
+        for (double y = 30; y <= 110; y += 20) leaning += tinted(s, shot, *by_kind[kind], {0, y}, {-8, 0}, Color::hex(colour));
+        EXPECT_GE(leaning, 4) << kind;
+    }
 }
 
 }  // namespace
