@@ -93,9 +93,7 @@ void Game::_enter_tree() {
     race->game = this;
     online = static_cast<NetOnline*>(add_child(std::move(race)));
     // 18. The advert signals.
-    ads->availability_changed.connect(this, [this](bool) {
-        if (exhausted && ui) ui->refresh_ad_state();
-    });
+    _connect_adverts();
     // 19. Tutorials, off for the whole run under --test-host.
     auto tut = std::make_unique<Tutorials>();
     tut->game = this;

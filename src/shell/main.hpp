@@ -11,9 +11,11 @@
 //   main_lives.cpp    deaths, lives, respawns and the pause
 //   main_pickups.cpp  pickups, stomps, floating texts and the level's completion
 //   main_feedback.cpp the hub's world drawing and the particle pool
+//   main_adverts.cpp  rewarded adverts: the revive and the menus' reward offers
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -201,9 +203,13 @@ public:
 
     // ---- adverts ------------------------------------------------------------------------------
     int pending_revive_id = -1;
-    int revive_sequence = 0;
-    std::map<int, std::string> reward_callbacks;
+    int revive_sequence = 0;  // the last request id handed out, revive or reward
+    std::map<int, std::function<void()>> reward_callbacks;  // request id -> grant
     bool reward_busy = false;
+    // The out-of-lives note of a revive advert that ended unrewarded; it
+    // outlives the readiness refresh that follows, until the next revive
+    // request or the next build of the dialog.
+    std::string revive_note;
 
     // ---- bot and QA ----------------------------------------------------------------------------
     bool bot_active = false;
@@ -393,6 +399,24 @@ public:
     void _float_text(Vec2 at, const std::string& text, Color colour, double font_size = 15, bool animate = true);
     // "★★☆" for two of three stars.
     static std::string _star_string(int count);
+
+    // ===== rewarded adverts (main_adverts.cpp) ====================================================================
+    // An adapter exists and is ready: the menus offer adverts only then.
+    bool ads_available() const;
+    // Asks for a revive advert on the out-of-lives dialog; true when one is showing.
+    bool request_revive_ad();
+    // Asks for a reward advert whose grant runs `callback` (and charges the
+    // day's quota) once the reward is earned; true when one is showing.
+    // `kind` names the offer ("shop_coin", "shop_token", "spin_coin", "free_spin").
+    bool request_reward_ad(const std::string& kind, std::function<void()> callback);
+    void _rewarded_revive(int request_id);
+    void _ad_finished(int request_id, bool rewarded);
+    void _reward_router(int request_id);
+    void _reward_finished(int request_id, bool rewarded);
+    // A page switch or a level start: the advert in flight is dropped with
+    // the grant it would have paid.
+    void _cancel_adverts();
+    void _connect_adverts();
 
     // ===== world drawing and feedback particles (main_feedback.cpp) ==========================================
     // A ring of dots flying out of the point.

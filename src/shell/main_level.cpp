@@ -104,8 +104,7 @@ void Game::start_level(int index) {
     else if (index > ENDLESS_BASE) lives = std::clamp(endless_lives, 1, 99);
     else lives = MAX_LIVES;
     exhausted = false;
-    pending_revive_id = -1;
-    if (ads) ads->cancel();
+    _cancel_adverts();
     // 5-6.
     _clear_ui();
     _clear_world();
