@@ -13,6 +13,7 @@
 #include "interface/interface_look.hpp"
 #include "multiplayer/net_coop.hpp"
 #include "multiplayer/net_online.hpp"
+#include "play/tutorial_diagram.hpp"
 #include "play/tutorials.hpp"
 #include "shell/main.hpp"
 #include "shell/rewarded_ads.hpp"
@@ -24,16 +25,7 @@ using namespace look;
 namespace {
 
 // Hub services that later parts of the game add; until then the dialogs
-// fall back to what this build can do (an advert adapter that is never ready).
-template <class G>
-bool adverts_ready(G& g) {
-    if constexpr (requires { g.ads_available(); }) return g.ads_available();
-    else return g.ads && g.ads->is_ready();
-}
-template <class G>
-void ask_revive(G& g) {
-    if constexpr (requires { g.request_revive_ad(); }) g.request_revive_ad();
-}
+// fall back to what this build can do.
 template <class N>
 bool room_host(N& net) {
     if constexpr (requires { net.is_host(); }) return net.is_host();
@@ -91,7 +83,7 @@ void Interface::_out_of_lives() {
     } else {
         button("ULANGI", col, [g] { g->start_level(g->level_index); }, true);
     }
-    Button* ad = button("IKLAN  +1 NYAWA", col, [g] { ask_revive(*g); });
+    Button* ad = button("IKLAN  +1 NYAWA", col, [g] { g->request_revive_ad(); });
     ad->set_name("ReviveButton");
     Label* note = label("", col, 22, WHITE, true);
     note->set_name("ReviveNote");
@@ -99,7 +91,9 @@ void Interface::_out_of_lives() {
     note->set_font_color(LIME);
     note->set_h_align(HAlign::Center);
     // Without an advert service there is nothing to offer, for the life of the dialog.
-    const bool offer = adverts_ready(*game);
+    const bool offer = game->ads_available();
+    // A new dialog starts without the note of an earlier unrewarded advert.
+    game->revive_note.clear();
     ad->set_visible(offer);
     note->set_visible(offer);
     ad_button_ = NodeRef<Button>(ad);
@@ -256,24 +250,9 @@ void Interface::open_tutorial(const std::string& key, const std::vector<std::str
     const Rect2 safe = safe_rect();
     VBoxContainer* col = _modal(title, "", std::min(820.0, std::max(0.0, safe.size.x - 96)));
     if (lesson.size() < 2 || diagram) {
-        // The lesson's picture: the key it teaches on a lit board.
-        auto* board = col->add<PanelContainer>();
-        board->set_name("Diagram");
-        board->set_panel_style(card_style(ROW, PURE, 16));
-        board->set_custom_minimum_size({0, 150});
-        board->set_mouse_filter(MouseFilter::Ignore);
-        HBoxContainer* r = row(board, 18);
-        r->set_alignment(BoxAlign::Center);
-        if (key == "controls") {
-            for (const char* k : {"left", "right", "jump"}) {
-                auto* ic = r->add<UiIcon>(k, std::string(k) == "jump" ? LIME : WHITE, Vec2{72, 72});
-                ic->set_v_size_flags(SIZE_SHRINK_CENTER);
-            }
-        } else {
-            r->add<UiIcon>("star", SUN, Vec2{64, 64})->set_v_size_flags(SIZE_SHRINK_CENTER);
-            Label* k = title_label(to_upper(key), r, 30);
-            k->set_v_size_flags(SIZE_SHRINK_CENTER);
-        }
+        // The lesson acted out, the full width of the panel.
+        auto* demo = col->add<TutorialDiagram>();
+        demo->mechanic = key;
     }
     if (!text.empty()) {
         Label* body = label(text, col, text.size() >= 160 ? 22 : 26, WHITE, true);

@@ -28,8 +28,7 @@ void Game::_show_page(const std::string& name, bool keep_session, bool rebuild_u
         settings_from_pause = false;
         _clear_world();
         exhausted = false;
-        pending_revive_id = -1;
-        if (ads) ads->cancel();
+        _cancel_adverts();
         store.flush_pending_save();
         if (audio) {
             audio->set_paused(false);
@@ -201,7 +200,7 @@ void Game::cancel_quit() {
     if (playing && !quit_was_paused && !exhausted && !behind_tutorial) {
         resume_game();
     } else if (behind_tutorial && ui) {
-        ui->open_tutorial(tutorials->current_key, {});
+        tutorials->reopen();
     } else if (ui) {
         ui->rebuild();
     }

@@ -191,7 +191,7 @@ TEST(Dialogs, CloseDialogAnswersOnlyForTheDialogsThatTakeIt) {
         if (kind == "quit") {
             g.request_quit();
         } else if (kind == "tutorial") {
-            g.tutorials->current_key = "controls";
+            g.tutorials->current_id = "controls";
             rig.ui().open_tutorial("controls", {"Cara main", "Tekan lompat."});
         } else if (kind == "pause" || kind == "lives") {
             g.start_level(0);
@@ -353,7 +353,7 @@ TEST(Dialogs, TheTutorialShowsItsLessonAndSizesItsText) {
         rig.ui().open_tutorial("controls", c.lesson, c.diagram);
         EXPECT_EQ(rig.ui().modal_kind, "tutorial");
         EXPECT_TRUE(rig.shows(c.lesson[0]));
-        EXPECT_EQ(rig.ui().find_child("Diagram", true) != nullptr, c.shows_diagram) << c.lesson[0];
+        EXPECT_EQ(rig.ui().find_child("TutorialDiagram", true) != nullptr, c.shows_diagram) << c.lesson[0];
         if (c.lesson.size() > 1) {
             auto* text = dynamic_cast<Label*>(rig.ui().find_child("LessonText", true));
             ASSERT_NE(text, nullptr);

@@ -323,7 +323,7 @@ TEST(Navigation, CancellingTheQuitNeverResumesUnderATutorialOrWithoutLives) {
         Game& g = rig.g();
         g.pause_game();
         g.ui->_dismiss_modal();
-        g.tutorials->current_key = "controls";
+        g.tutorials->current_id = "controls";
         g.ui->open_tutorial("controls", {"Cara main", "Geser kiri dan kanan, tekan lompat."});
         g.request_quit();
         EXPECT_EQ(g.ui->modal_kind, "quit");
@@ -339,7 +339,7 @@ TEST(Navigation, CancellingTheQuitNeverResumesUnderATutorialOrWithoutLives) {
         Lobby rig;
         rig.start_first_level();
         Game& g = rig.g();
-        g.tutorials->current_key = "controls";
+        g.tutorials->current_id = "controls";
         g.ui->open_tutorial("controls", {"Cara main", "Tekan lompat."});
         g.request_quit();
         g.cancel_quit();
