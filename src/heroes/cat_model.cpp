@@ -220,18 +220,6 @@ SkinLook AnimalModel::_skin_look(int id) const {
     return it == LOOKS.end() ? SkinLook{} : it->second;
 }
 
-MeshModel AnimalModel::_v126_for(const SkinLook& look) {
-    if (look.empty()) return {};
-    if (legacy_models()) {
-        log::info_once("[V12.6] INTENTIONAL legacy model: dimatikan (--legacy-models / v126_enabled=false)");
-        return {};
-    }
-    // The sculpted hero files are not part of this build yet: every hero is a
-    // primitive figure in its look's colours.
-    log::info_once("hero figures: no sculpted mesh files in this build, heroes are built from primitives");
-    return {};
-}
-
 // ---- materials and the toolkit -----------------------------------------------------------
 
 Material::Ptr AnimalModel::mat(std::string_view hex, double metal) {

@@ -80,6 +80,8 @@ struct MeshModel {
     std::vector<std::string> order;
     Json anchors = Json::object();
     std::string base_fur = "eda34f", base_cream, path;
+    // Cream share per vertex (0..1), for the parts whose file gave one.
+    std::map<std::string, std::vector<float>, std::less<>> creams;
     bool empty() const { return meshes.empty(); }
     bool has(std::string_view part) const { return meshes.find(part) != meshes.end(); }
     // Adds a part at the end of the file's order.
@@ -234,6 +236,18 @@ public:
     MeshNode* _brim(double y, double r, const std::string& c);
 
     // ---- sculpted parts ------------------------------------------------------------------
+    // Hero name -> its packaged mesh file, for the plain figure.
+    static const std::map<std::string, std::string, std::less<>> V126_MODELS;
+    // The text of the latest failed load, and the reason of the latest fallback note.
+    static std::string _v126_error, v126_report;
+    // A packaged mesh file, read once per run (failures too); empty when it
+    // is missing or damaged, with `_v126_error` set.
+    static MeshModel _load_v126(const std::string& path);
+    // The model re-coloured to a fur and cream (the model itself when nothing changes).
+    static MeshModel _v126_tinted(const MeshModel& model, std::string_view fur, std::string_view cream = "");
+    // Logs why a hero is a primitive figure: once per distinct line; an
+    // unexpected fallback also on the error channel.
+    static void _v126_note(bool intentional, const std::string& reason);
     // The shared vertex-colour material of a tint and glow.
     virtual Material::Ptr _v126_mat(std::string_view tint, double energy = 0.0);
     // Mounts a named part under `parent`; null when the model lacks it.
