@@ -731,6 +731,28 @@ TEST(Traps, NothingMovesOrCountsDuringTheDeathPose) {
     EXPECT_EQ(b.trap(0).t, t);
 }
 
+TEST(Traps, TrapsFartherThan1100PxKeepTheirLastPicture) {
+    // Saws swing 55 px either way: their rectangles span x 545..701 and 1445..1601.
+    Bench b(Json::parse(R"([{"kind": "moving_saw", "x": 600, "y": 400, "w": 46, "h": 46},
+                            {"kind": "moving_saw", "x": 1500, "y": 400, "w": 46, "h": 46}])"));
+    auto drawn = [&] {
+        for (size_t i = 0; i < 2; ++i) b.trap(i).update_draw_list();
+    };
+    drawn();
+    b.hold({100, GROUND});
+    EXPECT_TRUE(b.trap(0).is_redraw_queued());
+    EXPECT_FALSE(b.trap(1).is_redraw_queued()) << "more than 1100 px from the player";
+    drawn();
+    b.hold({440, GROUND});
+    EXPECT_TRUE(b.trap(1).is_redraw_queued()) << "within 1100 px of its left edge";
+    // A reset always asks for a picture.
+    drawn();
+    b.hold({100, GROUND});
+    drawn();
+    b.trap(1).reset();
+    EXPECT_TRUE(b.trap(1).is_redraw_queued());
+}
+
 TEST(Traps, BadRecordValuesReadAsTheKindsDefaults) {
     LogCapture logs;
     Bench b(Json::parse(R"([
