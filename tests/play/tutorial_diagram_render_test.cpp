@@ -12,6 +12,7 @@
 #include "engine/core/scene_tree.hpp"
 #include "engine/io/image.hpp"
 #include "engine/ui/texture_rect.hpp"
+#include "interface/interface.hpp"
 #include "play/tutorial_diagram.hpp"
 #include "play/tutorials.hpp"
 #include "shell/backend_host.hpp"
@@ -93,6 +94,37 @@ TEST(TutorialDiagramRender, EveryLessonOnOneSheet) {
     Image faint = shot();
     EXPECT_TRUE(pixel_close_to(probe(faint, at("timed_door"), door), SHEET.lerp(D::DANGER, 0.14f), 6));
     backend.detach();
+}
+
+}  // namespace
+}  // namespace pz
+
+namespace pz {
+namespace {
+
+TEST(TutorialDiagramRender, TheFirstLessonActsOutInItsDialog) {
+    testing::WindowedGame rig(std::vector<std::string>{});
+    Game& g = *rig.game;
+    g.show_menu();  // off the start-up road
+    g.start_level(0);
+    rig.run(40);
+    ASSERT_EQ(g.ui->modal_kind, "tutorial");
+    auto* d = dynamic_cast<TutorialDiagram*>(g.ui->find_child("TutorialDiagram", true));
+    ASSERT_NE(d, nullptr);
+    EXPECT_GE(d->height(), 150);
+    // The cat walks inside the dialog: somewhere along its way the body colour shows.
+    Image shot = rig.backend.screenshot();
+    ASSERT_FALSE(shot.empty());
+    const double scale = rig.backend.viewport().scale();
+    const Rect2 r = d->global_rect();
+    int body = 0;
+    for (double x = r.position.x; x < r.end().x; x += 1)
+        for (double y = r.position.y; y < r.end().y; y += 1)
+            body += testing::pixel_close_to(shot.pixel(static_cast<int>(x * scale), static_cast<int>(y * scale)),
+                                            TutorialDiagram::BODY, 6);
+    EXPECT_GT(body, 40);
+    std::filesystem::create_directories("test-output");
+    io::save_png(shot, "test-output/tutorial_dialog.png");
 }
 
 }  // namespace
