@@ -27,6 +27,7 @@ public:
     void quit(int code) override { app_.quit(code); }
     bool save_screenshot(const std::filesystem::path& path) override { return app_.backend().save_screenshot(path); }
     pz::Viewport* viewport() override { return &app_.viewport(); }
+    int draw_calls() const override { return app_.backend().draw_calls(); }
     void open_audio() override {
         if (!is_headless()) pz::AudioServer::main().open_device();
     }

@@ -25,6 +25,8 @@ public:
     virtual Viewport* viewport() = 0;
     // Opens the sound device (the game asks; the race server never does).
     virtual void open_audio() = 0;
+    // GL draw calls of the last frame drawn (0 without a window).
+    virtual int draw_calls() const { return 0; }
 };
 
 }  // namespace pz

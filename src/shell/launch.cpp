@@ -163,6 +163,10 @@ LaunchOptions parse_launch(const std::vector<std::string>& args, int level_count
             step.kind = CaptureStep::Stars;
             step.stars = static_cast<int>(std::min<long>(*n, 3L * level_count));
             o.capture_steps.push_back(step);
+        } else if (starts_with(a, "--seconds=")) {
+            auto n = finite_number(a.substr(10));
+            if (n && *n > 0 && *n <= 24 * 3600) o.profile_seconds = *n;
+            else log::warn(strf("--seconds: dropped \"%s\" (seconds above 0, at most a day)", shown(a.substr(10)).c_str()));
         } else if (a == "nobg") o.nobg = true;
         else if (a == "--capture-game") o.capture_game = true;
         else if (a == "--capture-menu") o.capture_menu = true;

@@ -46,6 +46,8 @@ struct LaunchOptions {
     std::vector<int> bot_levels;
     bool bot_all = false;
     std::string bot_list;  // the text after "--bot=" as given
+    // Profiling (--profile_fx): seconds measured per level, after its warm-up.
+    double profile_seconds = 20;
 
     // Capture tour (--shots=): the last one counts; names are [a-z0-9_]+.
     bool has_shots = false;

@@ -22,6 +22,7 @@
 #include "play/world_art_v126.hpp"
 #include "shell/asset_depot.hpp"
 #include "shell/audio_director.hpp"
+#include "shell/profile_fx.hpp"
 #include "shell/render_cache.hpp"
 #include "shell/rewarded_ads.hpp"
 #include "shell/screen_rect.hpp"
@@ -140,7 +141,12 @@ void Game::_choose_mode() {
             return;
         case LaunchMode::Qa: _mode_not_built("--qa"); return;
         case LaunchMode::Qa126: _mode_not_built("--qa126"); return;
-        case LaunchMode::ProfileFx: _mode_not_built("--profile_fx"); return;
+        case LaunchMode::ProfileFx: {
+            auto profiler = std::make_unique<ProfileFx>();
+            profiler->game = this;
+            add_child(std::move(profiler));
+            return;
+        }
         case LaunchMode::QaPlay: _mode_not_built("--qa_play"); return;
         case LaunchMode::Bot: _mode_not_built("--bot"); return;
         case LaunchMode::Shots: _mode_not_built("--shots="); return;

@@ -13,35 +13,15 @@
 #include "engine/physics/overlap.hpp"
 #include "play/trap.hpp"
 #include "shell/asset_depot.hpp"
+#include "play/tutorials.hpp"
 #include "shell/play_fixture.hpp"
+#include "shell/profile_fx.hpp"
+#include "shell/run_right_pilot.hpp"
 
 namespace pz {
 namespace {
 
 using testing::PlayRig;
-
-struct Route {
-    std::vector<Rect2> floors;
-
-    explicit Route(const Json& level) {
-        const Json& list = json_arr(level, "platforms");
-        for (const Json& p : list)
-            if (p.is_array() && p.size() >= 4) floors.push_back({as_num(p[0]), as_num(p[1]), as_num(p[2]), as_num(p[3])});
-    }
-    // Some floor under x within `drop` px below the feet (or a little above them).
-    bool floor_at(double x, double feet_y, double drop) const {
-        for (const Rect2& r : floors)
-            if (x >= r.left() && x <= r.right() && r.top() >= feet_y - 6 && r.top() <= feet_y + drop) return true;
-        return false;
-    }
-    // A block in the way of a body moving right from `feet`.
-    bool wall_ahead(Vec2 feet, double ahead) const {
-        const Rect2 box{feet.x + 8, feet.y - 40, ahead, 34};
-        for (const Rect2& r : floors)
-            if (r.intersects(box)) return true;
-        return false;
-    }
-};
 
 // Whether the body, leaving `feet` now and speeding up to full speed, meets
 // a swinging saw's deadly part within `horizon` seconds when it jumps on reaching
@@ -88,7 +68,7 @@ TEST(Playthrough, LevelOneFromSpawnToFinishPaysAndSavesTheClear) {
     Game& g = *p.g;
     p.start(0);
     ASSERT_TRUE(g.playing);
-    const Route route(*g.current);
+    RunRightPilot pilot(*g.current);
     Vec2 finish;
     ASSERT_TRUE(Game::record_point(*g.current, "finish", finish));
 
@@ -106,8 +86,8 @@ TEST(Playthrough, LevelOneFromSpawnToFinishPaysAndSavesTheClear) {
         furthest = std::max(furthest, feet.x);
         if (hold > 0 && --hold == 0) p.key(Key::Space, false);
         if (hold == 0 && pl.is_on_floor() && !pl.frozen) {
-            const bool gap = !route.floor_at(feet.x + 34, feet.y, 24);
-            const bool step = route.wall_ahead(feet, 26);
+            const bool gap = !pilot.floor_at(feet.x + 34, feet.y, 24);
+            const bool step = pilot.wall_ahead(feet, 26);
             const bool saw = pace == Pace::Run && saw_in_the_way(g, feet, pl.velocity.x, 1e9, 0.2);
             const bool jump_here = gap || step || saw || feet.x >= commit_x;
             if (pace == Pace::Run && jump_here) {
@@ -116,7 +96,7 @@ TEST(Playthrough, LevelOneFromSpawnToFinishPaysAndSavesTheClear) {
                     jump_x = feet.x;
                 } else {
                     p.key(Key::Space, true);
-                    hold = 24;  // a full jump
+                    hold = RunRightPilot::FULL_JUMP_TICKS;
                     commit_x = 1e9;
                 }
             }
@@ -316,6 +296,38 @@ TEST(Playthrough, LevelThirtyIsWonOnTheTrollKingsHead) {
     EXPECT_GE(json_int(json_obj(s, "stars"), "30"), 1);
     EXPECT_EQ(g.ui->modal_kind, "victory");
     std::printf("level 30: %d deaths, %.1f s\n", g.run_deaths, g.elapsed);
+}
+
+// The profiler plays its levels through the keys, prints one line of
+// figures each, saves its own progress file and ends the program with 0.
+TEST(Playthrough, ProfilerPlaysEachListedLevelAndReportsIt) {
+    PlayRig p(Json(), {"--profile_fx", "--bot=1,2", "--seconds=1"});
+    Game& g = *p.g;
+    ASSERT_NE(g.find_child("ProfileFx"), nullptr);
+    ::testing::internal::CaptureStdout();
+    double furthest = 0;
+    for (int frame = 0; frame < 60 * 12 && p.rig->host.quit_calls == 0; ++frame) {
+        p.run(1);
+        if (g.playing && g.player) {
+            EXPECT_FALSE(g.tutorials && g.tutorials->enabled);
+            furthest = std::max(furthest, g.player->position().x);
+        }
+    }
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    std::fputs(out.c_str(), stdout);
+    EXPECT_EQ(p.rig->host.quit_code, 0) << out;
+    EXPECT_EQ(g.level_index, 1);
+    EXPECT_GE(g.lives, ProfileFx::LIVES - 1);
+    EXPECT_GT(furthest, 400) << "Right was held";
+    for (const char* level : {"level 1: ", "level 2: "}) {
+        const size_t at = out.find(level);
+        ASSERT_NE(at, std::string::npos) << out;
+        EXPECT_NE(out.find("wall p50/p95/p99", at), std::string::npos);
+        EXPECT_NE(out.find("VmHWM", at), std::string::npos);
+    }
+    EXPECT_EQ(p.rig->host.fps, 60) << "the frame cap comes back";
+    EXPECT_TRUE(std::filesystem::exists(io::user_dir() / "qa_progress.json"));
+    EXPECT_FALSE(std::filesystem::exists(io::user_dir() / "progress.json"));
 }
 
 }  // namespace
