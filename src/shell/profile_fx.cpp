@@ -10,6 +10,37 @@
 
 namespace pz {
 
+bool PilotedRun::start(int index) {
+    stop();
+    index_ = -1;
+    game_.start_level(index);
+    if (!game_.playing || !game_.player || !game_.current) return false;
+    // A level start sets the tutorials for the player; the run plays without them.
+    if (game_.tutorials) game_.tutorials->enabled = false;
+    game_.lives = LIVES;
+    index_ = index;
+    pilot_ = std::make_unique<RunRightPilot>(*game_.current);
+    Input::main().push_key(Key::Right, true);
+    return true;
+}
+
+void PilotedRun::tick() {
+    if (index_ < 0) return;
+    // Cleared (or left) before the time ran out: the same level again from its start.
+    if (!game_.playing || !game_.player || game_.page != "game") {
+        start(index_);
+        return;
+    }
+    game_.lives = LIVES;
+    ZempPlayer& p = *game_.player;
+    pilot_->steer(p.position(), p.is_on_floor(), p.frozen, [](bool down) { Input::main().push_key(Key::Space, down); });
+}
+
+void PilotedRun::stop() {
+    Input::main().push_key(Key::Right, false);
+    Input::main().push_key(Key::Space, false);
+}
+
 std::vector<int> ProfileFx::levels() const {
     if (!game || game->launch.bot_levels.empty()) return {0};
     return game->launch.bot_levels;
@@ -17,32 +48,12 @@ std::vector<int> ProfileFx::levels() const {
 
 void ProfileFx::_ready() {
     if (!game) return;
+    run_ = std::make_unique<PilotedRun>(*game);
     start_task(_run());
 }
 
-bool ProfileFx::_start(int index) {
-    Input::main().push_key(Key::Right, false);
-    Input::main().push_key(Key::Space, false);
-    game->start_level(index);
-    if (!game->playing || !game->player || !game->current) return false;
-    // A level start sets the tutorials for the player; the run plays without them.
-    if (game->tutorials) game->tutorials->enabled = false;
-    game->lives = LIVES;
-    pilot_ = std::make_unique<RunRightPilot>(*game->current);
-    Input::main().push_key(Key::Right, true);
-    return true;
-}
-
 void ProfileFx::_physics_process(double) {
-    if (level_ < 0 || !game) return;
-    // Cleared before the time ran out: the same level again from its start.
-    if (!game->playing || !game->player || game->page != "game") {
-        if (!_start(level_)) level_ = -1;
-        return;
-    }
-    game->lives = LIVES;
-    ZempPlayer& p = *game->player;
-    pilot_->steer(p.position(), p.is_on_floor(), p.frozen, [](bool down) { Input::main().push_key(Key::Space, down); });
+    if (run_) run_->tick();
 }
 
 Task ProfileFx::_run() {
@@ -55,12 +66,11 @@ Task ProfileFx::_run() {
     });
     int failed = 0;
     for (int index : levels()) {
-        if (!_start(index)) {
+        if (!run_->start(index)) {
             std::printf("level %d: could not be started\n", index + 1);
             ++failed;
             continue;
         }
-        level_ = index;
         co_await seconds(WARM_UP_SECONDS);
         co_await frame_drawn();
         profile_.start();
@@ -69,11 +79,8 @@ Task ProfileFx::_run() {
         measuring_ = false;
         std::printf("level %d: %s\n", index + 1, profile_.figures().line().c_str());
         std::fflush(stdout);
-        level_ = -1;
     }
-    drawn.disconnect();
-    Input::main().push_key(Key::Right, false);
-    Input::main().push_key(Key::Space, false);
+    run_.reset();
     g.host.set_max_fps(cap);
     g.store.save_progress();
     g.quit_clean(failed ? 1 : 0);

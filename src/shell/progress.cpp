@@ -246,7 +246,7 @@ bool ProgressStore::blocked() {
     return false;
 }
 
-std::string ProgressStore::serialise() const { return io::dump_json(record::to_json(data)); }
+std::string ProgressStore::serialise(const ProgressRecord& r) { return io::dump_json(record::to_json(r)); }
 
 bool ProgressStore::write_record(const fs::path& path, const std::string& bytes) {
     if (blocked()) return false;
@@ -275,9 +275,13 @@ bool ProgressStore::write_record(const fs::path& path, const std::string& bytes)
 
 bool ProgressStore::save_progress() {
     if (save_path.empty()) return false;
-    std::string bytes = serialise();
-    // A save not yet started holds less than this one; one in flight finishes first.
-    if (worker_) worker_->drop_queued();
+    std::string bytes = serialise(data);
+    // A save not yet started holds less than this one; one in flight
+    // finishes first, so that it can never land over this newer one.
+    if (worker_) {
+        worker_->drop_queued();
+        worker_->wait();
+    }
     std::lock_guard<std::mutex> lock(files_);
     return write_record(save_path, bytes);
 }
@@ -291,7 +295,9 @@ void ProgressStore::save_in_background() {
                 std::lock_guard<std::mutex> lock(files_);
                 return write_record(path, bytes);
             });
-    worker_->post(save_path, serialise());
+    // A copy of the record is all the main thread pays; the worker encodes it.
+    auto snapshot = std::make_shared<const ProgressRecord>(data);
+    worker_->post(save_path, [snapshot] { return serialise(*snapshot); });
 }
 
 std::optional<bool> ProgressStore::wait_for_saves() {

@@ -173,7 +173,7 @@ public:
     bool save_progress();
 
     // The save queue: a save 1.2 s after the last request. Queued saves
-    // turn `data` into bytes here and leave the writing to a worker thread.
+    // copy `data` here and leave encoding and writing to a worker thread.
     void queue_save();
     // The frame step: counts the queue down and hands the save over when it runs out.
     void tick(double dt);
@@ -249,7 +249,7 @@ public:
     static bool is_mythic(int id);
 
 private:
-    std::string serialise() const;
+    static std::string serialise(const ProgressRecord& r);
     // The whole save of one record: ".tmp", the old file to ".bak", rename.
     bool write_record(const std::filesystem::path& path, const std::string& bytes);
     bool write_once(const std::filesystem::path& path, std::string_view bytes);

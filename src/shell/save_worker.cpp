@@ -15,7 +15,7 @@ SaveWorker::~SaveWorker() {
     if (thread_.joinable()) thread_.join();
 }
 
-void SaveWorker::post(std::filesystem::path path, std::string bytes) {
+void SaveWorker::post(std::filesystem::path path, Bytes bytes) {
     {
         std::lock_guard<std::mutex> lock(m_);
         queued_ = Job{std::move(path), std::move(bytes)};
@@ -58,7 +58,7 @@ void SaveWorker::run() {
         queued_.reset();
         writing_ = true;
         lock.unlock();
-        bool ok = write_(job.path, job.bytes);
+        bool ok = write_(job.path, job.bytes());
         if (!ok) log::warn("progress: a queued save of " + job.path.string() + " failed; the next save tries again");
         lock.lock();
         writing_ = false;

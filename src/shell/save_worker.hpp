@@ -1,6 +1,7 @@
 #pragma once
-// The progress store's writer thread: queued saves are serialised on the main
-// thread and written here, so a synced write never stalls a frame. One job
+// The progress store's writer thread: a queued save hands over what it saves
+// (bytes, or a copy of the record that is turned into bytes here) and is
+// written here, so neither encoding nor a synced write stalls a frame. One job
 // waits at most; a newer one replaces it before it starts, since the newer
 // bytes hold everything the older ones did. The store writes under one lock,
 // on this thread and its own, so there are never two writers at once.
@@ -25,8 +26,11 @@ public:
     SaveWorker(const SaveWorker&) = delete;
     SaveWorker& operator=(const SaveWorker&) = delete;
 
+    // Makes the bytes of one save on this thread (from a copy the caller made).
+    using Bytes = std::function<std::string()>;
+
     // Hands a save over; replaces the one queued and not yet started.
-    void post(std::filesystem::path path, std::string bytes);
+    void post(std::filesystem::path path, Bytes bytes);
     // Forgets the job not yet started (the caller is about to write newer bytes itself).
     void drop_queued();
     // Returns once nothing is queued or being written: the result of the
@@ -44,7 +48,7 @@ private:
     std::condition_variable wake_, idle_;
     struct Job {
         std::filesystem::path path;
-        std::string bytes;
+        Bytes bytes;
     };
     std::optional<Job> queued_;
     bool writing_ = false, stopping_ = false;

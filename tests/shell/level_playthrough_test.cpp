@@ -317,7 +317,7 @@ TEST(Playthrough, ProfilerPlaysEachListedLevelAndReportsIt) {
     std::fputs(out.c_str(), stdout);
     EXPECT_EQ(p.rig->host.quit_code, 0) << out;
     EXPECT_EQ(g.level_index, 1);
-    EXPECT_GE(g.lives, ProfileFx::LIVES - 1);
+    EXPECT_GE(g.lives, PilotedRun::LIVES - 1);
     EXPECT_GT(furthest, 400) << "Right was held";
     for (const char* level : {"level 1: ", "level 2: "}) {
         const size_t at = out.find(level);

@@ -1,0 +1,182 @@
+// Frames of the game in play under software GL at 1280 × 720: an empty scene
+// as the yardstick of the same run, the lobby (motion on and off), and
+// levels 1, 13 and 25 played holding Right with jumps at gaps and walls.
+// Each runs PZ_BENCH_SECONDS (20) of frames at 60 Hz of game time after a
+// 2 s warm-up and reports frame wall time p50/p95/p99 and the worst frame,
+// CPU per frame of the main thread and of every thread (the rasterisers
+// included), draw calls per frame and the process's VmHWM.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <thread>
+
+#include "bench_hub.hpp"
+#include "engine/backend/frame_profile.hpp"
+#include "engine/backend/sfml_backend.hpp"
+#include "shell/profile_fx.hpp"
+
+namespace {
+
+using namespace pz;
+
+class WindowHost final : public GameHost {
+public:
+    explicit WindowHost(SfmlBackend& b) : b_(b) {}
+    bool is_headless() const override { return false; }
+    double refresh_rate() const override { return 60; }
+    std::string os_name() const override { return "Linux"; }
+    void set_max_fps(double) override {}
+    double max_fps() const override { return 0; }
+    void quit(int) override {}
+    bool save_screenshot(const std::filesystem::path& path) override { return b_.save_screenshot(path); }
+    Viewport* viewport() override { return &b_.viewport(); }
+    void open_audio() override {}
+    int draw_calls() const override { return b_.draw_calls(); }
+
+private:
+    SfmlBackend& b_;
+};
+
+int measured_frames() {
+    const char* s = std::getenv("PZ_BENCH_SECONDS");
+    const double seconds = s && std::atof(s) > 0 ? std::atof(s) : 20.0;
+    return int(seconds * 60);
+}
+constexpr int WARM_UP_FRAMES = 120;
+
+struct Stage {
+    std::unique_ptr<SfmlBackend> backend;
+    std::unique_ptr<WindowHost> host;
+    FakeClock clock;
+    std::unique_ptr<SceneTree> tree;
+    Game* game = nullptr;
+
+    ~Stage() {
+        // The hub goes first, while the window and the input it uses are still there.
+        if (tree) tree->root()->free_children();
+        Input::main().detach();
+        Input::main().release_all();
+        if (backend) backend->detach();
+        tree.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(bench::bench_home(), ec);
+    }
+
+    bool open() {
+        bench::use_bench_folders();
+        WindowOptions o;
+        o.resizable = false;
+        backend = std::make_unique<SfmlBackend>(o);
+        if (!backend->is_open()) return false;
+        host = std::make_unique<WindowHost>(*backend);
+        tree = std::make_unique<SceneTree>(clock);
+        backend->attach(*tree);
+        Input::main().attach(*tree);
+        auto g = std::make_unique<Game>(*host, parse_launch({"--test-host"}), clock);
+        game = g.get();
+        tree->root()->add_child(std::move(g));
+        // The lobby's pictures decode on loader threads.
+        for (int i = 0; i < 600 && game->page != "menu"; ++i) {
+            step(*tree);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return game->page == "menu";
+    }
+    void step(SceneTree& t) {
+        clock.advance(SceneTree::TICK_SECONDS);
+        t.step(SceneTree::TICK_SECONDS);
+    }
+};
+
+std::unique_ptr<Stage>& stage_slot() {
+    static std::unique_ptr<Stage> s;
+    return s;
+}
+
+Stage& stage() {
+    auto& s = stage_slot();
+    if (!s) {
+        s = std::make_unique<Stage>();
+        if (!s->open()) std::abort();
+    }
+    return *s;
+}
+
+// Frames of `tree`, each timed whole (ticks, drawing, presenting); `tick`
+// runs before each one.
+template <class Tick>
+void measure(benchmark::State& state, SceneTree& tree, Tick tick) {
+    Stage& s = stage();
+    for (int i = 0; i < WARM_UP_FRAMES; ++i) {
+        tick();
+        s.step(tree);
+    }
+    FrameProfile profile;
+    profile.start();
+    for (auto _ : state) {
+        tick();
+        auto t0 = std::chrono::steady_clock::now();
+        s.step(tree);
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        profile.add(wall, s.backend->draw_calls());
+        state.SetIterationTime(wall);
+    }
+    const FrameFigures f = profile.figures();
+    state.counters["p50_ms"] = f.wall_p50_ms;
+    state.counters["p95_ms"] = f.wall_p95_ms;
+    state.counters["p99_ms"] = f.wall_p99_ms;
+    state.counters["worst_ms"] = f.wall_max_ms;
+    state.counters["main_cpu_ms"] = f.main_cpu_ms;
+    state.counters["all_cpu_ms"] = f.all_cpu_ms;
+    state.counters["draws"] = f.draw_calls;
+    state.counters["VmHWM_MB"] = double(f.vm_hwm_bytes) / (1024 * 1024);
+    state.counters["cores"] = std::thread::hardware_concurrency();
+}
+
+void BM_frame_empty_scene(benchmark::State& state) {
+    Stage& s = stage();
+    SceneTree empty(s.clock);
+    s.backend->attach(empty);
+    measure(state, empty, [] {});
+    s.backend->attach(*s.tree);
+}
+
+void BM_frame_lobby(benchmark::State& state) {
+    Stage& s = stage();
+    Game& g = *s.game;
+    g.store.data.settings.motion = state.range(0) != 0;
+    g.show_menu();
+    measure(state, *s.tree, [] {});
+    g.store.data.settings.motion = true;
+}
+
+void BM_frame_level(benchmark::State& state) {
+    Stage& s = stage();
+    Game& g = *s.game;
+    PilotedRun run(g);
+    if (!run.start(int(state.range(0)))) {
+        state.SkipWithError("the level did not start");
+        return;
+    }
+    measure(state, *s.tree, [&] { run.tick(); });
+    run.stop();
+    g.show_menu();
+}
+
+BENCHMARK(BM_frame_empty_scene)->Iterations(measured_frames())->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_frame_lobby)->Arg(1)->Arg(0)->Iterations(measured_frames())->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_frame_level)->Arg(0)->Arg(12)->Arg(24)->Iterations(measured_frames())->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    // Before the statics the hub and the window rely on go.
+    stage_slot().reset();
+    return 0;
+}
