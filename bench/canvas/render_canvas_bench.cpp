@@ -110,6 +110,8 @@ void frame_bench(benchmark::State& state, bool redraw_all) {
     const double cpu0 = cpu_seconds(CLOCK_PROCESS_CPUTIME_ID);
     const double main0 = cpu_seconds(CLOCK_THREAD_CPUTIME_ID);
     for (auto _ : state) {
+        // An unchanged frame would be left out: this one measures drawing it.
+        s.backend->request_frame();
         auto t0 = std::chrono::steady_clock::now();
         s.tree->step(1.0 / 60);
         auto t1 = std::chrono::steady_clock::now();

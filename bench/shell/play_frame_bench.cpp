@@ -1,5 +1,6 @@
 // Frames of the game in play under software GL at 1280 × 720: an empty scene
-// as the yardstick of the same run, the lobby (motion on and off), and
+// drawn every frame as the yardstick of the same run, the lobby (motion on
+// and off; its unchanged frames are left out as in the game), and
 // levels 1, 13 and 25 played holding Right with jumps at gaps and walls.
 // Each runs PZ_BENCH_SECONDS (20) of frames at 60 Hz of game time after a
 // 2 s warm-up and reports frame wall time p50/p95/p99 and the worst frame,
@@ -139,7 +140,8 @@ void BM_frame_empty_scene(benchmark::State& state) {
     Stage& s = stage();
     SceneTree empty(s.clock);
     s.backend->attach(empty);
-    measure(state, empty, [] {});
+    // Drawn every time (an unchanged frame would be left out): the cost of presenting a frame.
+    measure(state, empty, [&s] { s.backend->request_frame(); });
     s.backend->attach(*s.tree);
 }
 

@@ -65,7 +65,10 @@ public:
     // PNG of the screenshot; false headless or when the file can't be written.
     bool save_screenshot(const std::filesystem::path& path);
 
-    // GL draw calls of the last frame (0 headless).
+    // The next frame is drawn and presented even when it is the same as the
+    // one on screen (a window that lost its picture; a caller that waits for one).
+    virtual void request_frame() {}
+    // GL draw calls of the last frame (0 headless, and 0 for a frame not drawn again).
     virtual int draw_calls() const { return 0; }
     // Seconds the last 2D pass took, up to glFinish when timing is on.
     virtual double last_draw_seconds() const { return 0; }

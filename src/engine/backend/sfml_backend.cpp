@@ -1,14 +1,19 @@
 #include "engine/backend/sfml_backend.hpp"
 
 #include <chrono>
+#include <cstring>
+#include <variant>
 
 #include <SFML/Window.hpp>
 
 #include "engine/backend/gl_canvas.hpp"
 #include "engine/canvas/canvas_renderer.hpp"
+#include "engine/canvas/shader_material.hpp"
+#include "engine/canvas/texture.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/scene_tree.hpp"
 #include "engine/input/input.hpp"
+#include "engine/view3d/view_server.hpp"
 
 namespace pz {
 
@@ -84,8 +89,61 @@ struct SfmlBackend::Impl {
     GlCanvas gl;
     CanvasRenderer front;
     CanvasFrame frame;
+    // The frame on screen and what its pictures were when it was drawn: a
+    // new frame equal to it in every vertex, draw and picture is not drawn
+    // again. Once a frame equalled the one before, the next is built whole
+    // before drawing starts, so that it can be compared first.
+    CanvasFrame shown;
+    std::vector<uint64_t> stamp, shown_stamp;
+    bool still = false, forced = true, left_out = false;
+    uint64_t presented = 0, unchanged = 0;
     double build_seconds = 0;
     bool gl_ok = false;
+
+    // Everything outside the vertices that a frame's picture depends on.
+    void stamp_frame(const CanvasFrame& f, Color clear, uint64_t views_rendered) {
+        stamp.clear();
+        stamp.push_back(views_rendered);
+        static_assert(sizeof(Color) == 2 * sizeof(uint64_t));
+        uint64_t c[2];
+        std::memcpy(c, &clear, sizeof c);
+        stamp.push_back(c[0]);
+        stamp.push_back(c[1]);
+        for (const CanvasBatch& b : f.batches) {
+            for (int i = 0; i < b.texture_count; ++i)
+                if (const Texture* t = b.textures[size_t(i)]) {
+                    stamp.push_back(t->id());
+                    stamp.push_back(t->version() ^ (t->sampling_version() << 32) ^ (uint64_t(t->native()) << 48));
+                }
+            if (const ShaderMaterial* m = b.material) {
+                stamp.push_back(m->id());
+                stamp.push_back(m->version());
+                for (const auto& [name, u] : m->uniforms())
+                    if (const TexturePtr* t = std::get_if<TexturePtr>(&u); t && *t) {
+                        stamp.push_back((*t)->id());
+                        stamp.push_back((*t)->version());
+                    }
+            }
+        }
+    }
+    static bool same_batches(const std::vector<CanvasBatch>& a, const std::vector<CanvasBatch>& b) {
+        if (a.size() != b.size()) return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (a[i].first_index != b[i].first_index || a[i].index_count != b[i].index_count ||
+                a[i].textures != b[i].textures || a[i].texture_count != b[i].texture_count || a[i].clip != b[i].clip ||
+                a[i].material != b[i].material)
+                return false;
+        return true;
+    }
+    bool same_as_shown() const {
+        const CanvasFrame& a = frame;
+        const CanvasFrame& b = shown;
+        return a.width == b.width && a.height == b.height && a.vertices.size() == b.vertices.size() &&
+               a.indices.size() == b.indices.size() && stamp == shown_stamp &&
+               std::memcmp(a.vertices.data(), b.vertices.data(), a.vertices.size() * sizeof(CanvasVertex)) == 0 &&
+               std::memcmp(a.indices.data(), b.indices.data(), a.indices.size() * sizeof(uint32_t)) == 0 &&
+               same_batches(a.batches, b.batches);
+    }
 
     sf::ContextSettings settings() const {
         sf::ContextSettings s;
@@ -149,9 +207,14 @@ bool SfmlBackend::poll_events() {
             case sf::Event::Closed: in.push_close_request(); break;
             case sf::Event::Resized:
                 viewport_.set_window_size(int(ev.size.width), int(ev.size.height));
+                request_frame();
                 break;
             case sf::Event::LostFocus: in.push_focus(false); break;
-            case sf::Event::GainedFocus: in.push_focus(true); break;
+            case sf::Event::GainedFocus:
+                // The window system may have dropped the picture while it was covered.
+                request_frame();
+                in.push_focus(true);
+                break;
             case sf::Event::TextEntered:
                 // Control characters come as key events already.
                 if (ev.text.unicode >= 32 && ev.text.unicode != 127) in.push_text(char32_t(ev.text.unicode));
@@ -224,16 +287,36 @@ void SfmlBackend::draw_frame() {
     if (!tree_ || !impl_->window.isOpen()) return;
     impl_->window.setActive(true);
     auto t0 = std::chrono::steady_clock::now();
-    if (impl_->gl_ok) {
-        // Drawing starts while the frame is still being filled.
-        impl_->gl.begin(int(viewport_.window_size().x), int(viewport_.window_size().y), clear_color_);
-        impl_->front.build(*tree_, viewport_, impl_->frame,
-                           [this](size_t final_indices) { impl_->gl.draw_upto(impl_->frame, final_indices); });
-        double gl_before_end = impl_->gl.seconds();
-        impl_->build_seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() - gl_before_end;
-        impl_->gl.draw_upto(impl_->frame, impl_->frame.indices.size());
-        impl_->gl.end();
+    Impl& m = *impl_;
+    if (m.gl_ok) {
+        const int w = int(viewport_.window_size().x), h = int(viewport_.window_size().y);
+        // While frames change, drawing starts while the frame is still being
+        // filled; on a still page the frame is built whole and compared first.
+        const bool early = !m.still || m.forced;
+        if (early) {
+            m.gl.begin(w, h, clear_color_);
+            m.front.build(*tree_, viewport_, m.frame, [&m](size_t final_indices) { m.gl.draw_upto(m.frame, final_indices); });
+        } else {
+            m.front.build(*tree_, viewport_, m.frame);
+        }
+        const double gl_before_end = early ? m.gl.seconds() : 0.0;
+        m.build_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() - gl_before_end;
+        m.stamp_frame(m.frame, clear_color_, views().frames_rendered());
+        const bool same = !m.forced && m.same_as_shown();
+        m.left_out = same && !early;
+        if (m.left_out) {
+            // The picture on screen is this frame already.
+            ++m.unchanged;
+            return;
+        }
+        if (!early) m.gl.begin(w, h, clear_color_);
+        m.gl.draw_upto(m.frame, m.frame.indices.size());
+        m.gl.end();
+        m.still = same;
+        m.forced = false;
+        std::swap(m.frame, m.shown);
+        std::swap(m.stamp, m.shown_stamp);
+        ++m.presented;
     } else {
         impl_->front.build(*tree_, viewport_, impl_->frame);
         impl_->build_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -249,8 +332,11 @@ Image SfmlBackend::screenshot() {
     return impl_->gl.read_pixels(impl_->frame.width, impl_->frame.height);
 }
 
-int SfmlBackend::draw_calls() const { return impl_->gl.draw_calls(); }
-double SfmlBackend::last_draw_seconds() const { return impl_->gl.seconds(); }
+int SfmlBackend::draw_calls() const { return impl_->left_out ? 0 : impl_->gl.draw_calls(); }
+double SfmlBackend::last_draw_seconds() const { return impl_->left_out ? 0.0 : impl_->gl.seconds(); }
+void SfmlBackend::request_frame() { impl_->forced = true; }
+uint64_t SfmlBackend::frames_presented() const { return impl_->presented; }
+uint64_t SfmlBackend::frames_unchanged() const { return impl_->unchanged; }
 double SfmlBackend::last_build_seconds() const { return impl_->build_seconds; }
 void SfmlBackend::set_finish_timing(bool on) { impl_->gl.set_finish_timing(on); }
 

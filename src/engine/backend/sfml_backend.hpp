@@ -21,6 +21,11 @@ public:
     void set_window_size(int width, int height) override;
     Image screenshot() override;
     int draw_calls() const override;
+    void request_frame() override;
+    // Frames drawn and presented, and frames left out because nothing on
+    // them changed (the last picture stays on screen).
+    uint64_t frames_presented() const;
+    uint64_t frames_unchanged() const;
     double last_draw_seconds() const override;
     double last_build_seconds() const override;
     void set_finish_timing(bool on) override;

@@ -14,6 +14,7 @@ ShaderMaterial::ShaderMaterial(std::string fragment_source)
 void ShaderMaterial::set_source(std::string fragment_source) {
     source_ = std::move(fragment_source);
     ++source_version_;
+    ++version_;
 }
 
 const ShaderUniform* ShaderMaterial::uniform(const std::string& name) const {

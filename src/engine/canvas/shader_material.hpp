@@ -42,13 +42,19 @@ public:
 
     uint64_t id() const { return id_; }
     uint64_t source_version() const { return source_version_; }
+    // Bumped by every change of the source or of a uniform.
+    uint64_t version() const { return version_; }
 
 private:
-    void set(const std::string& name, ShaderUniform v) { uniforms_[name] = std::move(v); }
+    void set(const std::string& name, ShaderUniform v) {
+        uniforms_[name] = std::move(v);
+        ++version_;
+    }
     std::string source_;
     std::map<std::string, ShaderUniform> uniforms_;
     uint64_t id_;
     uint64_t source_version_ = 1;
+    uint64_t version_ = 1;
 };
 
 using MaterialPtr = std::shared_ptr<ShaderMaterial>;

@@ -107,7 +107,10 @@ void ViewServer::render_views() {
         View3D* v = ref.get();
         if (!v || v->server_ != this) continue;
         ++v->draws_;
-        if (gl) gl_->render(*v);
+        if (gl) {
+            gl_->render(*v);
+            ++frames_rendered_;
+        }
     }
     if (gl) gl_->end_pass();
 }
@@ -121,6 +124,7 @@ void ViewServer::render_now(View3D& view) {
     gl_->begin_pass();
     ++view.draws_;
     gl_->render(view);
+    ++frames_rendered_;
     gl_->end_pass();
 }
 

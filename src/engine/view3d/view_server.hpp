@@ -53,6 +53,9 @@ public:
 
     // Frees every GL object (with the context current); they are made again when needed.
     void release_gl();
+    // Frames drawn into view textures so far: a 2D frame showing them is
+    // new whenever this moved.
+    uint64_t frames_rendered() const { return frames_rendered_; }
     // Meshes the last GL pass drew (for benchmarks and tests).
     int last_draw_calls() const;
     // Triangles the last GL pass sent, before culling.
@@ -65,6 +68,7 @@ private:
     std::vector<View3D*> views_;
     std::function<bool()> make_current_;
     std::unique_ptr<GlRenderer> gl_;
+    uint64_t frames_rendered_ = 0;
 };
 
 }  // namespace pz
