@@ -26,6 +26,8 @@ bool PilotedRun::start(int index) {
 
 void PilotedRun::tick() {
     if (index_ < 0) return;
+    // A focus change of the window system pauses the game; the run plays on.
+    if (game_.playing && game_.paused && !game_.exhausted) game_.resume_game();
     // Cleared (or left) before the time ran out: the same level again from its start.
     if (!game_.playing || !game_.player || game_.page != "game") {
         start(index_);
@@ -48,12 +50,18 @@ std::vector<int> ProfileFx::levels() const {
 
 void ProfileFx::_ready() {
     if (!game) return;
+    // It steers every tick, and must see a pause to end it.
+    set_physics_process(true);
+    set_process_mode(ProcessMode::Always);
     run_ = std::make_unique<PilotedRun>(*game);
     start_task(_run());
 }
 
 void ProfileFx::_physics_process(double) {
-    if (run_) run_->tick();
+    if (!run_) return;
+    run_->tick();
+    // A resume or the graphics governor sets the game's own cap again.
+    game->host.set_max_fps(0);
 }
 
 Task ProfileFx::_run() {

@@ -306,11 +306,19 @@ TEST(Playthrough, ProfilerPlaysEachListedLevelAndReportsIt) {
     ASSERT_NE(g.find_child("ProfileFx"), nullptr);
     ::testing::internal::CaptureStdout();
     double furthest = 0;
+    bool jumped = false;
     for (int frame = 0; frame < 60 * 12 && p.rig->host.quit_calls == 0; ++frame) {
+        // The window system takes the focus away once: the run plays on, uncapped.
+        if (frame == 200) Input::main().push_focus(false);
         p.run(1);
+        if (frame > 200 && frame < 340) {  // level 2, before its measuring ends
+            EXPECT_FALSE(g.paused) << "frame " << frame;
+            EXPECT_EQ(p.rig->host.fps, 0) << "frame " << frame;
+        }
         if (g.playing && g.player) {
             EXPECT_FALSE(g.tutorials && g.tutorials->enabled);
             furthest = std::max(furthest, g.player->position().x);
+            jumped = jumped || Input::main().is_key_pressed(Key::Space);
         }
     }
     const std::string out = ::testing::internal::GetCapturedStdout();
@@ -319,6 +327,7 @@ TEST(Playthrough, ProfilerPlaysEachListedLevelAndReportsIt) {
     EXPECT_EQ(g.level_index, 1);
     EXPECT_GE(g.lives, PilotedRun::LIVES - 1);
     EXPECT_GT(furthest, 400) << "Right was held";
+    EXPECT_TRUE(jumped) << "the pilot jumped at a gap or a wall";
     for (const char* level : {"level 1: ", "level 2: "}) {
         const size_t at = out.find(level);
         ASSERT_NE(at, std::string::npos) << out;
