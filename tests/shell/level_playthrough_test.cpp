@@ -202,7 +202,7 @@ TEST(Playthrough, LevelThirtyIsWonOnTheTrollKingsHead) {
     }
     ASSERT_TRUE(fly && door && mimic && boss);
     ASSERT_EQ(boss, g.trap_nodes.back()) << "the boss ticks last";
-    const Route route(*g.current);
+    const RunRightPilot route(*g.current);
     const Rect2 step{2180, 470, 100, 20}, balcony{2320, 370, 150, 20};
 
     Keys keys;
