@@ -576,7 +576,7 @@ FontMetrics Font::metrics(double size) const {
 
 TextMetrics Font::measure(std::string_view text, double size, double outline) const {
     TextMetrics m;
-    outline = std::max(0.0, outline);
+    outline = outline_reach(outline);
     FontMetrics fm = metrics(size);
     m.ascent = fm.ascent + outline;
     m.descent = fm.descent + outline;
@@ -595,7 +595,7 @@ std::vector<ShapedGlyph> Font::shape(std::string_view text, double size, double 
     if (!(size > 0)) return out;
     std::vector<detail::LineGlyph> line;
     detail::layout_line(*face_, text, size, line);
-    outline = std::max(0.0, outline);
+    outline = outline_reach(outline);
     for (auto& g : line)
         out.push_back({g.code_point, g.byte_offset, g.byte_length, g.pen + outline, g.advance, g.fallback, g.missing});
     return out;
@@ -603,7 +603,7 @@ std::vector<ShapedGlyph> Font::shape(std::string_view text, double size, double 
 
 Rect2 Font::ink_bounds(std::string_view text, double size, double outline) const {
     if (text.empty() || !(size > 0)) return {};
-    outline = std::max(0.0, outline);
+    outline = outline_reach(outline);
     std::vector<detail::LineGlyph> line;
     detail::layout_line(*face_, text, size, line);
     int raster = detail::raster_size(size, 1.0);

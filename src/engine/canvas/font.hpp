@@ -1,6 +1,8 @@
 #pragma once
 // Font: a handle to a FreeType face (shared, cheap to copy) that measures and
-// draws text at any pixel size, with an optional outline. Glyphs that the
+// draws text at any pixel size, with an optional outline. An outline's size
+// is the whole stroke's width, centred on the glyph's edge: it reaches half
+// of it beyond the glyph (see outline_reach). Glyphs that the
 // face lacks come from the fallback face (DejaVu Sans) within one string; a
 // glyph neither has draws the face's missing-glyph box. Measuring uses the
 // same glyph cache as drawing, so layout is identical with and without a window.
@@ -21,6 +23,9 @@ namespace pz {
 
 namespace detail { struct FontFace; }
 
+// How far an outline of this size reaches beyond the glyph's edge.
+inline double outline_reach(double outline) { return outline > 0 && outline < 1e9 ? outline * 0.5 : 0.0; }
+
 struct FontMetrics {
     double ascent = 0;       // baseline to the top of the line (positive)
     double descent = 0;      // baseline to the bottom of the line (positive)
@@ -28,10 +33,10 @@ struct FontMetrics {
 };
 
 struct TextMetrics {
-    double width = 0;    // advance width of the string, outline included on both sides
+    double width = 0;    // advance width of the string, the outline's reach included on both sides
     double height = 0;   // ascent + descent
-    double ascent = 0;   // font ascent + outline
-    double descent = 0;  // font descent + outline
+    double ascent = 0;   // font ascent + the outline's reach
+    double descent = 0;  // font descent + the outline's reach
 };
 
 // One placed character of a single line.

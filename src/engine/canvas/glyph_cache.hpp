@@ -59,6 +59,7 @@ std::recursive_mutex& font_mutex();
 // Lays out one line (no line breaks inside). Locks font_mutex.
 void layout_line(const FontFace& face, std::string_view text, double size, std::vector<LineGlyph>& out);
 // Rasterises (once) and returns the glyph's bitmap; w = 0 for an empty glyph.
+// outline_px is the stroke's reach beyond the glyph's edge, in raster pixels.
 GlyphBitmap glyph_bitmap(const FontFace& face, uint32_t index, int raster_px, double outline_px);
 // The line's glyphs as one picture in the atlas (made once); false when it
 // is better drawn glyph by glyph (one glyph, very wide, or the atlas

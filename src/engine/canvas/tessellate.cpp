@@ -249,6 +249,8 @@ void Builder::text_line(const detail::FontFace& face, std::string_view line, Vec
         uint32_t e = vertex({x0, y1}, c, {u0, v1}, slot);
         quad(a, b, d, e);
     };
+    // The stroke is centred on the glyph's edge, so it reaches half its width.
+    outline = outline_reach(outline);
     run.clear();
     for (auto& gl : glyphs)
         if (gl.face) run.push_back({gl.face, gl.index, int(std::lround((outline + gl.pen) * k))});

@@ -10,7 +10,7 @@ bool is_space(char32_t c) { return c == ' ' || c == '\t' || c == '\r' || c == 0x
 
 // Width of glyphs [a, b] (inclusive), as measuring that part alone gives it.
 double span(const std::vector<ShapedGlyph>& g, size_t a, size_t b, double outline) {
-    return (g[b].x + g[b].advance) - g[a].x + 2 * outline;
+    return (g[b].x + g[b].advance) - g[a].x + 2 * outline_reach(outline);
 }
 
 void break_paragraph(const std::vector<ShapedGlyph>& g, size_t base, double max_width, double outline,
@@ -115,7 +115,7 @@ std::string elide_text(const Font& font, std::string_view text, double size, dou
         keep = i + 1;
     }
     while (keep > 0 && is_space(g[keep - 1].code_point)) --keep;
-    if (keep == 0) return ell + 2 * outline <= max_width ? std::string(ELLIPSIS) : std::string();
+    if (keep == 0) return ell + 2 * outline_reach(outline) <= max_width ? std::string(ELLIPSIS) : std::string();
     size_t bytes = g[keep - 1].byte_offset + g[keep - 1].byte_length;
     return std::string(text.substr(0, bytes)) + std::string(ELLIPSIS);
 }

@@ -137,9 +137,11 @@ TEST_F(FontTest, MeasureAddsAdvancesAndOutline) {
         auto g = f.shape(c.text, c.size, c.outline);
         double sum = 0;
         for (auto& s : g) sum += s.advance;
-        EXPECT_NEAR(m.width, sum + 2 * c.outline, 1e-9) << c.text;
-        EXPECT_NEAR(g.back().x + g.back().advance + c.outline, m.width, 1e-9) << c.text;
-        EXPECT_NEAR(m.ascent, f.ascent(c.size) + c.outline, 1e-9);
+        // An outline's size is the stroke's whole width: half of it lies outside the glyph.
+        const double reach = c.outline / 2;
+        EXPECT_NEAR(m.width, sum + 2 * reach, 1e-9) << c.text;
+        EXPECT_NEAR(g.back().x + g.back().advance + reach, m.width, 1e-9) << c.text;
+        EXPECT_NEAR(m.ascent, f.ascent(c.size) + reach, 1e-9);
         EXPECT_NEAR(m.height, m.ascent + m.descent, 1e-9);
         // Unhinted advances scale with the size, so layout is the same at every window size.
         EXPECT_NEAR(f.measure(c.text, c.size * 2).width, 2 * f.measure(c.text, c.size).width, 0.02 * m.width + 0.1);
@@ -154,6 +156,23 @@ TEST_F(FontTest, MeasureAddsAdvancesAndOutline) {
     EXPECT_GT(f.measure("", 20).height, 0);
     EXPECT_FALSE(f.ink_bounds("   ", 20).has_area());
     EXPECT_NEAR(f.measure("ab\ncd", 20).width, f.measure("abcd", 20).width, 1e-9);  // a line break has no width
+}
+
+TEST_F(FontTest, AnOutlineReachesHalfItsSizeBeyondTheGlyph) {
+    // A size-14 stroke on a label reaches 7 px out, a size-7 one 3.5 px:
+    // never a box the size of the stroke around small button text.
+    Font f = Font::default_font();
+    struct Case { const char* text; double size, outline; };
+    for (Case c : {Case{"Main", 28, 14}, Case{"Lanjut", 21, 7}, Case{"H", 40, 12}}) {
+        Rect2 bare = f.ink_bounds(c.text, c.size, 0), stroked = f.ink_bounds(c.text, c.size, c.outline);
+        SCOPED_TRACE(std::string(c.text) + " outline " + std::to_string(c.outline));
+        const double reach = c.outline / 2;
+        // Measured from the pen, which moves by the reach too.
+        EXPECT_NEAR(stroked.left(), bare.left(), 1.0);
+        EXPECT_NEAR(stroked.right(), bare.right() + 2 * reach, 1.0);
+        EXPECT_NEAR(stroked.top(), bare.top() - reach, 1.0);
+        EXPECT_NEAR(stroked.bottom(), bare.bottom() + reach, 1.0);
+    }
 }
 
 TEST_F(FontTest, InkStaysTheSameWhenGlyphPagesAreEmptied) {
@@ -213,12 +232,13 @@ struct Coverage {
         std::vector<detail::LineGlyph> line;
         detail::layout_line(*f.face(), text, size, line);
         const int raster = detail::raster_size(size, 1.0);
-        for (double ol : outline > 0 ? std::vector<double>{outline, 0.0} : std::vector<double>{0.0})
+        const double reach = outline_reach(outline);  // what the glyph cache strokes by
+        for (double ol : reach > 0 ? std::vector<double>{reach, 0.0} : std::vector<double>{0.0})
             for (const auto& g : line) {
                 if (!g.face) continue;
                 detail::GlyphBitmap bm = detail::glyph_bitmap(*g.face, g.index, raster, ol);
                 if (!bm.texture) continue;
-                int pen = int(std::lround(outline + g.pen));
+                int pen = int(std::lround(reach + g.pen));
                 out.picture(*bm.texture, bm.x, bm.y, bm.w, bm.h, pen + bm.left, baseline - bm.top);
             }
         return out;
