@@ -6,6 +6,7 @@
 #include "engine/ui/button.hpp"
 #include "engine/ui/containers.hpp"
 #include "engine/ui/label.hpp"
+#include "screens/journey_progress.hpp"
 #include "screens/ui_icon.hpp"
 #include "interface/interface.hpp"
 #include "interface/interface_look.hpp"
@@ -18,12 +19,7 @@ using namespace look;
 
 namespace {
 
-int earned_stars(const Game& g, int index) {
-    auto it = g.store.data.stars.find(std::to_string(index + 1));
-    return it == g.store.data.stars.end() ? 0 : std::clamp(it->second, 0, 3);
-}
-
-bool cleared(const Game& g, int index) { return g.store.data.stars.count(std::to_string(index + 1)) != 0; }
+JourneyProgress progress_of(const Game& g) { return JourneyProgress(g.store.data, static_cast<int>(g.levels.size())); }
 
 // The highest level the player may start: the last unlocked one.
 int highest_unlocked(const Game& g) {
@@ -163,15 +159,10 @@ void Interface::_build_worlds() {
     grid->set_separation(16, 16);
     grid->set_mouse_filter(MouseFilter::Ignore);
     grid->set_v_size_flags(SIZE_EXPAND_FILL);
-    const int unlocked = game->store.data.unlocked;
+    const JourneyProgress progress = progress_of(*game);
     for (int w = 0; w < Game::WORLD_COUNT; ++w) {
-        const int first = w * 6;
-        const bool open = first < unlocked && first < static_cast<int>(game->levels.size());
-        int stars = 0, done = 0;
-        for (int i = first; i < first + 6; ++i) {
-            stars += earned_stars(*game, i);
-            done += cleared(*game, i) ? 1 : 0;
-        }
+        const bool open = progress.world_open(w);
+        const auto [stars, done] = progress.world_progress(w);
         VBoxContainer* c = panel(grid, 8);
         auto* frame = static_cast<PanelContainer*>(c->parent());
         frame->set_name(strf("World%d", w));
@@ -182,7 +173,7 @@ void Interface::_build_worlds() {
         badge->set_font_color(open ? world_color(w) : SOFT);
         spacer(top, true, false);
         if (!open) top->add<UiIcon>("lock", SOFT, Vec2{26, 26});
-        Label* name = title_label(to_title_case(Game::WORLDS[static_cast<size_t>(w)]), c, 30);
+        Label* name = title_label(JourneyProgress::display_name(Game::WORLDS[static_cast<size_t>(w)]), c, 30);
         name->set_autowrap(true);
         Label* desc = label(Game::WORLD_DESC[static_cast<size_t>(w)], c, 18, WHITE, true);
         desc->set_font_color(SOFT);
@@ -193,7 +184,7 @@ void Interface::_build_worlds() {
         Button* go = button(open ? "MASUK" : "Terkunci", c, [g, w] {
             g->selected_world = w;
             g->show_levels();
-        }, open && done < 6 && first + 6 > unlocked - 1);
+        }, progress.shows_as_current(w));
         _compact(go, 60);
         go->set_disabled(!open);
         go->set_name(strf("EnterWorld%d", w));
@@ -205,19 +196,20 @@ void Interface::_build_worlds() {
 void Interface::_build_levels() {
     Game* g = game;
     const int w = std::clamp(game->selected_world, 0, Game::WORLD_COUNT - 1);
-    header(to_title_case(Game::WORLDS[static_cast<size_t>(w)]), [g] { g->show_worlds(); });
+    header(JourneyProgress::display_name(Game::WORLDS[static_cast<size_t>(w)]), [g] { g->show_worlds(); });
     Label* tag = label(Game::WORLD_DESC[static_cast<size_t>(w)], stack, 20);
     tag->set_font_color(SOFT);
     auto* grid = stack->add<GridContainer>(3);
     grid->set_separation(16, 16);
     grid->set_mouse_filter(MouseFilter::Ignore);
     grid->set_v_size_flags(SIZE_EXPAND_FILL);
-    const int unlocked = game->store.data.unlocked;
+    const JourneyProgress progress = progress_of(*game);
     const int count = static_cast<int>(game->levels.size());
     for (int i = w * 6; i < w * 6 + 6 && i < count; ++i) {
-        const bool locked = i >= unlocked;
-        const bool done = cleared(*game, i);
-        const bool current = !locked && !done && i == unlocked - 1;
+        const LevelState state = progress.level_state(i);
+        const bool locked = state == LevelState::Locked;
+        const bool done = state == LevelState::Completed;
+        const bool current = state == LevelState::Current;
         VBoxContainer* c = panel(grid, 6);
         auto* frame = static_cast<PanelContainer*>(c->parent());
         frame->set_name(strf("Card%02d", i + 1));
@@ -234,16 +226,16 @@ void Interface::_build_levels() {
         hint->set_v_size_flags(SIZE_SHRINK_CENTER);
         hint->set_h_size_flags(SIZE_EXPAND_FILL);
         if (locked) top->add<UiIcon>("lock", SOFT, Vec2{24, 24})->set_v_size_flags(SIZE_SHRINK_CENTER);
-        Label* name = label(to_title_case(game->levels[static_cast<size_t>(i)].name), c, 22, WHITE, true);
+        Label* name = label(JourneyProgress::display_name(game->levels[static_cast<size_t>(i)].name), c, 22, WHITE, true);
         name->set_font_color(locked ? SOFT : WHITE);
         HBoxContainer* st = row(c, 6);
-        const int earned = earned_stars(*game, i);
+        const int earned = progress.earned_stars(i);
         for (int k = 0; k < 3; ++k) st->add<UiIcon>("star", k < earned ? GOLD : Color::hex("4a5480"), Vec2{26, 26});
         Button* open = button(locked ? "Terkunci" : "BUKA", c, [g, i] { g->show_level_preview(i); }, current);
         open->set_name(strf("Level%02d", i + 1));
         _compact(open, 54);
         open->set_disabled(locked);
-        open->set_tooltip_text(strf("%s \xC2\xB7 %s", to_title_case(game->levels[static_cast<size_t>(i)].name).c_str(),
+        open->set_tooltip_text(strf("%s \xC2\xB7 %s", JourneyProgress::display_name(game->levels[static_cast<size_t>(i)].name).c_str(),
                                     hint->text().c_str()));
     }
 }
@@ -332,14 +324,14 @@ void Interface::_build_level_preview() {
     VBoxContainer* info = body->add<VBoxContainer>(8);
     info->set_mouse_filter(MouseFilter::Ignore);
     info->set_h_size_flags(SIZE_EXPAND_FILL);
-    Label* name = title_label(to_title_case(entry.name), info, compact ? 40 : 48);
+    Label* name = title_label(JourneyProgress::display_name(entry.name), info, compact ? 40 : 48);
     name->set_name("LevelName");
     name->set_font_color(LIME);
     name->set_autowrap(true);
-    Label* wn = label(to_title_case(Game::WORLDS[static_cast<size_t>(std::clamp(world, 0, Game::WORLD_COUNT - 1))]), info, 20);
+    Label* wn = label(JourneyProgress::display_name(Game::WORLDS[static_cast<size_t>(std::clamp(world, 0, Game::WORLD_COUNT - 1))]), info, 20);
     wn->set_font_color(SOFT);
     HBoxContainer* st = row(info, 8);
-    const int earned = earned_stars(*game, index);
+    const int earned = progress_of(*game).earned_stars(index);
     for (int k = 0; k < 3; ++k) st->add<UiIcon>("star", k < earned ? SUN : Color(0.6f, 0.58f, 0.75f, 0.45f), Vec2{54, 54});
     auto best = game->store.data.best_times.find(std::to_string(index + 1));
     if (best != game->store.data.best_times.end()) {

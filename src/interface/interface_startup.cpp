@@ -12,6 +12,7 @@
 #include "interface/interface.hpp"
 #include "interface/interface_look.hpp"
 #include "interface/loading_card.hpp"
+#include "screens/journey_progress.hpp"
 #include "screens/journey_ui.hpp"
 #include "screens/qvr_intro.hpp"
 #include "shell/asset_depot.hpp"
@@ -169,11 +170,11 @@ void Interface::_mount_loading(bool level_mode) {
     Label* logo = title_label("PIPOLO ZAN", right, 54);
     logo->set_font_color(SUN);
     logo->set_h_align(HAlign::Center);
-    Label* wname = label(to_title_case(Game::WORLDS[static_cast<size_t>(world)]), right, 26);
+    Label* wname = label(JourneyProgress::display_name(Game::WORLDS[static_cast<size_t>(world)]), right, 26);
     wname->set_name("WorldName");
     wname->set_font_color(Color::hex("9ed8fa"));
     wname->set_h_align(HAlign::Center);
-    const std::string name = entry ? to_title_case(entry->name) : "";
+    const std::string name = entry ? JourneyProgress::display_name(entry->name) : "";
     Label* lvl = title_label(strf("Level %d\n%s", index + 1, name.c_str()), right, 40);
     lvl->set_name("LevelText");
     lvl->set_font_color(Color::hex("fff5df"));
@@ -221,14 +222,7 @@ bool Interface::_mount_journey() {
     } else if (_journey_focus >= 0) {
         screen->focus(_journey_focus);
     } else {
-        // The world of the highest unlocked level.
-        int world = 0;
-        const int count = static_cast<int>(game->levels.size());
-        if (count > 0) {
-            const int index = std::clamp(static_cast<int>(game->store.data.unlocked) - 1, 0, count - 1);
-            world = game->levels[static_cast<size_t>(index)].world;
-        }
-        screen->focus(world);
+        screen->focus(JourneyProgress(game->store.data, static_cast<int>(game->levels.size())).current_world());
     }
     screen->world_focused.connect(this, [this](int world) { _journey_focus = world; });
     screen->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
