@@ -322,6 +322,7 @@ void Game::_load_audio() {
     if (audio) return;
     auto director = std::make_unique<AudioDirector>();
     if (assets) director->loader = &assets->loader();
+    director->preloaded = [this](const std::string& path) { return preloaded.find(path); };
     audio = static_cast<AudioDirector*>(add_child(std::move(director)));
     audio->configure(store.data.settings);
     audio->set_context("menu");

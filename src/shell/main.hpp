@@ -32,6 +32,7 @@
 #include "shell/gameplay_feedback.hpp"
 #include "shell/launch.hpp"
 #include "shell/level_catalog.hpp"
+#include "shell/preloaded_audio.hpp"
 #include "shell/progress.hpp"
 
 namespace pz {
@@ -140,7 +141,7 @@ public:
     std::string loading_note;
     bool loading_indeterminate = false;
     int loading_level = -1;
-    std::vector<std::shared_ptr<void>> preloaded;  // sounds and music kept for the run
+    PreloadedAudio preloaded;  // sounds and music the warm-up loaded, kept for the run
 
     // ---- modes -----------------------------------------------------------------------
     uint32_t endless_seed = 0;

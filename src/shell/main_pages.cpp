@@ -3,10 +3,13 @@
 // portraits.
 #include <algorithm>
 
+#include "engine/audio/audio_stream.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/scene_tree.hpp"
 #include "engine/io/file.hpp"
 #include "engine/io/paths.hpp"
+#include "engine/loader/loader.hpp"
+#include "heroes/cat_view.hpp"
 #include "interface/interface.hpp"
 #include "multiplayer/emotes.hpp"
 #include "multiplayer/net_coop.hpp"
@@ -20,6 +23,21 @@
 #include "shell/rewarded_ads.hpp"
 
 namespace pz {
+
+namespace {
+
+// The renderer warm-up: the rarest skin of each hero family bare, and four wing kinds.
+struct WarmUpPair {
+    int skin;
+    const char* wings;  // nullptr: no outfit
+};
+constexpr WarmUpPair WARM_UP_PAIRS[] = {
+    {29, nullptr}, {35, nullptr}, {41, nullptr}, {47, nullptr}, {53, nullptr},
+    {24, "angel"}, {30, "phoenix"}, {42, "bat"}, {48, "fairy"},
+};
+constexpr int WARM_UP_VIEW_SIZE = 64;
+
+}  // namespace
 
 void Game::_show_page(const std::string& name, bool keep_session, bool rebuild_ui) {
     if (!keep_session) {
@@ -274,29 +292,64 @@ Task Game::_prepare_cache() {
         co_await next_frame();
     }
 
+    // Music decodes on the loader's threads while the effects load here,
+    // with a frame break whenever more than 5 ms went by since the last.
     loading_note = "Menyiapkan musik & efek suara...";
+    ThreadedLoader* loader = assets ? &assets->loader() : nullptr;
+    if (loader)
+        for (const std::string& rel : music) loader->request(rel, LoadKind::Sound);
+    const Clock& wall = t ? t->clock() : system_clock();
+    int64_t last_break = wall.monotonic_ms();
     for (const std::string& rel : sounds) {
-        auto bytes = io::read_file(io::packaged(rel), 16u << 20);
-        if (bytes) preloaded.push_back(std::make_shared<std::string>(std::move(*bytes)));
+        preloaded.keep(rel, AudioStream::from_file(io::packaged(rel)));
         done += 1;
         report(done);
-        co_await next_frame();
+        if (wall.monotonic_ms() - last_break > 5) {
+            co_await next_frame();
+            last_break = wall.monotonic_ms();
+        }
     }
+    // The director asks for the music of the contexts heard first.
     if (audio)
         for (const char* c : {"menu", "race", "coop", "endless", "world0"}) audio->_request_music(c);
+    // Each music file, awaited frame by frame.
+    started = t ? t->time() : 0;
     for (const std::string& rel : music) {
-        auto bytes = io::read_file(io::packaged(rel), 32u << 20);
-        if (bytes) preloaded.push_back(std::make_shared<std::string>(std::move(*bytes)));
+        while (loader && loader->status(rel) == LoadStatus::Loading) {
+            if (t && t->time() - started > WARM_UP_WAIT_LIMIT) {
+                log::warn("warm-up: music still loading after 10 s; going on without it");
+                break;
+            }
+            co_await next_frame();
+        }
+        if (loader) {
+            std::optional<LoadResult> r = loader->take(rel);
+            if (r && r->status == LoadStatus::Loaded) preloaded.keep(rel, r->sound);
+        }
         done += 1;
         report(done);
-        co_await next_frame();
     }
 
     loading_note = "Memanaskan efek grafis...";
     loading_indeterminate = true;
     if (ui) ui->update_loading();
-    // The renderer warm-up draws its views once the hero figures exist.
-    co_await frame_drawn();
+    // Every hero family and wing kind drawn once, two views at a time, so
+    // that their materials are ready before play.
+    std::vector<CatView*> batch;
+    for (size_t i = 0; i < std::size(WARM_UP_PAIRS); ++i) {
+        const WarmUpPair& pair = WARM_UP_PAIRS[i];
+        Outfit clothes = default_outfit();
+        if (pair.wings) clothes["wings"] = pair.wings;
+        auto* view = add<CatView>("WarmUpView");
+        view->setup(pair.skin, clothes, WARM_UP_VIEW_SIZE);
+        batch.push_back(view);
+        if (batch.size() < 2 && i + 1 < std::size(WARM_UP_PAIRS)) continue;
+        // Rendered in the next frame; freed once two frames have been finished.
+        co_await frame_drawn();
+        co_await frame_drawn();
+        for (CatView* v : batch) v->queue_free();
+        batch.clear();
+    }
 
     loading_progress = 1.0;
     loading_indeterminate = false;

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "engine/core/log.hpp"
+#include "engine/view3d/view_server.hpp"
+#include "heroes/cat_view.hpp"
 #include "interface/interface.hpp"
 #include "play/tutorials.hpp"
 #include "shell/asset_depot.hpp"
@@ -380,6 +382,69 @@ TEST(Navigation, LoadingProgressRisesStepByStepToOne) {
         if (v <= 10 / units + 1e-9) continue;
         double k = v * units;
         EXPECT_NEAR(k, std::round(k), 1e-9) << v;
+    }
+}
+
+TEST(Navigation, TheRendererWarmUpDrawsEachPairOnceTwoViewsAtATime) {
+    GameRig rig({});
+    ViewServer views;  // headless: it records the frames each view draws
+    views.attach(*rig.tree);
+    Game& g = *rig.game;
+    struct Seen {
+        const CatView* view;
+        int skin;
+        std::string wings;
+        int made = 0, drawn = 0, freed = 0;  // frames after which it was seen first, drawn, queued to go
+        uint64_t draws = 0;
+    };
+    std::vector<Seen> seen;
+    size_t most_alive = 0;
+    for (int frame = 1; frame < 60 * 20 && g.page != "menu"; ++frame) {
+        g.assets->loader().wait_all();  // pictures and music decoded in time
+        rig.run(1);
+        size_t alive = 0;
+        for (const auto& child : g.children()) {
+            auto* v = dynamic_cast<const CatView*>(child.get());
+            if (!v || v->name().rfind("WarmUpView", 0) != 0 || !v->cat) continue;
+            // One queued to go is freed before the next views draw.
+            alive += !v->is_queued_for_deletion();
+            auto it = std::find_if(seen.begin(), seen.end(), [&](const Seen& s) {
+                return s.view == v && s.skin == v->cat->skin_id && s.freed == 0;
+            });
+            if (it == seen.end()) {
+                auto w = v->cat->outfit.find("wings");
+                seen.push_back({v, v->cat->skin_id, w == v->cat->outfit.end() ? "none" : w->second, frame});
+                it = seen.end() - 1;
+            }
+            it->draws = v->draw_count();
+            if (it->draws > 0 && it->drawn == 0) it->drawn = frame;
+            if (v->is_queued_for_deletion()) it->freed = frame;
+        }
+        most_alive = std::max(most_alive, alive);
+    }
+    ASSERT_EQ(g.page, "menu");
+    EXPECT_DOUBLE_EQ(g.loading_progress, 1.0);
+    EXPECT_LE(most_alive, 2u);
+    for (const auto& child : g.children()) EXPECT_EQ(dynamic_cast<const CatView*>(child.get()), nullptr);
+
+    const std::vector<std::pair<int, std::string>> pairs = {
+        {29, "none"}, {35, "none"}, {41, "none"}, {47, "none"}, {53, "none"},
+        {24, "angel"}, {30, "phoenix"}, {42, "bat"}, {48, "fairy"}};
+    ASSERT_EQ(seen.size(), pairs.size());
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(seen[i].skin, pairs[i].first);
+        EXPECT_EQ(seen[i].wings, pairs[i].second);
+        EXPECT_EQ(seen[i].draws, 1u) << "each view is drawn once";
+        // Made and drawn with its partner, and let go once the frame it was
+        // drawn in and the next one have finished.
+        const Seen& partner = seen[(i ^ 1) < pairs.size() ? (i ^ 1) : i];
+        EXPECT_EQ(seen[i].made, partner.made);
+        EXPECT_EQ(seen[i].freed, partner.freed);
+        EXPECT_EQ(seen[i].freed - seen[i].drawn, 1);
+        if (i >= 2) {
+            EXPECT_EQ(seen[i].made, seen[(i / 2 - 1) * 2].freed) << "the next views come as the last ones go";
+        }
     }
 }
 
