@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/canvas/camera_2d.hpp"
+#include "engine/canvas/sprite_2d.hpp"
 #include "engine/core/scene_tree.hpp"
 #include "interface/interface.hpp"
 #include "multiplayer/coop_objects.hpp"
@@ -90,10 +91,12 @@ void Game::_respawn(const std::string& reason) {
 
 void Game::_update_hit_tint(double dt) {
     _hit_flash_time = std::max(0.0, _hit_flash_time - dt);
-    if (!player) return;
+    // Only the hero's figure flashes: its shadow and effects keep their colour,
+    // and the sprite keeps the opacity its death fade gave it.
+    Sprite2D* sprite = player ? player->visual_sprite : nullptr;
+    if (!sprite) return;
     const float s = static_cast<float>(_hit_flash_time / HIT_FLASH_SECONDS);
-    const Color m = player->modulate();
-    player->set_modulate(Color(1.0f, 1.0f - 0.18f * s, 1.0f - 0.12f * s, m.a));
+    sprite->set_modulate(Color(1.0f, 1.0f - 0.18f * s, 1.0f - 0.12f * s, sprite->modulate().a));
 }
 
 void Game::pause_game() {

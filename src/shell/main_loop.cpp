@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "engine/canvas/camera_2d.hpp"
+#include "engine/canvas/sprite_2d.hpp"
 #include "engine/canvas/viewport.hpp"
 #include "engine/core/log.hpp"
 #include "engine/input/input.hpp"
@@ -186,7 +187,8 @@ void Game::_process(double dt) {
             }
             toast_time = std::max(0.0, toast_time - dt);
             // Also once after the flash was cut short (motion switched off), to untint.
-            if (_hit_flash_time > 0 || player->modulate().g < 1.0f) _update_hit_tint(dt);
+            if (_hit_flash_time > 0 || (player->visual_sprite && player->visual_sprite->modulate().g < 1.0f))
+                _update_hit_tint(dt);
         }
         set_label(hud_stats, _time(elapsed));
         set_label(hint_text, toast_time > 0 ? toast_message : std::string());

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/canvas/sprite_2d.hpp"
 #include "screens/ui_icon.hpp"
 #include "play/encounter.hpp"
 #include "play/trap.hpp"
@@ -115,18 +116,24 @@ TEST(Lives, ShakeAndHitTintFollowTheFeedbackTier) {
         g.feedback_level = c.tier;
         g.kill_player("x");
         EXPECT_DOUBLE_EQ(g.shake, c.shake) << "tier " << c.tier;
-        const Color m = p.player().modulate();
+        Sprite2D* sprite = p.player().visual_sprite;
+        ASSERT_NE(sprite, nullptr);
+        const Color m = sprite->modulate();
         if (c.tinted) {
             EXPECT_FLOAT_EQ(m.g, 1.0f - 0.18f) << "tier " << c.tier;
             EXPECT_FLOAT_EQ(m.b, 1.0f - 0.12f) << "tier " << c.tier;
         } else {
             EXPECT_EQ(m, Color(1, 1, 1, 1)) << "tier " << c.tier;
         }
-        // The flash fades with the frames and a respawn clears what is left.
-        p.run(4);
-        EXPECT_GT(p.player().modulate().g, m.g - 1e-6f) << "tier " << c.tier;
-        p.finish_death();
+        // The body, and with it the contact shadow and the outfit's effects, keeps its colour.
         EXPECT_EQ(p.player().modulate(), Color(1, 1, 1, 1)) << "tier " << c.tier;
+        // The flash fades with the frames while the death fade lowers the opacity it keeps.
+        p.run(4);
+        EXPECT_GT(sprite->modulate().g, m.g - 1e-6f) << "tier " << c.tier;
+        EXPECT_FLOAT_EQ(sprite->modulate().a, float(p.player().sprite_opacity())) << "tier " << c.tier;
+        EXPECT_LT(sprite->modulate().a, 1.0f) << "tier " << c.tier;
+        p.finish_death();
+        EXPECT_EQ(sprite->modulate(), Color(1, 1, 1, 1)) << "tier " << c.tier;
         EXPECT_DOUBLE_EQ(g._hit_flash_time, 0.0) << "tier " << c.tier;
     }
 }
