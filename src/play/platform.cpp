@@ -73,9 +73,9 @@ void Platform::draw_block() {
     const Points body = {{0, 0}, {w, 0}, {w, h - bh}, {w - bw, h}, {bw, h}, {0, h - bh}};
     if (visual_shadow_ && WorldArt::shadow_on) draw_colored_polygon(shifted(body, {9, 7}), Color(0.2f, 0.1f, 0.32f, 0.16f));
     draw_colored_polygon(body, base);
+    draw_polyline(body, base.darkened(0.32f), 3, true, LineJoint::Miter, true);
     if (WorldArt::enabled) draw_material(base);
     else draw_facets(base);
-    draw_polyline(body, base.darkened(0.32f), 3, true, LineJoint::Miter, true);
     draw_cap();
 }
 
@@ -187,7 +187,7 @@ void Platform::draw_cap() {
     draw_rect({{1, 8}, {w - 2, 5}}, accent.darkened(0.24f));
     draw_rect({{2, 1}, {w - 4, 2}}, accent.lightened(0.30f));
     if (h > DRIPS_ABOVE)
-        for (double x = 9; x + 15 <= w - 10; x += 37)
+        for (double x = 9; x <= w - 10; x += 37)
             draw_colored_polygon(rounded_rect({{x, 6}, {15, 7 + std::fmod(0.7 * x, 14.0)}}, 4), accent.darkened(0.14f));
     if (world() == 0 || world() == 4) {
         const Color blade = accent.lightened(0.15f);

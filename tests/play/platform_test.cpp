@@ -63,7 +63,15 @@ TEST(Platform, SizeDecidesTheLook) {
     // Drips only on blocks taller than 45.
     const Color drip = accent.darkened(0.14f);
     EXPECT_EQ(polygons_in(*rig.add({0, 300, 200, 45}), drip), 0);
-    EXPECT_EQ(polygons_in(*rig.add({0, 400, 200, 46}), drip), 5);  // at 9, 46, 83, 120, 157
+    // Drips start every 37 px from x = 9 up to w - 10, the last one reaching past it.
+    struct DripCase {
+        double w;
+        int drips;
+    };
+    for (const DripCase& c : {DripCase{200, 5}, DripCase{203, 5}, DripCase{204, 6}, DripCase{30, 1}, DripCase{18, 0}}) {
+        Platform* p = rig.add({0, 400, c.w, 46});
+        EXPECT_EQ(polygons_in(*p, drip), c.drips) << "width " << c.w;
+    }
     // A lamp post only on blocks wider than 240 and taller than 80.
     const Color lantern = Color::hex("324957");
     EXPECT_EQ(polygons_in(*rig.add({0, 500, 241, 81}), lantern), 1);
@@ -124,6 +132,30 @@ TEST(Platform, BothArtVariantsPaintTheirOwnBase) {
             } else {
                 EXPECT_GE(facets, 3) << world;
             }
+        }
+    }
+}
+
+TEST(Platform, TheEdgeLineLiesUnderTheFacePattern) {
+    for (int world = 0; world < 5; ++world) {
+        for (bool art : {true, false}) {
+            Rig rig;
+            WorldArt::enabled = art;
+            Platform* block = rig.add({0, 0, 300, 120}, world);
+            const Color base = Color::hex((art ? Platform::BASE_ART : Platform::BASE_PLAIN)[static_cast<size_t>(world)]);
+            const DrawList& list = block->draw_list();
+            size_t body = list.size(), edge = list.size();
+            for (size_t i = 0; i < list.size(); ++i) {
+                const auto* poly = list.get<draw::Polygon>(i);
+                if (poly && body == list.size() && !poly->colors.empty() && poly->colors[0] == base) body = i;
+                const auto* line = list.get<draw::Polyline>(i);
+                if (line && line->closed && line->width == 3 && line->colors[0] == base.darkened(0.32f)) edge = i;
+            }
+            ASSERT_LT(body, list.size()) << world << art;
+            ASSERT_LT(edge, list.size()) << world << art;
+            // The pattern, then the cap, come after the edge.
+            EXPECT_EQ(edge, body + 1) << world << art;
+            EXPECT_GT(list.size(), edge + 2) << world << art;
         }
     }
 }
