@@ -314,10 +314,12 @@ Task Game::_prepare_cache() {
         for (const char* c : {"menu", "race", "coop", "endless", "world0"}) audio->_request_music(c);
     // Each music file, awaited frame by frame.
     started = t ? t->time() : 0;
+    bool gave_up = false;
     for (const std::string& rel : music) {
-        while (loader && loader->status(rel) == LoadStatus::Loading) {
+        while (!gave_up && loader && loader->status(rel) == LoadStatus::Loading) {
             if (t && t->time() - started > WARM_UP_WAIT_LIMIT) {
                 log::warn("warm-up: music still loading after 10 s; going on without it");
+                gave_up = true;
                 break;
             }
             co_await next_frame();

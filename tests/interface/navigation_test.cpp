@@ -11,11 +11,13 @@
 #include <vector>
 
 #include "engine/core/log.hpp"
+#include "engine/loader/loader.hpp"
 #include "engine/view3d/view_server.hpp"
 #include "heroes/cat_view.hpp"
 #include "interface/interface.hpp"
 #include "play/tutorials.hpp"
 #include "shell/asset_depot.hpp"
+#include "shell/audio_director.hpp"
 #include "interface/page_rig.hpp"
 #include "shell/render_cache.hpp"
 #include "shell/rewarded_ads.hpp"
@@ -367,8 +369,10 @@ TEST(Navigation, LoadingProgressRisesStepByStepToOne) {
     GameRig rig({});
     Game& g = *rig.game;
     std::vector<double> seen;
-    // Pictures decode on real threads while the fake clock races; the warm-up gives up on them after 10 s.
+    // Pictures and music decode on real threads while the fake clock races:
+    // each frame waits for them, as if every frame took long enough.
     for (int i = 0; i < 60 * 20 && g.page != "menu"; ++i) {
+        g.assets->loader().wait_all();
         rig.run(1);
         if (g.page == "splash") seen.push_back(g.loading_progress);
     }
@@ -377,6 +381,14 @@ TEST(Navigation, LoadingProgressRisesStepByStepToOne) {
     for (size_t i = 1; i < seen.size(); ++i) ASSERT_LE(seen[i - 1], seen[i]) << "frame " << i;
     EXPECT_DOUBLE_EQ(g.loading_progress, 1.0);
     // Past the world pictures every figure is whole units done over all units.
+    // Every effect and music file is kept decoded for the run, the music unless
+    // the director took it straight from the loader.
+    ASSERT_FALSE(g.warm_up_sound_files().empty());
+    for (const std::string& rel : g.warm_up_sound_files()) EXPECT_NE(g.preloaded.find(rel), nullptr) << rel;
+    for (const char* c : AudioDirector::MUSIC_CONTEXTS) {
+        const std::string rel = AudioDirector::second_choice_music(c);
+        EXPECT_TRUE(g.preloaded.find(rel) || g.audio->is_cached(c)) << rel;
+    }
     const double units = 10 + 1 + static_cast<double>(g.warm_up_music_files().size() + g.warm_up_sound_files().size()) + 1;
     for (double v : seen) {
         if (v <= 10 / units + 1e-9) continue;
@@ -454,11 +466,18 @@ TEST(Navigation, AWarmUpThatWaitsTooLongGivesUpAfterTenSecondsWithALogLine) {
     Game& g = *rig.game;
     // The texture loader stops taking finished loads: the world pictures never arrive.
     g.assets->set_process_mode(ProcessMode::Disabled);
-    rig.run_seconds(3.0);
+    // The music decodes in time for every frame.
+    auto run = [&](double seconds) {
+        for (int i = 0; i < static_cast<int>(seconds * 60 + 0.5); ++i) {
+            g.assets->loader().wait_all();
+            rig.run(1);
+        }
+    };
+    run(3.0);
     ASSERT_EQ(g.page, "splash");
-    rig.run_seconds(9.0);
+    run(9.0);
     EXPECT_EQ(g.page, "splash") << "gave up too early";
-    rig.run_seconds(2.5);
+    run(2.5);
     EXPECT_EQ(g.page, "menu");
     EXPECT_TRUE(log.has("after 10 s"));
     EXPECT_DOUBLE_EQ(g.loading_progress, 1.0);
