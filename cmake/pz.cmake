@@ -114,6 +114,52 @@ function(pz_test name)
     ENVIRONMENT "PZ_DATA_ROOT=${CMAKE_BINARY_DIR};PZ_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 endfunction()
 
+# pz_fuzzer(NAME ENTRY file SOURCES ... REPLAY_SOURCES ... LIBS ... CORPUS dir):
+# a libFuzzer input handler and its corpus.
+# - NAME_replay, a test in every tree: ENTRY and REPLAY_SOURCES (a main that
+#   feeds it each file of CORPUS) linked with LIBS.
+# - NAME, where clang can build libFuzzer programs (not in the sanitizer tree,
+#   which is GCC's): ENTRY and every source it needs (SOURCES, from src/)
+#   compiled again by clang with the fuzzer, AddressSanitizer and UBSan. Run it
+#   with  build/.../NAME -max_total_time=600 <scratch dir> CORPUS  and fold what
+#   it finds back with  -merge=1 CORPUS <scratch dir>.
+function(pz_fuzzer name)
+  cmake_parse_arguments(F "" "ENTRY;CORPUS" "SOURCES;REPLAY_SOURCES;LIBS" ${ARGN})
+  pz_test(${name}_replay SOURCES ${F_ENTRY} ${F_REPLAY_SOURCES} LIBS ${F_LIBS} NO_MAIN ARGS ${F_CORPUS})
+  find_program(PZ_CLANGXX NAMES clang++ clang++-14)
+  if(NOT PZ_CLANGXX OR PZ_SANITIZE)
+    return()
+  endif()
+  if(NOT DEFINED CACHE{PZ_CLANG_FUZZER_WORKS})
+    set(probe_src ${CMAKE_BINARY_DIR}/fuzz_probe.cpp)
+    file(WRITE ${probe_src} "#include <cstddef>\n#include <cstdint>\nextern \"C\" int LLVMFuzzerTestOneInput(const uint8_t*, size_t) { return 0; }\n")
+    execute_process(COMMAND ${PZ_CLANGXX} -fsanitize=fuzzer ${probe_src} -o ${CMAKE_BINARY_DIR}/fuzz_probe
+      RESULT_VARIABLE probe_rc OUTPUT_QUIET ERROR_QUIET)
+    if(probe_rc EQUAL 0)
+      set(works ON)
+    else()
+      set(works OFF)
+    endif()
+    set(PZ_CLANG_FUZZER_WORKS ${works} CACHE INTERNAL "clang builds libFuzzer programs")
+  endif()
+  if(NOT PZ_CLANG_FUZZER_WORKS)
+    return()
+  endif()
+  set(sources ${F_ENTRY})
+  foreach(f ${F_SOURCES})
+    list(APPEND sources ${CMAKE_SOURCE_DIR}/src/${f})
+  endforeach()
+  list(TRANSFORM sources PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ REGEX "^[^/]")
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/${name})
+  add_custom_command(OUTPUT ${out}
+    COMMAND ${PZ_CLANGXX} -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined
+            -I${CMAKE_SOURCE_DIR}/src -I${CMAKE_SOURCE_DIR}/tests -I${CMAKE_SOURCE_DIR}/tools ${sources} -o ${out}
+    DEPENDS ${sources}
+    IMPLICIT_DEPENDS CXX ${sources}
+    COMMENT "Building ${name} with clang")
+  add_custom_target(${name} ALL DEPENDS ${out})
+endfunction()
+
 # pz_bench(NAME SOURCES ... LIBS ...): a Google Benchmark program for `make bench`.
 function(pz_bench name)
   cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})

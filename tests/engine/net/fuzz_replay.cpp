@@ -1,20 +1,16 @@
-// Replays fuzzer inputs without libFuzzer: every file under the directories
-// given goes through the same entry point. With --write-seeds DIR it writes
-// the starting corpus instead: one well-formed packet of every kind and a
-// few broken ones.
+// Replays the packet fuzzer's inputs without libFuzzer. With --write-seeds
+// DIR it writes the starting corpus instead: one well-formed packet of every
+// kind and a few broken ones.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <limits>
 #include <string>
 #include <vector>
 
 #include "engine/net/protocol.hpp"
+#include "fuzz_replay.hpp"
 #include "sample_protocol.hpp"
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 namespace fs = std::filesystem;
 
@@ -67,21 +63,5 @@ int write_seeds(const fs::path& dir) {
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--write-seeds") return write_seeds(argv[2]);
-    size_t replayed = 0;
-    for (int i = 1; i < argc; ++i) {
-        std::error_code ec;
-        for (const auto& e : fs::recursive_directory_iterator(argv[i], ec)) {
-            if (!e.is_regular_file()) continue;
-            std::ifstream f(e.path(), std::ios::binary);
-            std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-            LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
-            ++replayed;
-        }
-        if (ec) {
-            std::fprintf(stderr, "cannot read %s: %s\n", argv[i], ec.message().c_str());
-            return 1;
-        }
-    }
-    std::printf("replayed %zu inputs\n", replayed);
-    return replayed > 0 ? 0 : 1;  // an empty corpus proves nothing
+    return pz::testing::replay_corpus(argc, argv);
 }
