@@ -109,6 +109,7 @@ void Game::start_level(int index) {
     _clear_ui();
     _clear_world();
     page = "game";
+    log::info(strf("page: game (level %d)", index));
     if (world) world->show();
     // 7-8.
     level_index = index;

@@ -7,6 +7,20 @@
 set -u
 mode="$1"; prog="$2"
 data="${XDG_DATA_HOME:?}/pipolozan"
+# An X server of this test's own at 1280 x 720: Xvfb picks a free display
+# itself (tests run side by side) and is stopped when the script ends.
+own_screen() {
+  local fifo
+  fifo="$(mktemp -u)"; mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  xvfb=$!
+  trap 'kill $xvfb 2>/dev/null' EXIT
+  local n
+  read -r -t 20 n <"$fifo"; rm -f "$fifo"
+  if [ -z "$n" ]; then echo "Xvfb did not start"; exit 1; fi
+  export DISPLAY=":$n"
+}
+
 case "$mode" in
   server)
     env -u DISPLAY "$prog" --server &
@@ -60,6 +74,23 @@ case "$mode" in
     mkdir -p "${PZ_TEST_OUTPUT:-.}"
     cp "$out/menu.png" "${PZ_TEST_OUTPUT:-.}/capture_menu.png"
     echo "menu.png written"
+    ;;
+  window)
+    # Its own screen of 1280 x 720 with no window manager to place the window.
+    own_screen
+    log="$(mktemp)"
+    "$prog" >"$log" 2>&1 &
+    pid=$!
+    win="$(timeout 60 xdotool search --sync --name '^Pipolo Zan$' | head -n 1)"
+    if [ -z "$win" ]; then kill -KILL $pid; echo "no game window"; cat "$log"; exit 1; fi
+    info="$(xwininfo -id "$win")"
+    kill -TERM $pid; wait $pid
+    x=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info"); y=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
+    w=$(awk '/  Width:/ {print $2}' <<<"$info"); h=$(awk '/  Height:/ {print $2}' <<<"$info")
+    echo "window ${w}x${h}+${x}+${y} on 1280x720"
+    if [ "$x" -lt 0 ] || [ "$y" -lt 0 ] || [ $((x + w)) -gt 1280 ] || [ $((y + h)) -gt 720 ]; then
+      echo "the window is not wholly on the screen"; exit 1
+    fi
     ;;
   *) echo "unknown mode $mode"; exit 2 ;;
 esac
