@@ -90,6 +90,7 @@ void Game::_enter_tree() {
     auto coop = std::make_unique<NetCoop>();
     coop->game = this;
     net = static_cast<NetCoop*>(add_child(std::move(coop)));
+    _wire_coop();
     auto race = std::make_unique<NetOnline>();
     race->game = this;
     online = static_cast<NetOnline*>(add_child(std::move(race)));

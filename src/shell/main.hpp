@@ -293,6 +293,8 @@ public:
     void show_profile();
     void show_leaderboard();
     void show_coop();
+    // The co-op room's hooks into this hub.
+    void _wire_coop();
     void show_shop();
     void show_online();
     void show_coin_shop();

@@ -15,6 +15,7 @@
 #include "multiplayer/net_coop.hpp"
 #include "multiplayer/net_online.hpp"
 #include "play/backdrop.hpp"
+#include "play/player.hpp"
 #include "play/tutorials.hpp"
 #include "shell/asset_depot.hpp"
 #include "shell/audio_director.hpp"
@@ -391,6 +392,33 @@ namespace pz {
 
 std::string Game::emote_pose_for(const std::string& id) {
     return (id == "gg" || id == "laugh" || id == "love" || id == "boing") ? "win" : "hello";
+}
+
+}  // namespace pz
+
+namespace pz {
+
+void Game::_wire_coop() {
+    CoopHooks& h = net->hooks;
+    h.remember_friend = [this](const PlayerInfo& info) { store.remember_friend(info); };
+    h.start_coop = [this](int64_t seed, int stage_value) { start_coop(seed, stage_value); };
+    h.complete_level = [this] { complete_level(); };
+    h.host_went_away = [this] {
+        if (page == "game" || page == "complete") show_coop();
+    };
+    h.show_emote = [this](int peer, const std::string& id) { show_emote(peer, id); };
+    h.leave_race = [this] {
+        if (online) online->cancel();
+    };
+    h.own_state = [this](Vec2& pos, Vec2& vel, double& face, std::string& st) {
+        if (!player || !playing) return false;
+        pos = player->position();
+        vel = player->velocity;
+        face = player->facing() < 0 ? -1.0 : 1.0;
+        const bool held = player->frozen || player->is_dying() || player->is_celebrating() || paused;
+        st = coop_pose(held, player->is_on_floor(), vel);
+        return true;
+    };
 }
 
 }  // namespace pz
