@@ -415,10 +415,8 @@ void Interface::_build_leaderboard() {
 
 void Interface::_build_coop() {
     Game* g = game;
-    header("Co-op", [g] {
-        if (g->net) g->net->leave();
-        g->show_menu();
-    });
+    // Back keeps the room: a hosted room stays announced, a guest stays in it.
+    header("Co-op", [g] { g->show_menu(); });
     VBoxContainer* c = panel(stack, 12);
     Label* intro = label("Main bareng teman di WiFi yang sama. Satu orang membuat room, yang lain bergabung.", c, 22, WHITE, true);
     intro->set_font_color(SOFT);
@@ -437,7 +435,7 @@ void Interface::_build_coop() {
         rebuild();
     });
     if (game->net && game->net->active) {
-        Label* n = label(strf("%zu pemain di room", game->net->players.size() + 1), c, 22);
+        Label* n = label(strf("%zu pemain di room", game->net->players.size()), c, 22);
         n->set_font_color(WHITE);
     }
 }
