@@ -155,6 +155,8 @@ public:
     // The out-of-lives dialog's advert button and note; nothing when it is not open.
     void refresh_ad_state(const std::string& note = "");
     void pulse_gameplay_star(int index);
+    // Opens or closes the emote bar under the top bar.
+    void _toggle_emotes();
 
     // A pad's rectangle on screen (viewport units); none when there is no such pad.
     std::optional<Rect2> control_rect(std::string_view action) const;

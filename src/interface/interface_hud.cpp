@@ -18,6 +18,9 @@
 #include "screens/ui_icon.hpp"
 #include "interface/interface.hpp"
 #include "interface/interface_look.hpp"
+#include "interface/mini_map.hpp"
+#include "play/level_objective.hpp"
+#include "play/player.hpp"
 #include "multiplayer/emotes.hpp"
 #include "shell/main.hpp"
 
@@ -58,19 +61,17 @@ void Interface::_build_hud() {
 
     Game* g = game;
     // ---- top bar -------------------------------------------------------------------------
-    HBoxContainer* bar = row(stack, 12);
+    // The bar sits in a holder of no minimum width: on a narrow safe area it may
+    // run past its right end, but it never widens the page and so never moves the pads.
+    auto* holder = stack->add<Control>();
+    holder->set_name("TopBarHolder");
+    holder->set_mouse_filter(MouseFilter::Ignore);
+    holder->set_custom_minimum_size({0, 96});
+    HBoxContainer* bar = row(holder, 12);
     bar->set_name("TopBar");
-    auto icon_button = [&](const std::string& kind, const std::string& hint, Action act) {
-        Button* b = button("", bar, std::move(act));
-        b->set_tooltip_text(hint);
-        b->set_custom_minimum_size({72, 72});
-        b->set_h_size_flags(SIZE_FILL);
-        b->set_v_size_flags(SIZE_SHRINK_CENTER);
-        auto* ic = b->add<UiIcon>(kind, Color::white(), Vec2{34, 34});
-        ic->set_anchors_and_offsets_preset(LayoutPreset::Center);
-        return b;
-    };
-    Button* pause = icon_button("pause", "Jeda", [g] { g->pause_game(); });
+    bar->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
+    Button* pause = icon_button("pause", bar, [g] { g->pause_game(); }, "Jeda");
+    pause->set_v_size_flags(SIZE_SHRINK_CENTER);
     pause->set_name("PauseButton");
     hud_refs["pause"] = NodeRef<Control>(pause);
 
@@ -110,9 +111,11 @@ void Interface::_build_hud() {
     _currency_plate(bar, "coin", std::to_string(d.coins), "coins", {}, true);
     _currency_plate(bar, "token", std::to_string(d.tokens), "tokens", {}, true);
     _currency_plate(bar, "diamond", std::to_string(d.diamonds), "diamonds", {}, true);
-    Button* emote = icon_button("smile", "Emote & suara", {});
+    Button* emote = icon_button("smile", bar, [this] { _toggle_emotes(); }, "Emote & suara");
     emote->set_name("EmoteButton");
-    Button* retry = icon_button("retry", "Ulang level", [g] { g->start_level(g->level_index); });
+    emote->set_v_size_flags(SIZE_SHRINK_CENTER);
+    Button* retry = icon_button("retry", bar, [g] { g->start_level(g->level_index); }, "Ulang level");
+    retry->set_v_size_flags(SIZE_SHRINK_CENTER);
     retry->set_name("RetryButton");
     hud_refs["retry"] = NodeRef<Control>(retry);
 
@@ -132,11 +135,36 @@ void Interface::_build_hud() {
         _compact(b, 56);
         b->set_h_size_flags(SIZE_FILL);
     }
-    NodeRef<HBoxContainer> bar_ref(emotes);
-    emote->pressed.connect(emote, [bar_ref] {
-        if (auto* e = bar_ref.get()) e->set_visible(!e->is_visible());
-    });
     hud_refs["emote_bar"] = NodeRef<Control>(emotes);
+
+    // ---- route strip and objective ------------------------------------------------------------
+    auto* strip = stack->add<MiniMap>(game);
+    strip->set_h_size_flags(SIZE_EXPAND_FILL);
+    hud_refs["progress"] = NodeRef<Control>(strip);
+    if (game->objective) {
+        auto* pill_row = stack->add<CenterContainer>();
+        pill_row->set_mouse_filter(MouseFilter::Ignore);
+        auto* pill = pill_row->add<PanelContainer>();
+        pill->set_name("ObjectivePill");
+        StyleBoxFlat ps(Color::hex("2a2266").with_alpha(0.72f));
+        ps.set_border_width_all(1);
+        ps.set_border_color(PURE.with_alpha(0.85f));
+        ps.set_corner_radius_all(22);
+        ps.set_content_margin(SIDE_LEFT, 22);
+        ps.set_content_margin(SIDE_RIGHT, 22);
+        ps.set_content_margin(SIDE_TOP, 4);
+        ps.set_content_margin(SIDE_BOTTOM, 6);
+        ps.set_anti_aliased(true);
+        pill->set_panel_style(ps);
+        pill->set_mouse_filter(MouseFilter::Ignore);
+        Label* goal = title_label("", pill, 26);
+        goal->set_name("Objective");
+        goal->set_font_color(INK);
+        goal->set_outline_color(WHITE);
+        goal->set_outline_size(6);
+        goal->set_h_align(HAlign::Center);
+        hud_refs["objective"] = NodeRef<Control>(goal);
+    }
 
     // ---- hint banner ------------------------------------------------------------------------
     auto* hint_row = stack->add<CenterContainer>();
@@ -192,6 +220,10 @@ void Interface::_build_pads(Control* page) {
     pad("right", MOVE_PAD * s, WHITE);
     spacer(pads, true, false);
     pad("jump", JUMP_PAD * s, LIME);
+}
+
+void Interface::_toggle_emotes() {
+    if (Control* bar = ref("emote_bar")) bar->set_visible(!bar->is_visible());
 }
 
 void Interface::pulse_gameplay_star(int index) {
@@ -257,10 +289,25 @@ void Interface::_hud_step(double dt) {
             }
         }
     }
+    if (auto* goal = dynamic_cast<Label*>(ref("objective"))) {
+        if (auto* obj = dynamic_cast<LevelObjective*>(game->objective)) {
+            std::string t = obj->status();
+            if (goal->text() != t) goal->set_text(t);
+        }
+    }
     if (auto* panel = ref("hint_panel")) {
         auto* hint = dynamic_cast<Label*>(ref("hint"));
         const bool show = hint && hint == game->hint_text && !hint->text().empty();
         if (panel->is_visible() != show) panel->set_visible(show);
+    }
+    if (auto* strip = dynamic_cast<MiniMap*>(ref("progress"))) {
+        Vec2 finish;
+        if (game->player && game->current && Game::record_point(*game->current, "finish", finish)) {
+            // Guarded like the strip's own mapping: a finish at or left of x = 0 is no divisor.
+            const double r = game->player->position().x / std::max(1.0, finish.x);
+            strip->ratio = std::isfinite(r) ? std::clamp(r, 0.0, 1.0) : 0.0;
+        }
+        strip->step(dt);
     }
 }
 
