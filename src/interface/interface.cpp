@@ -536,13 +536,27 @@ void Interface::_dismiss_modal() {
 }
 
 bool Interface::close_dialog() {
-    if (modal_kind == "quit") {
+    const std::string kind = modal_kind;
+    if (kind == "quit") {
+        // After "KELUAR" the quit is on its way: the request is used up, nothing resumes.
+        if (Button* b = quit_cancel_.get(); b && b->is_disabled()) return true;
         if (game) game->cancel_quit();
         else _dismiss_modal();
         return true;
     }
     // A lesson stays until its own button; the request is used up.
-    if (modal_kind == "tutorial") return true;
+    if (kind == "tutorial") return true;
+    static const std::set<std::string, std::less<>> rebuilt = {"spin", "quests", "gift", "activities", "modes",
+                                                               "currency", "spin_odds"};
+    if (rebuilt.count(kind)) {
+        _dismiss_modal();
+        rebuild();
+        return true;
+    }
+    if (kind == "skin" || kind == "category") {
+        _dismiss_modal();
+        return true;
+    }
     // The pause, out-of-lives, victory and costume dialogs leave the request
     // to the hub, which acts on the page.
     return false;

@@ -145,6 +145,9 @@ public:
     // answers itself).
     bool close_dialog();
     void _dismiss_modal();
+    // Opens the modal frame (the caller sets modal_kind first): a shade that takes the pointer and a centred
+    // card; returns the card's column for the content.
+    VBoxContainer* _modal(const std::string& title, const std::string& subtitle, double width = 560);
     // `lesson` is its title and text; the diagram shows when `diagram` is set
     // or the lesson is shorter than two items.
     void open_tutorial(const std::string& key, const std::vector<std::string>& lesson, bool diagram = true);
@@ -230,9 +233,6 @@ private:
     void _stash(std::unique_ptr<Node> node);
     bool _motion() const;
     void _end_of_frame_fixups();
-    // Opens the modal frame: a shade that takes the pointer and a centred
-    // card; returns the card's column for the content.
-    VBoxContainer* _modal(const std::string& title, const std::string& subtitle, double width = 560);
     void _step_coins(double dt);
     void _step_scrolling();
 
@@ -294,6 +294,7 @@ private:
     NodeRef<Label> ad_note_;
     NodeRef<Control> exclaim_;
     std::string exclaim_text_;
+    NodeRef<Button> quit_cancel_;  // "BATAL" of the open quit dialog
     int star_pulse_index_ = -1;
     double star_pulse_left_ = 0;
     // Choices a page keeps across its own rebuilds.

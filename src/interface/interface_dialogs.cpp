@@ -231,13 +231,23 @@ void Interface::open_quit_dialog() {
     VBoxContainer* col = _modal("Keluar dari game?", "", 650);
     Game* g = game;
     HBoxContainer* r = row(col, 14);
-    button("BATAL", r, [this, g] {
+    Button* cancel = button("BATAL", r, [this, g] {
         if (g) g->cancel_quit();
         else _dismiss_modal();
     }, true);
-    button("KELUAR", r, [g] {
+    NodeRef<Button> cancel_ref(cancel);
+    Button* leave = button("KELUAR", r, {});
+    NodeRef<Button> leave_ref(leave);
+    // The program ends a moment after this press: nothing may resume play meanwhile.
+    leave->pressed.connect(leave, [g, cancel_ref, leave_ref] {
+        for (const NodeRef<Button>& b : {cancel_ref, leave_ref})
+            if (Button* x = b.get()) {
+                x->set_disabled(true);
+                x->set_outline_size(0);
+            }
         if (g) g->confirm_quit();
     });
+    quit_cancel_ = cancel_ref;
 }
 
 // ---- tutorial -------------------------------------------------------------------------------------------------

@@ -208,6 +208,50 @@ TEST(Dialogs, CloseDialogAnswersOnlyForTheDialogsThatTakeIt) {
     }
 }
 
+TEST(Dialogs, AfterLeaveIsPressedNeitherCancelNorBackResumesPlay) {
+    Rig rig;
+    rig.start_first_level();
+    Game& g = rig.g();
+    g.request_quit();
+    ASSERT_EQ(rig.ui().modal_kind, "quit");
+    ASSERT_TRUE(g.paused);
+    Button* cancel = rig.button("BATAL");
+    Button* leave = rig.button("KELUAR");
+    ASSERT_TRUE(cancel && leave);
+    leave->activate();
+    EXPECT_TRUE(cancel->is_disabled());
+    EXPECT_TRUE(leave->is_disabled());
+    // The back request is used up but changes nothing: the quit goes on.
+    EXPECT_TRUE(rig.ui().close_dialog());
+    EXPECT_EQ(rig.ui().modal_kind, "quit");
+    EXPECT_TRUE(g.paused);
+    cancel->activate();
+    EXPECT_TRUE(g.paused);
+}
+
+TEST(Dialogs, TheClosableKindsCloseAndRebuildOrJustClose) {
+    struct Case {
+        const char* kind;
+        bool rebuilds;
+    };
+    const Case cases[] = {{"quests", true},   {"gift", true},      {"activities", true}, {"modes", true},
+                          {"currency", true}, {"spin_odds", true}, {"spin", true},       {"skin", false},
+                          {"category", false}};
+    Rig rig;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        rig.g().show_menu();
+        rig.ui().modal_kind = c.kind;
+        rig.ui()._modal("Uji", "");
+        const int builds = rig.ui().rebuild_count();
+        EXPECT_TRUE(rig.ui().close_dialog());
+        EXPECT_EQ(rig.ui().modal_kind, "");
+        EXPECT_EQ(rig.ui().find_child("ModalCard", true), nullptr);
+        // A rebuild makes a new page; a plain dismissal keeps it.
+        EXPECT_EQ(rig.ui().rebuild_count() > builds, c.rebuilds);
+    }
+}
+
 TEST(Dialogs, OutOfLivesWinsOverPauseAndOffersTheRightRestart) {
     {
         SCOPED_TRACE("story");
