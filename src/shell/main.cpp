@@ -244,6 +244,7 @@ void Game::_on_back_request() {
 void Game::_on_focus(bool focused) {
     if (!focused) {
         touch.clear();
+        touch_down.clear();
         _slow_seconds = 0.0;
         if (audio) audio->set_focus(false);
         pause_game();

@@ -172,6 +172,7 @@ public:
     Vec2 checkpoint;
     bool checkpoint_used = false, checkpoint2_used = false;
     std::map<int, std::string> touch;  // pointer id -> "left", "right" or "jump"
+    std::set<int> touch_down;  // pointers pressed in play since the touches were last dropped
     double cam_x = 0.0;
     double camera_ground_y = 560.0;
     double frame_time = 0.0;

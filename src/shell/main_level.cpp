@@ -271,6 +271,7 @@ void Game::_build_level_objects(int world_index) {
 
 void Game::_clear_ui() {
     touch.clear();
+    touch_down.clear();
     if (ui) ui->clear();
 }
 
@@ -315,6 +316,7 @@ void Game::_clear_world() {
     shake = 0.0;
     _hit_flash_time = 0.0;
     touch.clear();
+    touch_down.clear();
     if (world) {
         // The level may be cleared from inside one of its own objects (a
         // finish reported by the co-op gate, say): the objects leave the

@@ -41,6 +41,7 @@ void Game::kill_player(const std::string& reason) {
     queue_save();
     // 3-6.
     touch.clear();
+    touch_down.clear();
     toast(reason, TOAST_SECONDS);
     sound("death" + std::to_string(run_deaths % 3));
     if (audio) audio->set_context("death");
@@ -66,6 +67,7 @@ void Game::_respawn(const std::string& reason) {
         player->frozen = true;
         hold_player(*player, true);
         touch.clear();
+        touch_down.clear();
         if (audio) audio->set_paused(true);
         if (ui) ui->rebuild();
         return;
@@ -87,6 +89,7 @@ void Game::_respawn(const std::string& reason) {
         for (Node* n : trap_nodes)
             if (auto* t = dynamic_cast<Trap*>(n); t && t->rule == Trap::Rule::Boss) t->hp = 0;
     touch.clear();
+    touch_down.clear();
 }
 
 void Game::_update_hit_tint(double dt) {
@@ -109,6 +112,7 @@ void Game::pause_game() {
     }
     apply_performance();
     touch.clear();
+    touch_down.clear();
     if (audio) audio->set_paused(true);
     if (ui) ui->rebuild();
 }

@@ -276,10 +276,19 @@ void Game::_input(InputEvent& e) {
         }
         if (e.is_touch()) {
             switch (e.kind) {
-                case InputEventKind::PointerPress: _pointer_down(e.pointer, e.position); break;
+                case InputEventKind::PointerPress:
+                    touch_down.insert(e.pointer);
+                    _pointer_down(e.pointer, e.position);
+                    break;
                 case InputEventKind::PointerRelease:
-                case InputEventKind::PointerCancel: touch.erase(e.pointer); break;
+                case InputEventKind::PointerCancel:
+                    touch.erase(e.pointer);
+                    touch_down.erase(e.pointer);
+                    break;
                 case InputEventKind::PointerMove: {
+                    // A finger put down before the touches were dropped (a pause, a death)
+                    // is lifted and pressed again before it steers.
+                    if (!touch_down.count(e.pointer)) break;
                     auto it = touch.find(e.pointer);
                     const bool was_jump = it != touch.end() && it->second == "jump";
                     if (it != touch.end()) touch.erase(it);

@@ -92,6 +92,34 @@ TEST(LevelInput, AFingerSlidingOntoTheJumpPadJumpsOnceAndOffEveryPadLetsGo) {
     EXPECT_TRUE(g.touch.empty());
 }
 
+TEST(LevelInput, AFingerTheLevelNeverSawDownStaysIgnored) {
+    PlayRig p(Json::array({quiet_level()}));
+    Game& g = *p.g;
+    p.start();
+    p.run(2);
+    const Vec2 right = p.pad_centre("right"), jump = p.pad_centre("jump");
+    // A drag or release of a pointer never pressed in play changes nothing.
+    p.finger(InputEventKind::PointerMove, 5, jump);
+    p.finger(InputEventKind::PointerRelease, 6, right);
+    p.run(1);
+    EXPECT_TRUE(g.touch.empty());
+    EXPECT_EQ(p.count_sound("jump"), 0);
+    // A finger held across a pause must be lifted and pressed again.
+    p.finger(InputEventKind::PointerPress, 0, right);
+    p.run(1);
+    ASSERT_EQ(g.touch, (std::map<int, std::string>{{0, "right"}}));
+    g.pause_game();
+    g.resume_game();
+    p.run(2);
+    EXPECT_TRUE(g.touch.empty());
+    p.finger(InputEventKind::PointerMove, 0, right + Vec2{4, 0});
+    p.run(1);
+    EXPECT_TRUE(g.touch.empty());
+    p.finger(InputEventKind::PointerPress, 0, right);
+    p.run(1);
+    EXPECT_EQ(g.touch, (std::map<int, std::string>{{0, "right"}}));
+}
+
 TEST(LevelInput, TheMouseIsPointerMinusOneExceptOnAndroid) {
     for (const char* os : {"Linux", "Android"}) {
         PlayRig p(Json::array({quiet_level()}));
