@@ -60,7 +60,7 @@ void CosmeticPreview::render() {
 }
 
 void CosmeticPreview::_process(double dt) {
-    if (scrolling || !motion_enabled || !is_visible_in_tree()) return;
+    if (scrolling || covered || !motion_enabled || !is_visible_in_tree()) return;
     t_ += dt;
     since_ += dt;
     if (since_ + 1e-9 >= 1.0 / cadence) {

@@ -28,6 +28,10 @@ public:
     bool rotation_enabled = false;
     // Set by the interface every frame: no per-frame work and no new frame while on.
     bool scrolling = false;
+    // Set while a dialog covers the page: no per-frame work and no new frame.
+    bool covered = false;
+    // Asks the view for one frame now.
+    void render_now() { render(); }
 
     // The profile in force.
     int render_pixels = 224;

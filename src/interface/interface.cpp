@@ -12,6 +12,7 @@
 #include "engine/io/paths.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/containers.hpp"
+#include "heroes/cosmetic_preview.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/theme.hpp"
 #include "engine/io/image.hpp"
@@ -464,11 +465,21 @@ void Interface::_fix_disabled(Node* root) {
 
 // ---- modal frame -----------------------------------------------------------------------------------------
 
-VBoxContainer* Interface::_modal(const std::string& title, const std::string& subtitle, double width) {
+VBoxContainer* Interface::_modal(const std::string& title, const std::string& subtitle, double width,
+                                 bool spin_panel) {
+    // The page below stands still while covered: lists stop and take no input,
+    // previews do no work and render nothing.
+    for (const auto& s : scrollers)
+        if (TouchScroll* t = s.get()) {
+            t->stop();
+            t->input_enabled = false;
+        }
+    for (const auto& p : previews)
+        if (CosmeticPreview* c = p.get()) c->covered = true;
     auto* shade = add<Panel>();
     shade->set_name("Shade");
     shade->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
-    shade->set_panel_style(StyleBoxFlat(SHADE));
+    shade->set_panel_style(StyleBoxFlat(spin_panel ? SPIN_SHADE : SHADE));
     shade->set_mouse_filter(MouseFilter::Stop);  // the page below takes no pointer
 
     const Rect2 safe = safe_rect();
@@ -508,7 +519,7 @@ VBoxContainer* Interface::_modal(const std::string& title, const std::string& su
         shade->set_alpha(0);
         auto ts = shade->create_tween();
         ts->tween_property<double>([r = NodeRef<Control>(shade)](double a) { if (r) r->set_alpha(a); }, 0.0, 1.0, 0.18);
-        const bool subtle = game && game->page == "menu";
+        const bool subtle = spin_panel || (game && game->page == "menu");
         frame->set_alpha(0);
         auto tf = frame->create_tween();
         tf->set_parallel(true);
@@ -533,6 +544,13 @@ void Interface::_dismiss_modal() {
     modal_kind.clear();
     ad_button_.reset();
     ad_note_.reset();
+    for (const auto& s : scrollers)
+        if (TouchScroll* t = s.get()) t->input_enabled = true;
+    for (const auto& p : previews)
+        if (CosmeticPreview* c = p.get(); c && c->covered) {
+            c->covered = false;
+            if (c->is_inside_tree()) c->render_now();
+        }
 }
 
 bool Interface::close_dialog() {

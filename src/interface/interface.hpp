@@ -147,7 +147,8 @@ public:
     void _dismiss_modal();
     // Opens the modal frame (the caller sets modal_kind first): a shade that takes the pointer and a centred
     // card; returns the card's column for the content.
-    VBoxContainer* _modal(const std::string& title, const std::string& subtitle, double width = 560);
+    VBoxContainer* _modal(const std::string& title, const std::string& subtitle, double width = 560,
+                          bool spin_panel = false);
     // `lesson` is its title and text; the diagram shows when `diagram` is set
     // or the lesson is shorter than two items.
     void open_tutorial(const std::string& key, const std::vector<std::string>& lesson, bool diagram = true);

@@ -29,7 +29,8 @@ inline const Color COIN = Color::hex("dda957");
 inline const Color TOKEN = Color::hex("b598f0");
 inline const Color DIAMOND = Color::hex("72d5ef");
 inline const Color GOLD = Color::hex("ffd23c");
-inline const Color SHADE = Color(0.17f, 0.18f, 0.35f, 0.55f);  // behind dialogs
+inline const Color SHADE = Color(0.42f, 0.3f, 0.62f, 0.55f);  // behind dialogs
+inline const Color SPIN_SHADE = Color::hex("10112a").with_alpha(0.8f);  // behind the prize wheel
 inline const Color INTRO_BACKDROP = Color::hex("080d17");
 // The HUD's own marks.
 inline const Color SLATE = Color::hex("56737d");

@@ -442,6 +442,31 @@ TEST(Loop, AFlingPausesThePreviewsUntilItsGlideEnds) {
     EXPECT_FALSE(p->scrolling);
 }
 
+TEST(Loop, ADialogStillsTheListsAndPreviewsBelowUntilItCloses) {
+    Rig rig;
+    Interface& ui = rig.ui();
+    rig.g().page = "no_such_page";
+    ui.rebuild();
+    auto* p = dynamic_cast<CosmeticPreview*>(ui.preview(ui.stack, 0, true));
+    ASSERT_NE(p, nullptr);
+    GridContainer* grid = ui.scroll_grid();
+    for (int i = 0; i < 40; ++i) ui.label("row", grid)->set_custom_minimum_size({0, 120});
+    rig.run(2);
+    TouchScroll* list = ui.scrollers.front().get();
+    list->momentum = 2800;
+    ui.modal_kind = "skin";
+    ui._modal("Uji", "");
+    EXPECT_EQ(list->momentum, 0.0);
+    EXPECT_FALSE(list->input_enabled);
+    const int before = p->renders;
+    rig.run_seconds(0.5);
+    EXPECT_EQ(p->renders, before) << "a covered preview renders nothing";
+    ui._dismiss_modal();
+    EXPECT_TRUE(list->input_enabled);
+    EXPECT_FALSE(p->covered);
+    EXPECT_EQ(p->renders, before + 1) << "one fresh frame at once";
+}
+
 // ---- previews and portraits --------------------------------------------------------------------------------------
 
 TEST(Previews, TheQueueRunsTwoRendersAndForgetsWidgetsThatAreGone) {
