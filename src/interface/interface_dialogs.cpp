@@ -10,6 +10,7 @@
 #include "engine/ui/label.hpp"
 #include "screens/ui_icon.hpp"
 #include "interface/interface.hpp"
+#include "engine/canvas/utf8.hpp"
 #include "interface/interface_look.hpp"
 #include "multiplayer/net_coop.hpp"
 #include "multiplayer/net_online.hpp"
@@ -265,7 +266,8 @@ void Interface::open_tutorial(const std::string& key, const std::vector<std::str
         demo->mechanic = key;
     }
     if (!text.empty()) {
-        Label* body = label(text, col, text.size() >= 160 ? 22 : 26, WHITE, true);
+        // Long lessons read smaller; length in letters, not bytes.
+        Label* body = label(text, col, utf8_decode(text).size() >= 160 ? 22 : 26, WHITE, true);
         body->set_name("LessonText");
     }
     Game* g = game;

@@ -384,6 +384,12 @@ TEST(Dialogs, VictoryOffersTheNextStepOfEachMode) {
 TEST(Dialogs, TheTutorialShowsItsLessonAndSizesItsText) {
     Rig rig;
     const std::string longer(170, 'a');
+    // Letters of two bytes each: 159 and 160 of them, whatever their bytes.
+    auto letters = [](int n) {
+        std::string s;
+        for (int i = 0; i < n; ++i) s += "\xc3\xa9";
+        return s;
+    };
     struct Case {
         std::vector<std::string> lesson;
         bool diagram;
@@ -392,7 +398,9 @@ TEST(Dialogs, TheTutorialShowsItsLessonAndSizesItsText) {
     };
     const Case cases[] = {{{"Cara main", "Tekan lompat."}, true, true, 26},
                           {{"Sebelum mulai", longer}, false, false, 22},
-                          {{"Cara main"}, false, true, 26}};
+                          {{"Cara main"}, false, true, 26},
+                          {{"Cara main", letters(159)}, false, false, 26},
+                          {{"Cara main", letters(160)}, false, false, 22}};
     for (const Case& c : cases) {
         rig.ui().open_tutorial("controls", c.lesson, c.diagram);
         EXPECT_EQ(rig.ui().modal_kind, "tutorial");
