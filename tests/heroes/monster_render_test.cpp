@@ -19,6 +19,7 @@
 #include "play/player.hpp"
 #include "shell/backend_host.hpp"
 #include "shell/level_fixture.hpp"
+#include "interface/interface.hpp"
 
 namespace pz {
 namespace {
@@ -154,6 +155,7 @@ TEST(MonsterInLevel, AnAwakePursuerShowsInsideItsSpriteSquareBelowTheGateIndicat
     ASSERT_TRUE(e->warning);
     ASSERT_FALSE(g.player->is_dying());
     g.toast_time = 0;  // the wake-up hint's lettering is of a like colour
+    g.ui->set_visible(false);  // the HUD's route strip wears like colours
     rig.run(1);
 
     const Image shot = rig.backend.screenshot();

@@ -21,6 +21,7 @@
 #include "play/world_art_v126.hpp"
 #include "shell/backend_host.hpp"
 #include "shell/screen_rect.hpp"
+#include "interface/interface.hpp"
 
 namespace pz {
 namespace {
@@ -97,6 +98,7 @@ Parked start_at_gateway(WindowedGame& rig, int index) {
     g->player->velocity = {};
     // Held still: no trap of the level reaches it while the camera settles.
     g->player->frozen = true;
+    g->ui->set_visible(false);  // the HUD's bar and route strip would cover the probes
     // The camera keeps to the ground line of y 560, so that the band shows down to y 700.
     for (int i = 0; i < 150; ++i) {
         g->camera_ground_y = 560;

@@ -224,6 +224,7 @@ TEST(LevelPlayRender, EveryTrapKindShowsItsColoursWhereItIsDrawn) {
     king.hp = 2;
     king.invincible = 0;
     king.t = 0.2;  // between its strikes
+    g.ui->set_visible(false);  // the HUD's bar and route strip would cover the probes
     for (Node* n : g.trap_nodes) static_cast<Trap*>(n)->queue_redraw();
     s.run(2);
     Image shot = s.backend.screenshot();
