@@ -149,7 +149,7 @@ void Game::_choose_mode() {
             return;
         }
         case LaunchMode::QaPlay: _mode_not_built("--qa_play"); return;
-        case LaunchMode::Bot: _mode_not_built("--bot"); return;
+        case LaunchMode::Bot: start_task(_run_bot(launch.bot_list)); return;
         case LaunchMode::Shots: _mode_not_built("--shots="); return;
         case LaunchMode::CaptureGame: _mode_not_built("--capture-game"); return;
         case LaunchMode::CaptureMenu:

@@ -220,6 +220,28 @@ public:
     bool bot_sky = false;
     std::map<std::string, int> bot_sky_hits;
     std::map<std::string, int> _qa_counts = {{"PASS", 0}, {"WARN", 0}, {"FAIL", 0}};
+    struct BotResult {
+        bool ok = false;
+        double t = 0.0;  // seconds of physics time
+        int deaths = 0;
+        std::string why;
+    };
+    BotResult bot_result;            // of the level the bot played last
+    std::vector<std::string> bot_lines;  // every line the bot printed
+
+    // ===== the bot play-through (main_bot.cpp) ======================================================
+    // Margin in px by which a jump from a reaches b; -999 when b is too high.
+    static double _bot_reach(const Rect2& a, const Rect2& b);
+    // The platform the feet at `point` stand on; -1 for none.
+    static int _bot_on(const std::vector<Rect2>& platforms, Vec2 point);
+    // The cheapest jumps from `from` to `to`, never going back; empty when none.
+    static std::vector<int> _bot_path(const std::vector<Rect2>& platforms, int from, int to, bool sky = false);
+    // `name` cut and padded to `width` code points.
+    static std::string _bot_name(const std::string& name, size_t width);
+    // Plays the levels of `which` (empty: every story level), prints their lines and quits.
+    Task _run_bot(std::string which);
+    // Plays level `index`; its result lands in bot_result.
+    Task _bot_level(int index);
 
     // ===== start-up, state, shutdown (main.cpp) ====================================================
     void _enter_tree() override;

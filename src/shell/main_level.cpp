@@ -96,7 +96,7 @@ void Game::start_level(int index) {
     // 2-3. Mode.
     coop_objects = nullptr;
     if (!_race_start) race_mode = false;
-    if (tutorials) tutorials->enabled = !race_mode && !launch.test_host;
+    if (tutorials) tutorials->enabled = !race_mode && !launch.test_host && !bot_active;
     // 4. Lives for the mode; endless stage 1 always starts with the full three.
     playing = false;
     paused = false;

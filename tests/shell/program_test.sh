@@ -3,6 +3,8 @@
 #   program_test.sh server PROGRAM   : --server with no display stays up (3 s), writes nothing and
 #                                      ends with status 0 on SIGTERM
 #   program_test.sh nodisplay PROGRAM: the game with no display says so and exits 1 within 2 s
+#   program_test.sh bot PROGRAM      : --bot=1 with no display finishes level 1, prints its two lines,
+#                                      exits 0 and saves bot_progress.json, never progress.json
 #   program_test.sh capture PROGRAM  : --capture-menu writes menu.png, exits 0, logs no audio error, every world picture loaded
 set -u
 mode="$1"; prog="$2"
@@ -91,6 +93,15 @@ case "$mode" in
     if [ "$x" -lt 0 ] || [ "$y" -lt 0 ] || [ $((x + w)) -gt 1280 ] || [ $((y + h)) -gt 720 ]; then
       echo "the window is not wholly on the screen"; exit 1
     fi
+    ;;
+  bot)
+    out="$(env -u DISPLAY timeout 60 "$prog" --bot=1 2>/dev/null)"
+    rc=$?
+    if [ $rc -ne 0 ]; then echo "--bot=1: status $rc, not 0; it said: $out"; exit 1; fi
+    if ! grep -qE '^\[bot\] L01 .{22} TAMAT  waktu=' <<<"$out"; then echo "--bot=1: no TAMAT line; it said: $out"; exit 1; fi
+    if ! grep -qxF "[bot] HASIL 1/1 level tamat" <<<"$out"; then echo "--bot=1: no summary; it said: $out"; exit 1; fi
+    if [ ! -f "$data/bot_progress.json" ] || [ -e "$data/progress.json" ]; then echo "--bot=1 saved to the wrong file:"; ls -la "$data"; exit 1; fi
+    echo "bot: level 1 finished, status 0"
     ;;
   *) echo "unknown mode $mode"; exit 2 ;;
 esac

@@ -1,0 +1,142 @@
+// The bot play-through: its jump model as tables, then the bot playing
+// levels in-process through the person's input path (headless, stepped clock).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/io/file.hpp"
+#include "engine/loader/loader.hpp"
+#include "shell/asset_depot.hpp"
+#include "shell/play_fixture.hpp"
+
+namespace pz {
+namespace {
+
+using testing::PlayRig;
+
+TEST(BotJumpModel, ReachOnAndPath) {
+    const Rect2 a{0, 500, 200, 40};
+    struct Reach {
+        double rise, want;
+    };
+    for (const Reach& c : {Reach{0, 264.7}, Reach{100, 196.4}, Reach{-200, 340.0}, Reach{116.27, -999.0}}) {
+        const Rect2 b{200, 500 - c.rise, 100, 20};  // edge to edge: no gap
+        EXPECT_NEAR(Game::_bot_reach(a, b), c.want, 0.05) << "rise " << c.rise;
+    }
+    EXPECT_NEAR(Game::_bot_reach(a, Rect2{300, 500, 100, 20}), 264.7 - 100, 0.05) << "a gap counts against it";
+
+    const std::vector<Rect2> plats = {{0, 500, 100, 40}, {0, 520, 100, 40}, {200, 500, 100, 40}};
+    struct On {
+        Vec2 at;
+        int want;
+    };
+    for (const On& c : {On{{-6, 500}, 0}, On{{-6.5, 500}, -1}, On{{106, 500}, 0}, On{{50, 494.5}, 0}, On{{50, 493.9}, -1},
+                        On{{50, 510}, 0}, On{{50, 515}, 1}, On{{50, 559.9}, 1}, On{{50, 560}, -1}, On{{250, 539.9}, 2}})
+        EXPECT_EQ(Game::_bot_on(plats, c.at), c.want) << c.at.x << "," << c.at.y;
+    EXPECT_EQ(Game::_bot_on({{0, 500, 100, 40}, {0, 500, 100, 40}}, {50, 500}), 0) << "the first of equals";
+
+    // Too high, going back, and the sky preference.
+    EXPECT_TRUE(Game::_bot_path({{0, 500, 200, 40}, {250, 380, 200, 40}}, 0, 1).empty());
+    EXPECT_TRUE(Game::_bot_path({{500, 500, 200, 40}, {200, 500, 200, 40}}, 0, 1).empty()) << "never goes back";
+    const std::vector<Rect2> sky = {{0, 500, 300, 200}, {340, 500, 80, 60}, {330, 420, 112, 16}, {540, 500, 300, 200}};
+    EXPECT_EQ(Game::_bot_path(sky, 0, 3), (std::vector<int>{0, 3}));
+    EXPECT_EQ(Game::_bot_path(sky, 0, 3, true), (std::vector<int>{0, 2, 3})) << "a sky step costs nothing extra";
+    EXPECT_EQ(Game::_bot_name("Hutan Lumut Berkilauan Selamanya", 22), "Hutan Lumut Berkilauan");
+    EXPECT_EQ(Game::_bot_name("Gua \xC3\xA9", 8), "Gua \xC3\xA9   ") << "padded by code points";
+}
+
+// The bot's run of the levels: lines, exit code and the per-tick speed of the body.
+struct BotRun {
+    explicit BotRun(std::vector<std::string> args, const Json& levels = Json()) : p(levels, std::move(args)) {}
+    PlayRig p;
+    double worst_step = 0;
+    void play(int max_frames = 60 * 60 * 200) {
+        Game& g = *p.g;
+        Vec2 last;
+        int deaths = -1;
+        ZempPlayer* body = nullptr;
+        for (int i = 0; i < max_frames && p.rig->host.quit_calls == 0; ++i) {
+            if (g.assets) g.assets->loader().wait_all();
+            p.rig->run(1);
+            if (g.player && g.player == body && g.run_deaths == deaths && g.playing)
+                worst_step = std::max(worst_step, std::abs(g.player->position().x - last.x));
+            body = g.player;
+            deaths = g.run_deaths;
+            if (body) last = body->position();
+        }
+        g.store.wait_for_saves();
+    }
+    std::string failed() const {
+        std::string out;
+        for (const auto& l : p.g->bot_lines)
+            if (l.find("GAGAL") != std::string::npos) out += l + "\n";
+        return out;
+    }
+};
+
+TEST(BotRun, PlaysEveryStoryLevelThroughThePlayersInput) {
+    BotRun run({"--bot"});
+    run.play();
+    Game& g = *run.p.g;
+    ASSERT_FALSE(g.bot_lines.empty());
+    for (const auto& l : g.bot_lines) std::printf("%s\n", l.c_str());
+    EXPECT_EQ(run.failed(), "");
+    EXPECT_EQ(g.bot_lines.back(), "[bot] HASIL 30/30 level tamat");
+    EXPECT_EQ(run.p.rig->host.quit_code, 0);
+    EXPECT_LE(run.worst_step, ZempPlayer::SPEED / 60 + 0.5);
+}
+
+TEST(BotRun, SkyModeFinishesEveryLevelOverSkySteps) {
+    BotRun run({"--bot", "--botsky"});
+    run.play();
+    Game& g = *run.p.g;
+    for (const auto& l : g.bot_lines) std::printf("%s\n", l.c_str());
+    EXPECT_EQ(run.failed(), "");
+    EXPECT_EQ(g.bot_lines.back(), "[bot] HASIL 30/30 level tamat");
+}
+
+TEST(BotRun, OneLevelSavesToItsOwnFile) {
+    BotRun run({"--bot=5"});
+    run.play();
+    Game& g = *run.p.g;
+    ASSERT_EQ(g.bot_lines.size(), 2u);
+    EXPECT_EQ(g.bot_lines[0].rfind("[bot] L05 ", 0), 0u) << g.bot_lines[0];
+    EXPECT_NE(g.bot_lines[0].find("TAMAT"), std::string::npos) << g.bot_lines[0];
+    EXPECT_EQ(g.bot_lines[1], "[bot] HASIL 1/1 level tamat");
+    EXPECT_EQ(g.store.save_path.filename(), "bot_progress.json");
+    EXPECT_TRUE(std::filesystem::exists(g.store.save_path));
+    EXPECT_FALSE(std::filesystem::exists(g.store.save_path.parent_path() / "progress.json"));
+}
+
+TEST(BotRun, ALevelItCannotFinishFailsTheRun) {
+    struct Case {
+        const char* what;
+        Json platforms;
+        const char* why;
+    };
+    const std::vector<Case> cases = {
+        {"finish too high", Json{{0, 560, 700, 240}, {760, 400, 800, 240}}, "tak ada jalur dari platform [0, 560, 700, 240]"},
+        {"a wall", Json{{0, 560, 1600, 240}, {600, 300, 60, 260}}, "macet di x="},
+    };
+    for (const Case& c : cases) {
+        Json level = testing::small_level();
+        level["traps"] = Json::array();
+        level["platforms"] = c.platforms;
+        level["finish"] = Json::array({1400, std::string(c.what) == "a wall" ? 560 : 400});
+        BotRun run({"--bot"}, Json::array({level}));
+        run.play(60 * 60);
+        Game& g = *run.p.g;
+        ASSERT_EQ(g.bot_lines.size(), 2u) << c.what;
+        EXPECT_NE(g.bot_lines[0].find("GAGAL"), std::string::npos) << g.bot_lines[0];
+        EXPECT_NE(g.bot_lines[0].find(c.why), std::string::npos) << g.bot_lines[0];
+        EXPECT_EQ(g.bot_lines[1], "[bot] HASIL 0/1 level tamat");
+        EXPECT_EQ(run.p.rig->host.quit_code, 1) << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace pz
