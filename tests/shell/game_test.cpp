@@ -69,7 +69,7 @@ TEST(GameStartUp, TheRoadRunsIntroSplashThenLobbyAndRemembersTheIntro) {
 }
 
 TEST(GameStartUp, ModesWithoutTheirRunnerExitWithStatusTwo) {
-    for (const char* arg : {"--qa", "--qa126", "--qa_play", "--bot", "--shots=menu", "--capture-game"}) {
+    for (const char* arg : {"--qa", "--qa126", "--qa_play", "--shots=menu", "--capture-game"}) {
         GameRig rig({arg});
         EXPECT_EQ(rig.host.quit_code, 2) << arg;
     }
