@@ -130,8 +130,7 @@ void Interface::_build_wardrobe() {
     const std::string worn = worn_it == data.outfit.end() ? "none" : worn_it->second;
     for (const CatalogItem& item : slot.items) {
         const std::string id(item.id);
-        const std::string key = Catalog::item_key(slot.key, item.id);
-        const bool have = id == "none" || std::find(data.owned_items.begin(), data.owned_items.end(), key) != data.owned_items.end();
+        const bool have = Catalog::owns(data.owned_items, slot.key, item.id);
         VBoxContainer* c = panel(grid, 6);
         if (worn == id) static_cast<PanelContainer*>(c->parent())->set_panel_style(card_style(INK.with_alpha(0.96f), SUN, 20));
         title_label(std::string(item.name), c, 22)->set_autowrap(true);

@@ -1,5 +1,9 @@
 #include "screens/catalog.hpp"
 
+#include <algorithm>
+
+#include "shell/progress_record.hpp"
+
 namespace pz {
 
 const std::array<std::pair<std::string_view, std::string_view>, Catalog::SLOT_COUNT> Catalog::SLOTS = {{
@@ -66,6 +70,20 @@ std::vector<std::pair<std::string_view, const CatalogItem*>> Catalog::priced_ite
         for (const auto& it : s.items)
             if (it.id != "none") out.emplace_back(s.key, &it);
     return out;
+}
+
+bool Catalog::owns(const std::vector<std::string>& owned_items, std::string_view slot_key,
+                   std::string_view item_id) {
+    if (item_id == "none") return true;
+    const std::string key = item_key(slot_key, item_id);
+    return std::find(owned_items.begin(), owned_items.end(), key) != owned_items.end();
+}
+
+bool Catalog::wardrobe_complete(const ProgressRecord& record) {
+    for (const auto& s : ITEMS())
+        for (const auto& it : s.items)
+            if (!owns(record.owned_items, s.key, it.id)) return false;
+    return true;
 }
 
 }  // namespace pz

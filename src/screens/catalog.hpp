@@ -9,6 +9,8 @@
 
 namespace pz {
 
+struct ProgressRecord;
+
 struct CatalogItem {
     std::string_view id;
     std::string_view name;
@@ -37,6 +39,13 @@ public:
     static std::string item_key(std::string_view slot_key, std::string_view item_id);
     // The items other than "none" in catalogue order (35 rows); index = atlas cell.
     static std::vector<std::pair<std::string_view, const CatalogItem*>> priced_items();
+
+    // An item is owned when it is "none" or its key is listed; keys naming no
+    // row (older catalogues) stay listed but own nothing here.
+    static bool owns(const std::vector<std::string>& owned_items, std::string_view slot_key,
+                     std::string_view item_id);
+    // Every row other than "none" owned.
+    static bool wardrobe_complete(const ProgressRecord& record);
 };
 
 }  // namespace pz
