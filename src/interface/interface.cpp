@@ -381,8 +381,10 @@ void Interface::_route() {
         {"online", &Interface::_build_online},
     };
     if (page == "complete") {
+        // Races keep the older dialog's race form until their own results page.
         if (game->level_index >= Game::ENDLESS_BASE && !game->race_mode) _victory_special();
-        else _victory();
+        else if (ui_v126 && !game->race_mode) _victory_card();
+        else _victory_legacy();
     } else if (auto it = builders.find(page); it != builders.end()) {
         // The settings page counts as built at the end of its first frame;
         // one left before that is never stashed.

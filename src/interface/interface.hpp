@@ -10,7 +10,8 @@
 //   interface_celebrate.cpp confetti, paw spinner and the celebration toast
 //   interface_startup.cpp  studio intro, title and level loading screens
 //   interface_hud.cpp      the in-level HUD and its touch pads
-//   interface_dialogs.cpp  pause, out of lives, victory, quit, tutorial, costume
+//   interface_dialogs.cpp  pause, out of lives, quit, tutorial, costume
+//   interface_victory.cpp  the victory card, the older victory dialog, special victories
 //   interface_menus.cpp    lobby, world map, level list, level preview
 //   interface_pages.cpp    collection, wardrobe, shops, settings and the rest
 #include <array>
@@ -27,6 +28,7 @@
 #include "engine/core/signal.hpp"
 #include "engine/ui/control.hpp"
 #include "interface/interface_look.hpp"
+#include "screens/ui_v126_fx.hpp"
 
 namespace pz {
 
@@ -188,6 +190,12 @@ public:
     Label* label(const std::string& text, Node* parent, double font = 21, Color color = look::WHITE,
                  bool wrap = false);
     Label* title_label(const std::string& text, Node* parent, double size = 44);
+    // A display label of the current generation: deep violet, white outline.
+    Label* _v6_label(const std::string& text, Node* parent, double size, Color colour = ui_v126_fx::DEEP,
+                     bool display = true);
+    // The reward count-up: "+0" rising to "+amount", owned by the label.
+    void _count_up(Label* l, int64_t amount, double delay, double dur);
+    void _set_count(double x, Label* l);
     VBoxContainer* panel(Node* parent, double gap = 12);
     HBoxContainer* row(Node* parent, double gap = 14);
     Control* spacer(Node* parent, bool expand_h = true, bool expand_v = true);
@@ -250,8 +258,14 @@ private:
     // ---- dialogs (interface_dialogs.cpp) ---------------------------------------------------
     void _pause_dialog();
     void _out_of_lives();
-    void _victory();
+    // ---- victory pages (interface_victory.cpp) ----------------------------------------------
+    void _victory_card();
+    void _victory_legacy();
     void _victory_special();
+    int _victory_world() const;
+    void _frame_victory_camera(const Rect2& safe, double card_width, bool motion);
+    // Coins, tokens and time in a centred row; returns the two amount labels.
+    std::array<Label*, 2> _reward_row(Node* parent, double gap, double size, bool dark_ink);
 
     // ---- menu pages (interface_menus.cpp, interface_pages.cpp) --------------------------------
     void _build_menu();

@@ -1,10 +1,8 @@
-// The dialogs: pause, out of lives with its revive offer, the victory pages,
+// The dialogs: pause, out of lives with its revive offer,
 // the quit confirmation, the tutorial lesson and the new-costume dialog.
 #include <algorithm>
-#include <random>
 
 #include "engine/core/log.hpp"
-#include "engine/core/rng.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/containers.hpp"
 #include "engine/ui/label.hpp"
@@ -22,28 +20,6 @@
 namespace pz {
 
 using namespace look;
-
-namespace {
-
-// Hub services that later parts of the game add; until then the dialogs
-// fall back to what this build can do.
-template <class N>
-bool room_host(N& net) {
-    if constexpr (requires { net.is_host(); }) return net.is_host();
-    else return net.my_id() == 1;
-}
-template <class G>
-void next_coop_stage(G& g) {
-    if constexpr (requires { g.net->next_stage(); }) g.net->next_stage();
-    else g.start_coop(g.coop_seed, g.level_index - G::COOP_BASE + 1);
-}
-
-Rng& cheer_rng() {
-    static Rng rng(static_cast<uint64_t>(std::random_device{}()));
-    return rng;
-}
-
-}  // namespace
 
 // ---- pause ---------------------------------------------------------------------------------------
 
@@ -118,111 +94,6 @@ void Interface::refresh_ad_state(const std::string& note) {
     else line->set_text("");
 }
 
-// ---- victory -------------------------------------------------------------------------------------------
-
-void Interface::_victory() {
-    modal_kind = "victory";
-    static const char* const CHEERS[] = {"Keren banget!", "Hebat!", "Kamu jago!", "Luar biasa!", "Mantap!"};
-    const int index = game->level_index;
-    const bool last = index >= 29;
-    const std::string title = game->race_mode ? "BALAP SELESAI!"
-                              : last          ? "RAJA TROLL TUMBANG!"
-                                              : CHEERS[cheer_rng().randi_range(0, 4)];
-    VBoxContainer* col = _modal(title, "", 600);
-    Game* g = game;
-    const int world = (g->current && !g->current->empty()) ? record_world(*g->current)
-                      : index >= 0 && index < static_cast<int>(g->levels.size()) ? g->levels[static_cast<size_t>(index)].world
-                                                                                : g->selected_world;
-    if (!game->race_mode && index >= 0 && index < static_cast<int>(game->levels.size())) {
-        Label* sub = label(strf("Level %d  \xE2\x80\xA2  %s", index + 1,
-                                to_title_case(game->levels[static_cast<size_t>(index)].name).c_str()),
-                           col, 18);
-        sub->set_font_color(SOFT);
-        sub->set_h_align(HAlign::Center);
-    }
-    HBoxContainer* stars = row(col, 14);
-    stars->set_alignment(BoxAlign::Center);
-    for (int i = 0; i < 3; ++i) stars->add<UiIcon>("star", i < game->stars ? GOLD : Color::hex("4a5480"), Vec2{64, 64});
-    HBoxContainer* rewards = row(col, 22);
-    rewards->set_alignment(BoxAlign::Center);
-    auto reward = [&](const std::string& icon, Color c, const std::string& text) {
-        HBoxContainer* r = row(rewards, 8);
-        r->add<UiIcon>(icon, c, Vec2{36, 36})->set_v_size_flags(SIZE_SHRINK_CENTER);
-        Label* l = title_label(text, r, 30);
-        l->set_v_size_flags(SIZE_SHRINK_CENTER);
-    };
-    reward("coin", COIN, strf("+%lld", static_cast<long long>(game->last_reward)));
-    reward("token", TOKEN, strf("+%lld", static_cast<long long>(game->last_tokens)));
-    reward("clock", WHITE, Game::_time(game->elapsed));
-    if (!game->race_mode) {
-        auto it = game->store.data.best_times.find(std::to_string(index + 1));
-        if (it != game->store.data.best_times.end()) {
-            Label* rec = label(strf("Rekor  %s", Game::_time(it->second).c_str()), col, 22);
-            rec->set_font_color(SUN);
-            rec->set_h_align(HAlign::Center);
-        }
-        if (game->stars < 3) {
-            Label* hidden = label(strf("Masih ada %d bintang tersembunyi di level ini!", 3 - game->stars), col, 17);
-            hidden->set_font_color(Color::hex("ff9fb5"));
-            hidden->set_h_align(HAlign::Center);
-        }
-    }
-    if (last || game->race_mode) {
-        button("PETA DUNIA", col, [g] { g->show_worlds(); }, true);
-    } else {
-        button("LANJUT  \xE2\x96\xB6", col, [g] { g->start_level(g->level_index + 1); }, true);
-    }
-    if (!game->race_mode) {
-        HBoxContainer* r = row(col, 14);
-        Button* again = button("ULANGI", r, [g] { g->start_level(g->level_index); });
-        _compact(again, 68);
-        Button* map = button("PETA", r, [g, world] {
-            g->selected_world = world;
-            g->show_levels();
-        });
-        _compact(map, 68);
-    } else {
-        Button* lobby = button("KE LOBI", col, [g] { g->show_menu(); });
-        _compact(lobby);
-    }
-}
-
-void Interface::_victory_special() {
-    modal_kind = "victory";
-    Game* g = game;
-    const bool coop = game->level_index >= Game::COOP_BASE;
-    const int stage = coop ? game->level_index - (Game::COOP_BASE - 1) : game->level_index - (Game::ENDLESS_BASE - 1);
-    VBoxContainer* col = _modal(coop ? strf("CO-OP %d BERES!", stage) : strf("STAGE %d LEWAT!", stage),
-                                coop ? "Kerja sama yang mantap!"
-                                     : strf("Rekor: stage %lld", static_cast<long long>(game->store.data.endless_best)));
-    HBoxContainer* rewards = row(col, 28);
-    rewards->set_alignment(BoxAlign::Center);
-    for (const auto& [icon, text] : {std::pair<std::string, std::string>{"coin", strf("+%lld", static_cast<long long>(game->last_reward))},
-                                     {"token", strf("+%lld", static_cast<long long>(game->last_tokens))},
-                                     {"clock", Game::_time(game->elapsed)}}) {
-        HBoxContainer* r = row(rewards, 8);
-        r->add<UiIcon>(icon, icon == "coin" ? COIN : icon == "token" ? TOKEN : WHITE, Vec2{36, 36})
-            ->set_v_size_flags(SIZE_SHRINK_CENTER);
-        title_label(text, r, 32)->set_v_size_flags(SIZE_SHRINK_CENTER);
-    }
-    if (coop) {
-        if (game->net && room_host(*game->net)) {
-            button("STAGE BERIKUTNYA", col, [g] { next_coop_stage(*g); }, true);
-        } else {
-            Label* wait = label("Menunggu host memulai stage berikutnya...", col, 20, WHITE, true);
-            wait->set_font_color(SOFT);
-            wait->set_h_align(HAlign::Center);
-        }
-        button("KELUAR ROOM", col, [g] {
-            if (g->net) g->net->leave();
-            g->show_menu();
-        });
-    } else {
-        button(strf("LANJUT STAGE %d", stage + 1), col, [g] { g->start_level(g->level_index + 1); }, true);
-        button("KE LOBI", col, [g] { g->show_menu(); });
-    }
-}
-
 // ---- quit ---------------------------------------------------------------------------------------------------
 
 void Interface::open_quit_dialog() {
@@ -282,19 +153,8 @@ void Interface::unlock_effect() {
     _dismiss_modal();
     modal_kind = "unlock";
     VBoxContainer* col = _modal("KOSTUM BARU!", "");
-    const int skin = game->store.data.skin;
-    const SkinEntry* e = game->skin_entry(skin);
-    auto* badge = col->add<PanelContainer>();
-    badge->set_panel_style(card_style(ROW, SUN, 20));
-    badge->set_custom_minimum_size({0, 150});
-    badge->set_mouse_filter(MouseFilter::Ignore);
-    auto* inner = badge->add<VBoxContainer>(6);
-    inner->set_mouse_filter(MouseFilter::Ignore);
-    inner->set_alignment(BoxAlign::Center);
-    auto* star = inner->add<UiIcon>("star", SUN, Vec2{72, 72});
-    star->set_h_size_flags(SIZE_SHRINK_CENTER);
-    Label* name = title_label(e && !e->name.empty() ? e->name : strf("Skin %d", skin), inner, 34);
-    name->set_h_align(HAlign::Center);
+    // The now-equipped skin's small portrait, through the portrait queue.
+    if (Control* pic = preview(col, game->store.data.skin, false)) pic->set_name("UnlockPortrait");
     button("ASIIIK!", col, [this] { rebuild(); }, true);
 }
 

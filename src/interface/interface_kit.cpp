@@ -45,6 +45,14 @@ Label* Interface::title_label(const std::string& text, Node* parent, double size
     return l;
 }
 
+Label* Interface::_v6_label(const std::string& text, Node* parent, double size, Color colour, bool display) {
+    Label* l = label(text, parent, size, colour);
+    if (display) l->set_font(display_);
+    l->set_outline_color(Color(1, 1, 1, 0.95f));
+    l->set_outline_size(size >= 26 ? 6 : 4);
+    return l;
+}
+
 VBoxContainer* Interface::panel(Node* parent, double gap) {
     auto* frame = parent->add<PanelContainer>();
     frame->set_name("Card");

@@ -104,7 +104,7 @@ double StarBurst::pop_scale(double k) { return 0.88 + 0.12 * k + 0.13 * std::sin
 
 int StarBurst::slot_state(int i) const {
     if (i >= earned) return 0;
-    const double k = std::clamp((t - (0.15 + 0.21 * i)) / 0.30, 0.0, 1.0);
+    const double k = std::clamp((now() - (0.15 + 0.21 * i)) / 0.30, 0.0, 1.0);
     return k < 0.05 ? 0 : 1;
 }
 
@@ -118,7 +118,7 @@ void StarBurst::_draw() {
         const bool middle = i == 1;
         const Vec2 c{w / 2 + (i - 1) * gap, (middle ? 0.55 : 0.62) * h};
         const double r = (middle ? 0.42 : 0.34) * h;
-        const double k = std::clamp((t - (0.15 + 0.21 * i)) / 0.30, 0.0, 1.0);
+        const double k = std::clamp((now() - (0.15 + 0.21 * i)) / 0.30, 0.0, 1.0);
         if (i >= earned || k < 0.05) {
             star(*this, c, r, empty_fill, empty_line);
             continue;

@@ -47,6 +47,9 @@ public:
 
     // What a slot shows at the current time: 0 empty, 1 gold (popping or settled).
     int slot_state(int i) const;
+    // Without motion the stars stand settled, even when `motion` was turned
+    // off after the burst entered the tree.
+    double now() const { return motion ? t : DURATION; }
     // Scale of an earned star at pop progress k.
     static double pop_scale(double k);
 

@@ -169,6 +169,9 @@ public:
     bool replay_run = false;
     std::map<int, bool> replay_coins;
     int64_t last_reward = 0, last_tokens = 0;
+    // The camera's zoom when the level was cleared: the victory card frames
+    // from it, so a rebuild of the card does not zoom in again.
+    double complete_zoom = 0.0;
     Vec2 checkpoint;
     bool checkpoint_used = false, checkpoint2_used = false;
     std::map<int, std::string> touch;  // pointer id -> "left", "right" or "jump"

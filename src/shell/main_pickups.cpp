@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/canvas/camera_2d.hpp"
 #include "engine/canvas/font.hpp"
 #include "engine/core/log.hpp"
 #include "interface/interface.hpp"
@@ -147,6 +148,7 @@ void Game::complete_level() {
     // 1.
     playing = false;
     page = "complete";
+    complete_zoom = world_camera ? world_camera->zoom().x : 0.0;
     if (player) player->celebrate();
     // 2-4.
     const int64_t coins_before = store.data.coins, tokens_before = store.data.tokens;

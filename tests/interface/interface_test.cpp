@@ -9,9 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/canvas/camera_2d.hpp"
+#include "engine/core/log.hpp"
 #include "engine/ui/button.hpp"
+#include "play/player.hpp"
 #include "engine/ui/label.hpp"
 #include "screens/ui_icon.hpp"
+#include "engine/ui/texture_rect.hpp"
 #include "interface/interface.hpp"
 #include "interface/interface_look.hpp"
 #include "interface/loading_card.hpp"
@@ -379,6 +383,137 @@ TEST(Dialogs, VictoryOffersTheNextStepOfEachMode) {
     rig.press("PETA");
     EXPECT_EQ(rig.g().page, "levels");
     EXPECT_EQ(rig.g().selected_world, 1);
+}
+
+TEST(Victory, TheCardReadsTheClearAndTheWorld) {
+    struct Case {
+        int stars;
+        bool hidden_line;
+        const char* hidden;
+    };
+    const Case cases[] = {{1, true, "Masih ada 2 bintang tersembunyi di level ini!"},
+                          {2, true, "Masih ada 1 bintang tersembunyi di level ini!"},
+                          {3, false, ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stars);
+        Rig rig;
+        Game& g = rig.g();
+        g.store.data.settings.motion = false;
+        // World 2 (levels 7 to 12): stars kept from earlier clears, one
+        // level of world 1 that must not count, and a junk value clamped.
+        g.store.data.stars = {{"6", 3}, {"7", 3}, {"8", 2}, {"12", 9}};
+        ASSERT_TRUE(g.store.complete(9, c.stars, 75.4));
+        g.level_index = 8;
+        g.stars = c.stars;
+        g.elapsed = 75.4;
+        g.last_reward = 37;
+        g.last_tokens = 4;
+        g.page = "complete";
+        rig.ui().rebuild();
+        EXPECT_EQ(rig.ui().modal_kind, "victory");
+        ASSERT_NE(rig.ui().find_child("VictoryCard", true), nullptr);
+        // A first clear: this run's time is the record.
+        EXPECT_TRUE(rig.shows("Rekor  01:15"));
+        EXPECT_TRUE(rig.shows(strf("Clockwork Madness  \xE2\x80\xA2  \xE2\x98\x85 %d / 18", 3 + 2 + 3 + c.stars)));
+        EXPECT_TRUE(rig.shows("+37"));  // motion off: the final amounts at once
+        EXPECT_TRUE(rig.shows("+4"));
+        if (c.hidden_line) EXPECT_TRUE(rig.shows(c.hidden));
+        EXPECT_EQ(rig.ui().find_child("VictoryHidden", true) != nullptr, c.hidden_line);
+        auto* burst = dynamic_cast<ui_v126_fx::StarBurst*>(rig.ui().find_child("VictoryStars", true));
+        ASSERT_NE(burst, nullptr);
+        EXPECT_EQ(burst->earned, c.stars);
+        EXPECT_FALSE(burst->motion);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(burst->slot_state(i), i < c.stars ? 1 : 0) << "star " << i;
+    }
+}
+
+TEST(Victory, AmountsCountUpAndLeavingEarlyIsClean) {
+    Rig rig;
+    Game& g = rig.g();
+    g.store.data.settings.motion = true;
+    g.level_index = 2;
+    g.stars = 3;
+    g.last_reward = 120;
+    g.last_tokens = 6;
+    g.page = "complete";
+    rig.ui().rebuild();
+    EXPECT_TRUE(rig.shows("+0"));
+    EXPECT_FALSE(rig.shows("+120"));
+    rig.run_seconds(0.75);  // inside the count
+    EXPECT_FALSE(rig.shows("+120"));
+    rig.run_seconds(0.5);
+    EXPECT_TRUE(rig.shows("+120"));
+    EXPECT_TRUE(rig.shows("+6"));
+    // Retrying before the count ends frees the labels with their animation.
+    rig.ui().rebuild();
+    rig.run_seconds(0.6);
+    rig.press("ULANGI");
+    rig.run_seconds(1.0);
+    EXPECT_EQ(g.page, "game");
+    EXPECT_EQ(g.level_index, 2);
+}
+
+TEST(Victory, RebuildsFrameTheHeroFromTheZoomAtTheClear) {
+    Rig rig;
+    Game& g = rig.g();
+    g.store.data.settings.motion = false;
+    rig.start_first_level();
+    rig.run(5);
+    const double at_clear = g.world_camera->zoom().x;
+    g.complete_level();
+    ASSERT_EQ(g.page, "complete");
+    EXPECT_NEAR(g.world_camera->zoom().x, at_clear * 1.18, 1e-9);
+    rig.ui().rebuild();
+    rig.ui().rebuild();
+    EXPECT_NEAR(g.world_camera->zoom().x, at_clear * 1.18, 1e-9);
+    // The hero stands in the middle of the free area left of the card.
+    const Rect2 s = rig.ui().safe_rect();
+    const double w = std::clamp(0.36 * s.size.x, 400.0, 540.0);
+    const Vec2 view = rig.ui().viewport()->visible_size();
+    const double z = g.world_camera->zoom().x;
+    const double hero_x = view.x / 2 + (g.player->position().x - g.world_camera->position().x) * z;
+    EXPECT_NEAR(hero_x, s.left() + (s.size.x - w - 24) / 2, 0.5);
+}
+
+TEST(Victory, TheOlderGenerationChangesOnlyCampaignClears) {
+    struct Case {
+        int index;
+        const char* shown;
+    };
+    const Case cases[] = {{4, "\xE2\x98\x85\xE2\x98\x85\xE2\x98\x86"}, {1002, "STAGE 3 LEWAT!"}, {2001, "CO-OP 2 BERES!"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index);
+        Rig rig({"--test-host", "--legacy-ui"});
+        rig.g().level_index = c.index;
+        rig.g().stars = 2;
+        rig.g().page = "complete";
+        rig.ui().rebuild();
+        EXPECT_TRUE(rig.shows(c.shown));
+        EXPECT_EQ(rig.ui().find_child("VictoryCard", true), nullptr);
+    }
+    // Special clears rain confetti even with motion off.
+    Rig rig;
+    rig.g().store.data.settings.motion = false;
+    rig.g().level_index = 1004;
+    rig.g().page = "complete";
+    rig.ui().rebuild();
+    EXPECT_NE(rig.ui().find_child("Confetti", true), nullptr);
+}
+
+TEST(Dialogs, TheNewCostumeDialogShowsTheEquippedSkinsPortrait) {
+    Rig rig;
+    rig.g().store.data.skin = 3;
+    rig.ui().unlock_effect();
+    EXPECT_EQ(rig.ui().modal_kind, "unlock");
+    EXPECT_TRUE(rig.shows("KOSTUM BARU!"));
+    auto* pic = dynamic_cast<TextureRect*>(rig.ui().find_child("UnlockPortrait", true));
+    ASSERT_NE(pic, nullptr);
+    EXPECT_EQ(pic->custom_minimum_size().y, 150);
+    // Until the portrait arrives the frame waits for its render, with no star or name in its place.
+    EXPECT_TRUE(pic->texture() || rig.ui().find_child("PawSpinner", true) != nullptr);
+    rig.press("ASIIIK!");
+    rig.run(1);
+    EXPECT_EQ(rig.ui().modal_kind, "");
 }
 
 TEST(Dialogs, TheTutorialShowsItsLessonAndSizesItsText) {
