@@ -210,6 +210,8 @@ public:
     static const EmotePrice* emote_price(std::string_view id);
 
     bool can_free_spin() const;
+    // The clock the free spin is measured on; the spin stamps its time from it.
+    const Clock& clock() const { return clock_; }
 
     int64_t level_tokens_left();
     int64_t add_level_tokens(int64_t amount);
