@@ -53,9 +53,9 @@ function(pz_package_assets)
     COMMAND ${CMAKE_COMMAND} -E touch ${gameplay_stamp}
     DEPENDS ${gameplay_files}
     COMMENT "Packaging gameplay pictures")
-  # The menus' pictures: currency icons and branding, SVG as they stand.
+  # The menus' pictures: currency icons, branding and the prize wheel's art, SVG as they stand.
   set(menu_stamps)
-  foreach(dir currency branding)
+  foreach(dir currency branding spin)
     file(GLOB_RECURSE menu_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/${dir}/*)
     set(menu_stamp ${CMAKE_BINARY_DIR}/${dir}_assets.stamp)
     add_custom_command(OUTPUT ${menu_stamp}

@@ -78,5 +78,19 @@ TEST(PackPictures, RefusesWhatItCannotDo) {
     }
 }
 
+// The prize glyphs' atlas is cut by cell positions, so the packaged picture
+// must come out the same, at its size, on every build.
+TEST(PackPictures, TheWardrobeAtlasIsTheSameOnEveryBuild) {
+    Dir d;
+    ASSERT_EQ(pack(std::string("'") + WARDROBE_ATLAS_SOURCE + "' " + (d / "atlas.png") + " 672 672"), 0);
+    const auto again = io::read_file(d.root / "atlas.png");
+    const auto packed = io::read_file(WARDROBE_ATLAS_PACKED);
+    ASSERT_TRUE(again && packed && !packed->empty());
+    EXPECT_EQ(*again, *packed);
+    const Image img = io::decode_image(*packed, "png");
+    EXPECT_EQ(img.width, 672);
+    EXPECT_EQ(img.height, 672);
+}
+
 }  // namespace
 }  // namespace pz
