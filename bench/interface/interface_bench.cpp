@@ -1,6 +1,6 @@
 // The interface layer's costs: a page rebuilt with its header and a 30-card
-// scroll grid (aim: under 4 ms), and one per-frame step on the HUD (aim:
-// under 0.05 ms).
+// scroll grid (aim: under 4 ms), one per-frame step on the HUD (aim:
+// under 0.05 ms), and one frame of a spinning prize wheel (aim: under 0.2 ms).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -11,7 +11,10 @@
 #include "engine/ui/containers.hpp"
 #include "engine/core/log.hpp"
 #include "engine/io/paths.hpp"
+#include "engine/canvas/canvas_item.hpp"
+#include "engine/core/scene_tree.hpp"
 #include "interface/interface.hpp"
+#include "screens/premium_spin_wheel.hpp"
 #include "shell/game_fixture.hpp"
 
 namespace pz {
@@ -70,6 +73,28 @@ void BM_LoopStepOnTheHud(benchmark::State& state) {
     for (auto _ : state) ui._process(1.0 / 60.0);
 }
 BENCHMARK(BM_LoopStepOnTheHud)->Unit(benchmark::kMicrosecond);
+
+// The wheel turns mechanically (needle, ticks, sweep) and its draw lists are
+// brought up to date, as the frame before drawing does.
+void BM_SpinningWheelFrame(benchmark::State& state) {
+    OwnHome home;
+    FakeClock clock;
+    SceneTree tree(clock);
+    auto* wheel = tree.root()->add<PremiumSpinWheel>();
+    wheel->set_size({438, 438});
+    wheel->set_tier(2);
+    update_draw_lists(tree.root());
+    wheel->begin();
+    int frame = 0;
+    for (auto _ : state) {
+        if (++frame % 150 == 0) wheel->begin();
+        wheel->advance(wheel->angle + 0.07, true);
+        clock.advance(1.0 / 60);
+        tree.step(1.0 / 60);
+        update_draw_lists(tree.root());
+    }
+}
+BENCHMARK(BM_SpinningWheelFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace pz

@@ -24,6 +24,7 @@
 #include "play/backdrop.hpp"
 #include "play/tutorials.hpp"
 #include "screens/qvr_intro.hpp"
+#include "screens/spin_rewards.hpp"
 #include "shell/main.hpp"
 
 namespace pz {
@@ -55,6 +56,8 @@ Interface::Interface() : Control("Interface") {
     holder->hide();
     holder->set_process_mode(ProcessMode::Disabled);
     page_cache = holder;
+    // The wheel's odds live with the layer for the whole run: they hold the advert spin credit.
+    _spin_rewards = std::make_shared<SpinRewards>();
 }
 
 Interface::~Interface() = default;
@@ -62,7 +65,11 @@ Interface::~Interface() = default;
 void Interface::_enter_tree() {
     Control::_enter_tree();
     if (Viewport* vp = viewport())
-        viewport_conn_ = vp->size_changed.connect(this, [this] { _request_rebuild(); });
+        viewport_conn_ = vp->size_changed.connect(this, [this] {
+            // A spin dialog is only laid out again: a rebuild would end a spin on show.
+            if (modal_kind == "spin" || modal_kind == "spin_odds") _resize_spin_modal();
+            else _request_rebuild();
+        });
     if (game) {
         if (game->launch.legacy_ui) ui_v126 = false;
         if (game->launch.inset) safe_override = *game->launch.inset;
@@ -233,7 +240,8 @@ void Interface::clear() {
     if (game && built_page == "settings" && game->page != "settings" && !invalidating && !settings_was_building &&
         safe.alive())
         _stash_settings();
-    // 7. The page's lists and refs.
+    // 7. The page's lists and refs; a spin on show stops (its prize is saved).
+    if (!_spin_ctl.empty() || _spin_tween) _cancel_spin_visuals();
     modal_kind.clear();
     modal_roots.clear();
     previews.clear();
@@ -485,11 +493,18 @@ VBoxContainer* Interface::_modal(const std::string& title, const std::string& su
     shade->set_mouse_filter(MouseFilter::Stop);  // the page below takes no pointer
 
     const Rect2 safe = safe_rect();
-    auto* centre = add<CenterContainer>();
+    Container* centre = nullptr;
+    if (spin_panel) {
+        centre = add<SpinModalCenter>();
+        centre->set_position({safe.left() + 32, safe.top() + 24});
+        centre->set_size({std::max(0.0, safe.size.x - 64), std::max(0.0, safe.size.y - 48)});
+    } else {
+        centre = add<CenterContainer>();
+        centre->set_position({safe.left() + 48, safe.top() + 32});
+        centre->set_size({std::max(0.0, safe.size.x - 96), std::max(0.0, safe.size.y - 64)});
+    }
     centre->set_name("ModalBox");
     centre->set_mouse_filter(MouseFilter::Ignore);
-    centre->set_position({safe.left() + 48, safe.top() + 32});
-    centre->set_size({std::max(0.0, safe.size.x - 96), std::max(0.0, safe.size.y - 64)});
 
     auto* frame = centre->add<PanelContainer>();
     frame->set_name("ModalCard");
@@ -540,6 +555,7 @@ VBoxContainer* Interface::_modal(const std::string& title, const std::string& su
 }
 
 void Interface::_dismiss_modal() {
+    if (modal_kind == "spin") _cancel_spin_visuals();
     for (auto& r : modal_roots)
         if (Node* n = r.get(); n && n->parent() == this) _stash(remove_child(n));
     modal_roots.clear();
@@ -556,7 +572,13 @@ void Interface::_dismiss_modal() {
 }
 
 bool Interface::close_dialog() {
+    // A demo advert takes the request and closes nothing.
+    if (demo_ad_showing()) return true;
     const std::string kind = modal_kind;
+    if (kind == "spin") {
+        _close_spin();
+        return true;
+    }
     if (kind == "quit") {
         // After "KELUAR" the quit is on its way: the request is used up, nothing resumes.
         if (Button* b = quit_cancel_.get(); b && b->is_disabled()) return true;

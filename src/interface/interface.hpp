@@ -14,6 +14,7 @@
 //   interface_victory.cpp  the victory card, the older victory dialog, special victories
 //   interface_menus.cpp    lobby, world map, level list, level preview
 //   interface_pages.cpp    collection, wardrobe, shops, settings and the rest
+//   interface_spin.cpp     the prize wheel dialog, its odds dialog and the demo advert
 #include <array>
 #include <functional>
 #include <map>
@@ -26,7 +27,10 @@
 #include "engine/canvas/font.hpp"
 #include "engine/canvas/texture.hpp"
 #include "engine/core/signal.hpp"
+#include "engine/core/task.hpp"
+#include "engine/ui/containers.hpp"
 #include "engine/ui/control.hpp"
+#include "engine/ui/style_box.hpp"
 #include "interface/interface_look.hpp"
 #include "screens/ui_v126_fx.hpp"
 
@@ -49,6 +53,11 @@ class QvrIntro;
 class BoxContainer;
 class VBoxContainer;
 class HBoxContainer;
+class PremiumSpinWheel;
+class SpinRewardCard;
+class SpinRewards;
+struct SpinOutcome;
+class Tween;
 
 class Interface : public Control {
 public:
@@ -181,6 +190,54 @@ public:
     void _exit_tree() override;
     void _process(double dt) override;
 
+    // ---- the spin dialog (interface_spin.cpp) ---------------------------------------------------
+    // The centring box of the spin dialogs: its first child at its own minimum
+    // size, centred; unlike a plain centring box it never takes that size as
+    // its own, so a wrapped line that changes for a moment moves nothing.
+    class SpinModalCenter : public Container {
+    public:
+        SpinModalCenter();
+        Vec2 _content_minimum_size() const override { return {}; }
+
+    protected:
+        void _sort() override;
+    };
+    struct SpinControls {
+        NodeRef<PremiumSpinWheel> wheel;
+        NodeRef<PanelContainer> stage;
+        NodeRef<Button> go, close;
+        NodeRef<SpinRewardCard> card;
+        NodeRef<Label> result;
+        std::array<NodeRef<Button>, 2> ads;  // the advert spin, then the coin bonus
+        NodeRef<Label> note;
+        bool empty() const { return !go.alive() && !wheel.alive() && !card.alive(); }
+    };
+    bool spin_busy = false;
+    std::shared_ptr<SpinRewards> _spin_rewards;  // lives with the layer: it holds the advert credit
+    std::shared_ptr<Tween> _spin_tween;
+    int _spin_generation = 0;
+    SpinControls _spin_ctl;
+    // The one way in: the activities dialog (and the capture tour) open the wheel here.
+    void open_spin();
+    void _open_spin_odds();
+    void _close_spin();
+    void _cancel_spin_visuals();
+    void _configure_spin_graphics(PremiumSpinWheel* wheel, SpinRewardCard* card);
+    void _resize_spin_modal();
+    void _refresh_spin();
+    void _sync_spin_faces();
+    void _do_spin(SpinControls controls, bool from_ad);
+    void _present_spin_reward(const SpinOutcome& outcome);
+    void _unlock_spin(int generation);
+    void _spin_ad(bool spin);
+    void _spin_sound(PremiumSpinWheel* wheel, const std::string& cue);
+    // The four faces (normal, hover, pressed, disabled) of a spin dialog button.
+    void _spin_button_style(Button* b, bool main);
+    static StyleBoxFlat _spin_panel_style(Color fill, Color rim, double radius, double margin);
+    // A demo advert: a shade over everything with a countdown; it grants nothing.
+    Task play_demo_ad(double duration);
+    bool demo_ad_showing() const { return demo_ad_.alive(); }
+
     // ---- the kit (interface_kit.cpp) ------------------------------------------------------------------
     using Action = std::function<void()>;
     const Font& body_font() const { return body_; }
@@ -304,6 +361,7 @@ private:
     void _start_portrait(PortraitRequest req);
     std::vector<NodeRef<AvatarFrame>> portrait_frames_;  // the waiting group
 
+    NodeRef<Control> demo_ad_;
     NodeRef<QvrIntro> intro_node_;
     NodeRef<Button> ad_button_;
     NodeRef<Label> ad_note_;

@@ -66,8 +66,9 @@ void Interface::_configure_preview_graphics(CosmeticPreview* stage) {
 void Interface::apply_preview_graphics() {
     for (const auto& p : previews)
         if (CosmeticPreview* c = p.get()) _configure_preview_graphics(c);
-    // The spin dialog, the settings page's graphics chips and the lobby
-    // ambience follow here once their pages are built on this kit.
+    _configure_spin_graphics(_spin_ctl.wheel.get(), _spin_ctl.card.get());
+    // The settings page's graphics chips and the lobby ambience follow here
+    // once their pages are built on this kit.
     if (JourneyScreen* j = journey.get()) j->configure();
 }
 
