@@ -4,6 +4,7 @@
 // attached; the interface hands it a render profile that follows the
 // graphics settings, and pauses it while a list scrolls.
 #include <string>
+#include <vector>
 
 #include "engine/core/signal.hpp"
 #include "engine/ui/control.hpp"
@@ -11,6 +12,7 @@
 
 namespace pz {
 
+class Button;
 class CatView;
 
 class CosmeticPreview : public Control {
@@ -26,6 +28,9 @@ public:
     double top_overflow = 0;
     bool drag_rotate = false;
     bool rotation_enabled = false;
+    // The pose buttons a page put under this stage, in pose order, so code
+    // that changes `mode` can restyle them.
+    std::vector<NodeRef<Button>> pose_buttons;
     // Set by the interface every frame: no per-frame work and no new frame while on.
     bool scrolling = false;
     // Set while a dialog covers the page: no per-frame work and no new frame.

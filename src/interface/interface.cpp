@@ -248,6 +248,8 @@ void Interface::clear() {
     scrollers.clear();
     control_rects.clear();
     hud_refs.clear();
+    showroom_refs = {};
+    wardrobe_buttons.clear();
     stack = nullptr;
     safe.reset();
     // 8. Everything else the layer holds.
@@ -476,7 +478,7 @@ void Interface::_fix_disabled(Node* root) {
 // ---- modal frame -----------------------------------------------------------------------------------------
 
 VBoxContainer* Interface::_modal(const std::string& title, const std::string& subtitle, double width,
-                                 bool spin_panel) {
+                                 bool spin_panel, bool showroom_panel) {
     // The page below stands still while covered: lists stop and take no input,
     // previews do no work and render nothing.
     for (const auto& s : scrollers)
@@ -489,7 +491,10 @@ VBoxContainer* Interface::_modal(const std::string& title, const std::string& su
     auto* shade = add<Panel>();
     shade->set_name("Shade");
     shade->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
-    shade->set_panel_style(StyleBoxFlat(spin_panel ? SPIN_SHADE : SHADE));
+    shade->set_panel_style(StyleBoxFlat(spin_panel       ? SPIN_SHADE
+                                        : showroom_panel ? _showroom_shade()
+                                                         : SHADE));
+    if (showroom_panel) _hide_showroom_grid(true);
     shade->set_mouse_filter(MouseFilter::Stop);  // the page below takes no pointer
 
     const Rect2 safe = safe_rect();
@@ -515,6 +520,7 @@ VBoxContainer* Interface::_modal(const std::string& title, const std::string& su
     face.set_content_margin(SIDE_BOTTOM, 28);
     face.set_border_width(SIDE_TOP, 4);
     face.set_border_color(SUN.darkened(0.1f));
+    if (showroom_panel) face = _showroom_card_face();
     frame->set_panel_style(face);
     frame->set_custom_minimum_size({std::min(width, std::max(0.0, safe.size.x - 96)), 0});
     auto* column = frame->add<VBoxContainer>(16);
@@ -536,7 +542,7 @@ VBoxContainer* Interface::_modal(const std::string& title, const std::string& su
         shade->set_alpha(0);
         auto ts = shade->create_tween();
         ts->tween_property<double>([r = NodeRef<Control>(shade)](double a) { if (r) r->set_alpha(a); }, 0.0, 1.0, 0.18);
-        const bool subtle = spin_panel || (game && game->page == "menu");
+        const bool subtle = spin_panel || showroom_panel || (game && game->page == "menu");
         frame->set_alpha(0);
         auto tf = frame->create_tween();
         tf->set_parallel(true);
@@ -560,6 +566,7 @@ void Interface::_dismiss_modal() {
         if (Node* n = r.get(); n && n->parent() == this) _stash(remove_child(n));
     modal_roots.clear();
     modal_kind.clear();
+    _hide_showroom_grid(false);
     ad_button_.reset();
     ad_note_.reset();
     for (const auto& s : scrollers)

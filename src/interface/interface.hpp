@@ -13,8 +13,9 @@
 //   interface_dialogs.cpp  pause, out of lives, quit, tutorial, costume
 //   interface_victory.cpp  the victory card, the older victory dialog, special victories
 //   interface_menus.cpp    lobby, world map, level list, level preview
-//   interface_pages.cpp    collection, wardrobe, shops, settings and the rest
+//   interface_pages.cpp    collection, shops, settings and the rest
 //   interface_spin.cpp     the prize wheel dialog, its odds dialog and the demo advert
+//   interface_wardrobe.cpp the dressing room, its slot chooser and the pose buttons
 #include <array>
 #include <functional>
 #include <map>
@@ -33,6 +34,8 @@
 #include "engine/ui/style_box.hpp"
 #include "interface/interface_look.hpp"
 #include "screens/ui_v126_fx.hpp"
+#include "screens/catalog.hpp"
+#include "shell/progress_record.hpp"
 
 namespace pz {
 
@@ -156,10 +159,15 @@ public:
     // answers itself).
     bool close_dialog();
     void _dismiss_modal();
+    // The showroom variant of the frame: its shade and card face; at the lowest
+    // quality tier the collection's card grid hides behind it (layout and scroll kept).
+    static Color _showroom_shade();
+    StyleBoxFlat _showroom_card_face() const;
+    void _hide_showroom_grid(bool hidden);
     // Opens the modal frame (the caller sets modal_kind first): a shade that takes the pointer and a centred
     // card; returns the card's column for the content.
     VBoxContainer* _modal(const std::string& title, const std::string& subtitle, double width = 560,
-                          bool spin_panel = false);
+                          bool spin_panel = false, bool showroom_panel = false);
     // `lesson` is its title and text; the diagram shows when `diagram` is set
     // or the lesson is shorter than two items.
     void open_tutorial(const std::string& key, const std::vector<std::string>& lesson, bool diagram = true);
@@ -286,6 +294,33 @@ public:
     std::string _skin_name(int id) const;
     void message_line(Node* parent);
 
+    // The live parts of the collection showroom on screen (the frame's showroom variant reads the grid).
+    struct ShowroomRefs {
+        NodeRef<CosmeticPreview> stage;
+        NodeRef<Control> paws;
+        NodeRef<Label> name, meta, note;
+        NodeRef<Button> main, detail;
+        std::map<int, NodeRef<Button>> cards;
+        NodeRef<Control> grid;
+    } showroom_refs;
+
+    // ---- dressing room (interface_wardrobe.cpp) ----------------------------------------------------
+    // Pose buttons and the turn button under a live stage; the stage keeps its five pose buttons.
+    void _preview_controls(Node* parent, CosmeticPreview* stage, bool showroom = false);
+    void _wardrobe();
+    void _choose_category();
+    void _fill_wardrobe();
+    void _try_item(const CatalogItem& row);
+    void _purchase_trial();
+    std::string wardrobe_slot = "hat";
+    Outfit trial_outfit;
+    std::optional<CatalogItem> trial_entry;
+    NodeRef<CosmeticPreview> wardrobe_preview;
+    NodeRef<Label> trial_name, trial_note;
+    NodeRef<Button> trial_buy, category_button;
+    NodeRef<VBoxContainer> item_list;
+    std::map<std::string, NodeRef<Button>, std::less<>> wardrobe_buttons;
+
 private:
     // ---- router and frame (interface.cpp) ----------------------------------------------
     void _route();
@@ -371,7 +406,7 @@ private:
     int star_pulse_index_ = -1;
     double star_pulse_left_ = 0;
     // Choices a page keeps across its own rebuilds.
-    int store_tab_ = 0, wardrobe_slot_ = 0, shop_tab_ = 0;
+    int store_tab_ = 0, shop_tab_ = 0;
 };
 
 }  // namespace pz

@@ -6,6 +6,7 @@
 #include "engine/ui/button.hpp"
 #include "engine/ui/containers.hpp"
 #include "engine/ui/label.hpp"
+#include "heroes/mascot_showroom_ui.hpp"
 #include "screens/ui_icon.hpp"
 #include "interface/interface.hpp"
 #include "engine/canvas/utf8.hpp"
@@ -20,6 +21,29 @@
 namespace pz {
 
 using namespace look;
+
+// ---- the showroom variant of the frame ------------------------------------------------------------
+
+Color Interface::_showroom_shade() { return Showroom::NAVY.darkened(0.52f).with_alpha(0.83f); }
+
+StyleBoxFlat Interface::_showroom_card_face() const {
+    StyleBoxFlat face = Showroom::box(Showroom::INDIGO, Showroom::EDGE, 28, 2, 24, 5);
+    face.set_shadow_color(Showroom::NAVY.darkened(0.5f).with_alpha(0.5f));
+    face.set_shadow_size(14);
+    face.set_shadow_offset({0, 8});
+    return face;
+}
+
+void Interface::_hide_showroom_grid(bool hidden) {
+    Control* grid = showroom_refs.grid.get();
+    if (!grid) return;
+    if (!hidden) {
+        grid->set_alpha(1.0);
+        return;
+    }
+    // Only the cheapest tier saves the grid's drawing; the list keeps its place.
+    if (game && game->page == "store" && game->quality_tier() == 0) grid->set_alpha(0.0);
+}
 
 // ---- pause ---------------------------------------------------------------------------------------
 

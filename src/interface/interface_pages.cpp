@@ -1,5 +1,4 @@
-// The menu pages behind the lobby: the skin collection, the wardrobe, the
-// token exchange, the emote shop, settings, statistics, profile, the
+// The menu pages behind the lobby: the skin collection, the token exchange, the emote shop, settings, statistics, profile, the
 // leaderboard and the co-op and online rooms. Each shows what the progress
 // record already holds and calls the hub or the store for every action.
 #include <algorithm>
@@ -98,57 +97,6 @@ void Interface::_build_store() {
         _rarity(c, e ? e->price : 0, e ? e->rarity : "");
         // The worn one reads as chosen.
         if (worn) static_cast<PanelContainer*>(c->parent())->edit_panel_style().set_bg_color(SUN.lightened(0.7f));
-    }
-}
-
-// ---- the wardrobe ----------------------------------------------------------------------------------------
-
-void Interface::_build_wardrobe() {
-    Game* g = game;
-    header("Lemari");
-    message_line(stack);
-    wardrobe_slot_ = std::clamp(wardrobe_slot_, 0, Catalog::SLOT_COUNT - 1);
-    auto* tabs = stack->add<GridContainer>(4);
-    tabs->set_separation(10, 10);
-    tabs->set_mouse_filter(MouseFilter::Ignore);
-    for (int i = 0; i < Catalog::SLOT_COUNT; ++i) {
-        Button* t = button(std::string(Catalog::SLOTS[static_cast<size_t>(i)].second), tabs, [this, i] {
-            wardrobe_slot_ = i;
-            rebuild();
-        });
-        _compact(t, 52);
-        if (i == wardrobe_slot_) _paint(t, SUN, true);
-    }
-    const CatalogSlot& slot = Catalog::ITEMS()[static_cast<size_t>(wardrobe_slot_)];
-    const std::string slot_key(slot.key);
-    auto* grid = stack->add<GridContainer>(4);
-    grid->set_separation(14, 14);
-    grid->set_mouse_filter(MouseFilter::Ignore);
-    grid->set_v_size_flags(SIZE_EXPAND_FILL);
-    const auto& data = game->store.data;
-    auto worn_it = data.outfit.find(slot_key);
-    const std::string worn = worn_it == data.outfit.end() ? "none" : worn_it->second;
-    for (const CatalogItem& item : slot.items) {
-        const std::string id(item.id);
-        const bool have = Catalog::owns(data.owned_items, slot.key, item.id);
-        VBoxContainer* c = panel(grid, 6);
-        if (worn == id) static_cast<PanelContainer*>(c->parent())->set_panel_style(card_style(INK.with_alpha(0.96f), SUN, 20));
-        title_label(std::string(item.name), c, 22)->set_autowrap(true);
-        const int price = item.price;
-        std::string text = worn == id ? "DIPAKAI" : have ? "PAKAI" : strf("BELI  %d coin", price);
-        Button* b = button(text, c, [this, g, slot_key, id, price, have] {
-            Purchase r = g->store.buy_item(slot_key, id, price);
-            if (r == Purchase::ok) {
-                message.clear();
-                g->sound(have ? "equip" : "buy");
-            } else {
-                message = refusal(r, "coin");
-            }
-            rebuild();
-            if (r == Purchase::ok && !have) unlock_effect();
-        }, !have);
-        _compact(b, 52);
-        b->set_disabled(worn == id);
     }
 }
 

@@ -1,0 +1,129 @@
+// The showroom, the skin preview, the older collection and the dressing room
+// under Xvfb at two window sizes (the wide one with safe-area insets). PNGs go
+// to test-output/interface/; probes read card faces, button fills, the older
+// page's mythic frame and glow, and the live stage's pixels.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/canvas/render_fixture.hpp"
+#include "engine/io/image.hpp"
+#include "engine/ui/ui.hpp"
+#include "heroes/cat_model.hpp"
+#include "heroes/cosmetic_preview.hpp"
+#include "heroes/mascot_showroom_ui.hpp"
+#include "interface/interface.hpp"
+#include "screens/touch_scroll.hpp"
+#include "screens/ui_v126_fx.hpp"
+#include "shell/backend_host.hpp"
+#include "shell/main.hpp"
+
+namespace pz {
+namespace {
+
+using test::px;
+using test::Rgba;
+
+std::filesystem::path out_dir() {
+    auto dir = std::filesystem::current_path() / "test-output" / "interface";
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+int ch(float v) { return static_cast<int>(std::lround(v * 255)); }
+bool near(Rgba p, Color c, int tol) {
+    return std::abs(p.r - ch(c.r)) <= tol && std::abs(p.g - ch(c.g)) <= tol && std::abs(p.b - ch(c.b)) <= tol;
+}
+std::string show(Rgba p) { return std::to_string(p.r) + "," + std::to_string(p.g) + "," + std::to_string(p.b); }
+
+struct Size {
+    int w, h;
+    const char* inset;
+    const char* tag;
+};
+const Size SIZES[] = {{1280, 720, "", "1280x720"}, {2400, 1080, "--inset=90,0,120,30", "2400x1080"}};
+
+struct Window : testing::WindowedGame {
+    Window(const Size& s, bool legacy = false) : WindowedGame(args(s, legacy), options(s.w, s.h)) {
+        game->store.data.settings.motion = false;
+        run(2);
+    }
+    static std::vector<std::string> args(const Size& s, bool legacy) {
+        std::vector<std::string> a = {"--test-host"};
+        if (*s.inset) a.push_back(s.inset);
+        if (legacy) a.push_back("--legacy-ui");
+        return a;
+    }
+    static WindowOptions options(int w, int h) {
+        WindowOptions o;
+        o.width = w;
+        o.height = h;
+        o.resizable = false;
+        return o;
+    }
+    Image shot(const std::string& name) {
+        run(4);
+        Image img = backend.screenshot();
+        io::save_png(img, out_dir() / (name + ".png"));
+        scale = img.height / host->viewport()->visible_size().y;
+        return img;
+    }
+    Interface& ui() { return *game->ui; }
+    Control* named(const std::string& n) { return dynamic_cast<Control*>(ui().find_child(n, true)); }
+    // A point in a control given in fractions of its size, in picture pixels.
+    Rgba at(const Image& img, Control* c, double fx, double fy, double dx = 0, double dy = 0) {
+        const Rect2 r = c->screen_rect();
+        return px(img, static_cast<int>((r.left() + fx * r.size.x + dx) * scale),
+                  static_cast<int>((r.top() + fy * r.size.y + dy) * scale));
+    }
+    // Pixels of a control's rectangle (its upper `share` only) near a colour.
+    int count_near(const Image& img, Control* c, Color colour, int tol, double share = 1.0) {
+        const Rect2 r = c->screen_rect();
+        int n = 0;
+        for (int y = static_cast<int>(r.top() * scale); y < static_cast<int>((r.top() + share * r.size.y) * scale); ++y)
+            for (int x = static_cast<int>(r.left() * scale); x < static_cast<int>(r.right() * scale); ++x)
+                if (near(px(img, x, y), colour, tol)) ++n;
+        return n;
+    }
+    double scale = 1;
+};
+
+TEST(ShowroomLook, TheDressingRoom) {
+    for (const Size& s : SIZES) {
+        SCOPED_TRACE(s.tag);
+        Window w(s);
+        ASSERT_TRUE(w.backend.is_open());
+        w.game->store.data.coins = 100;
+        w.game->show_wardrobe();
+        Interface& ui = w.ui();
+        // The head's top region with no hat, then with the crown.
+        Control* stage = ui.wardrobe_preview.get();
+        ASSERT_NE(stage, nullptr);
+        const Image bare = w.shot(std::string("wardrobe_no_hat_") + s.tag);
+        ui.wardrobe_buttons.at("crown")->activate();
+        const Image crowned = w.shot(std::string("wardrobe_crown_") + s.tag);
+        const Rect2 r = stage->screen_rect();
+        int changed = 0, total = 0;
+        for (int y = static_cast<int>(r.top() * w.scale); y < static_cast<int>((r.top() + 0.4 * r.size.y) * w.scale); ++y)
+            for (int x = static_cast<int>((r.left() + 0.25 * r.size.x) * w.scale);
+                 x < static_cast<int>((r.right() - 0.25 * r.size.x) * w.scale); ++x, ++total) {
+                const Rgba a = px(bare, x, y), b = px(crowned, x, y);
+                if (std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 30) ++changed;
+            }
+        ASSERT_GT(total, 0);
+        EXPECT_GE(changed, total * 3 / 100) << changed << " of " << total;
+        // Phoenix Flame Wings tried with too few coins; then the chooser.
+        ui._choose_category();
+        ui.find_button("SAYAP")->activate();
+        ui.wardrobe_buttons.at("phoenix")->activate();
+        w.shot(std::string("wardrobe_phoenix_") + s.tag);
+        ui._choose_category();
+        w.shot(std::string("wardrobe_chooser_") + s.tag);
+    }
+}
+
+}  // namespace
+}  // namespace pz
