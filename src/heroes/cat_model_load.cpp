@@ -294,8 +294,7 @@ void AnimalModel::_v126_note(bool intentional, const std::string& reason) {
     v126_report = reason;
     const std::string line =
         (intentional ? "[V12.6] INTENTIONAL legacy model: " : "[V12.6] UNEXPECTED fallback to legacy model: ") + reason;
-    static std::set<std::string, std::less<>> printed;
-    if (!printed.insert(line).second) return;
+    if (!log::first_time(line)) return;
     log::info(line);
     if (!intentional) log::error(line);
 }

@@ -2,6 +2,6 @@
 
 namespace pz {
 
-DudiModel::DudiModel() : AnimalModel("DudiModel") {}
+DudiModel::DudiModel() : CuteModel("DudiModel", DUDI_MESH, "dudi_cp8_", "fff6f6", "fff6f6", {33}) {}
 
 }  // namespace pz

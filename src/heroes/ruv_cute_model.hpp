@@ -1,16 +1,16 @@
 #pragma once
 // RuvModel: Ruv's approved figure, chosen by the character view while Ruv's
-// approval holds. Its own sculpt and finish are not packaged yet, so it
-// builds and poses exactly as the plain figure does.
-#include "heroes/cat_model.hpp"
+// approval holds: its own sculpt, a happy face on every skin, never drowsy.
+#include "heroes/cute_model.hpp"
 
 namespace pz {
 
-class RuvModel : public AnimalModel {
+class RuvModel : public CuteModel {
 public:
     static constexpr const char* RUV_MESH = "data/models/ruv_cp9.json";
 
     RuvModel();
+    void _update_face(double t, const std::string& state, double dt, PoseTargets& targets) override;
 };
 
 }  // namespace pz

@@ -1,16 +1,16 @@
 #pragma once
 // VivaModel: Viva's approved figure, chosen by the character view while Viva's
-// approval holds. Its own sculpt and finish are not packaged yet, so it
-// builds and poses exactly as the plain figure does.
-#include "heroes/cat_model.hpp"
+// approval holds: its own sculpt, a happy face on every skin, never drowsy.
+#include "heroes/cute_model.hpp"
 
 namespace pz {
 
-class VivaModel : public AnimalModel {
+class VivaModel : public CuteModel {
 public:
     static constexpr const char* VIVA_MESH = "data/models/viva_cp11.json";
 
     VivaModel();
+    void _update_face(double t, const std::string& state, double dt, PoseTargets& targets) override;
 };
 
 }  // namespace pz

@@ -103,11 +103,12 @@ void PlayerPresentation::frame(ZempPlayer& body, double dt) {
     body._visual_clock += std::max(std::isfinite(dt) ? dt : 0.0, 0.0);
     const double period = 1.0 / std::max(body.visual_fps, 1);
     if (body._visual_clock >= period - CADENCE_SLACK) {
-        if (view.cat) view.cat->pose(body.time(), state, body.figure_squash(), body.facing(), body._visual_clock);
-        view.request_frame();
         double rest = std::fmod(body._visual_clock, period);
         // A clock a hair short of a whole period has used it up.
         if (rest >= period - CADENCE_SLACK) rest = 0.0;
+        // The pose advances by what this render uses; the rest is the next one's.
+        if (view.cat) view.cat->pose(body.time(), state, body.figure_squash(), body.facing(), body._visual_clock - rest);
+        view.request_frame();
         body._visual_clock = rest;
         if (body.cosmetic_fx && body.cosmetic_fx->is_visible())
             body.cosmetic_fx->animate(body.time(), state == "run", state == "jump" && body.velocity.y < 0.0,

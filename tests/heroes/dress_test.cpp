@@ -428,6 +428,7 @@ TEST(SculptedFigure, AnchorsAndTheFrontProfile) {
         EXPECT_EQ(b->_front_z(1.0, 9, 0.01), 9) << bad.dump();
     }
     // A primitive figure always gets the primitive value.
+    test::HeroArgs legacy({"--legacy-models"});
     EXPECT_EQ(built(24)->_front_z(1.0, 9, 0.01), 9);
     EXPECT_EQ(built(24)->_az("chest_z", 9, 0.01), 9);
 }

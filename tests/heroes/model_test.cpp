@@ -158,6 +158,8 @@ TEST(FigureBuild, ClassicTabbyUnderLegacyModelsHasPrimitiveHeadStripesAndCurledT
 }
 
 TEST(FigureBuild, ClassicCollarColourAndStripedSkins) {
+    // Primitive figures: the mesh files are switched off.
+    test::HeroArgs legacy({"--legacy-models"});
     const std::pair<int, const char*> collars[] = {{0, "427e78"}, {1, "a57da9"}, {17, "a57da9"}, {23, "a57da9"}};
     for (auto [id, color] : collars) EXPECT_NE(piece_in(built(id)->rig, color), nullptr) << id;
     for (int id = 0; id <= 53; ++id) {
@@ -212,6 +214,8 @@ TEST(FigureBuild, PandaHasCreamPawsDarkLimbsPatchesAndEars) {
 }
 
 TEST(FigureBuild, HeroWithoutMeshFileIsAPrimitiveFigureWithItsFaceDetails) {
+    // Primitive figures: the mesh files are switched off.
+    test::HeroArgs legacy({"--legacy-models"});
     auto m = built(24);
     EXPECT_TRUE(m->v126.empty());
     EXPECT_EQ(m->look.hero, "Zuzu");
@@ -230,6 +234,8 @@ TEST(FigureBuild, HeroWithoutMeshFileIsAPrimitiveFigureWithItsFaceDetails) {
 }
 
 TEST(FigureBuild, ShoesOrBareFeet) {
+    // Primitive figures: the mesh files are switched off.
+    test::HeroArgs legacy({"--legacy-models"});
     struct Case {
         int id;
         const char* upper;
@@ -254,6 +260,8 @@ TEST(FigureBuild, ShoesOrBareFeet) {
 }
 
 TEST(FigureBuild, BellyShowsOnlyWithoutTopOrBodyItem) {
+    // Primitive figures: the mesh files are switched off.
+    test::HeroArgs legacy({"--legacy-models"});
     struct Case {
         int id;
         Outfit outfit;
@@ -278,6 +286,8 @@ TEST(FigureBuild, BellyShowsOnlyWithoutTopOrBodyItem) {
 }
 
 TEST(FigureBuild, EverySkinGetsTheWholeRigAndOneVisibleMouth) {
+    // Primitive figures: the mesh files are switched off.
+    test::HeroArgs legacy({"--legacy-models"});
     for (int id = 0; id <= 53; ++id) {
         SCOPED_TRACE(id);
         auto m = built(id);
@@ -334,6 +344,8 @@ TEST(FigureBuild, MoodAndMouthComeFromTheLook) {
 }
 
 TEST(FigureBuild, IrisColours) {
+    // Primitive figures: the mesh files are switched off.
+    test::HeroArgs legacy({"--legacy-models"});
     struct Case {
         int id;
         const char* iris;

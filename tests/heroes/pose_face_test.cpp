@@ -62,6 +62,7 @@ TEST(PoseSigns, RunLiftsTheFeetInTurn) {
 }
 
 TEST(PoseSigns, ZuzuWinPumpsTheFistHigh) {
+    test::HeroArgs legacy({"--legacy-models"});  // the primitive paw
     auto m = built(24);
     run(*m, "win", 40);
     EXPECT_GE(paw(*m, 1).y - m->arms[1]->global_position().y, 0.25f);

@@ -150,6 +150,7 @@ void flatten(Node* n) {
         if (auto* m = dynamic_cast<MeshNode*>(c.get())) {
             auto flat = Material::make(m->material()->albedo);
             flat->unshaded = true;
+            flat->vertex_color_as_albedo = m->material()->vertex_color_as_albedo;  // baked colours stay
             m->set_material_override(flat);
         }
         flatten(c.get());
@@ -157,6 +158,16 @@ void flatten(Node* n) {
 }
 
 std::string hex_of(uint32_t p) { return strf("%06x", unsigned(p >> 8)); }
+
+// Whether a pixel is the colour within `levels` on every channel (mesh
+// figures bake their shading into the vertex colours, so even the flat
+// picture varies across the fur).
+bool near_colour(uint32_t p, const Color& c, int levels) {
+    const float want[3] = {c.r * 255, c.g * 255, c.b * 255};
+    for (int k = 0; k < 3; ++k)
+        if (std::fabs(float((p >> (24 - 8 * k)) & 0xff) - want[k]) > float(levels) + 0.5f) return false;
+    return true;
+}
 
 TEST_F(HeroRender, ContactSheetOfEverySkin) {
     constexpr int RES = 160, COLUMNS = 9;
@@ -193,6 +204,9 @@ TEST_F(HeroRender, ContactSheetOfEverySkin) {
         EXPECT_TRUE(corners_clear(c.lit));
         // The surface that covers the most of the figure is the fur.
         const std::string fur = AnimalModel::fur_of(c.id);
+        const Color fur_colour = Color::hex(fur);
+        const int levels = c.id < AnimalModel::FIRST_HERO_SKIN ? 0 : 24;
+        int fur_cover = 0;
         std::map<std::string, int> cover;
         int solid = 0;
         for (int y = 0; y < cell_h; ++y)
@@ -200,6 +214,7 @@ TEST_F(HeroRender, ContactSheetOfEverySkin) {
                 if (channel(c.flat.pixel(x, y), 3) == 255) {
                     ++solid;
                     ++cover[hex_of(c.flat.pixel(x, y))];
+                    fur_cover += near_colour(c.flat.pixel(x, y), fur_colour, levels);
                 }
         EXPECT_GT(solid, RES * cell_h / 8) << "a figure fills a good part of its cell";
         const auto top = std::max_element(cover.begin(), cover.end(),
@@ -209,7 +224,8 @@ TEST_F(HeroRender, ContactSheetOfEverySkin) {
             EXPECT_EQ(top->first, fur) << "the fur is the dominant colour";
         } else {
             // A hero's costume may cover more than its fur, but the fur still shows plainly.
-            EXPECT_GT(cover[fur], solid / 20) << "the fur shows";
+            // Sculpted costume shells sit closer round the body than primitive ones and cover a little more.
+            EXPECT_GT(fur_cover, solid / 25) << "the fur shows";
         }
         // Lit: across the fur the picture runs from shade to light, around the fur's own colour.
         float lo = 255, hi = 0;
@@ -218,7 +234,7 @@ TEST_F(HeroRender, ContactSheetOfEverySkin) {
         for (int y = 0; y < cell_h; ++y)
             for (int x = 0; x < RES; ++x) {
                 const uint32_t f = c.flat.pixel(x, y), p = c.lit.pixel(x, y);
-                if (channel(f, 3) != 255 || hex_of(f) != fur || channel(p, 3) != 255) continue;
+                if (channel(f, 3) != 255 || !near_colour(f, fur_colour, levels) || channel(p, 3) != 255) continue;
                 lo = std::min(lo, luminance(p));
                 hi = std::max(hi, luminance(p));
                 for (int k = 0; k < 3; ++k) sum[k] += channel(p, k);

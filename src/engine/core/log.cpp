@@ -54,6 +54,11 @@ void write_once(Level level, std::string_view message) {
 void info(std::string_view m) { write(Level::Info, m); }
 void warn(std::string_view m) { write(Level::Warn, m); }
 void error(std::string_view m) { write(Level::Error, m); }
+bool first_time(std::string_view m) {
+    std::lock_guard<std::mutex> lock(mtx());
+    return seen().insert(std::string(m)).second;
+}
+
 void info_once(std::string_view m) { write_once(Level::Info, m); }
 void warn_once(std::string_view m) { write_once(Level::Warn, m); }
 void error_once(std::string_view m) { write_once(Level::Error, m); }

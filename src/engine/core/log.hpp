@@ -27,6 +27,9 @@ void error_once(std::string_view message);
 using Sink = std::function<void(Level, std::string_view)>;
 // Replaces where lines go; an empty sink restores standard error. Returns the old sink.
 Sink set_sink(Sink sink);
+// True the first time a once-only text is met (it then counts as written),
+// for a line that goes to more than one level.
+bool first_time(std::string_view message);
 // Forgets which once-only lines were written (for tests).
 void reset_once();
 

@@ -1,0 +1,163 @@
+// Tap reactions: the cycle, dropped taps, the reduced-motion scale, the
+// resting last frame and the face windows, for every scheduler class.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "heroes/dodi_cute_model.hpp"
+#include "heroes/dodi_tap_reactions.hpp"
+#include "heroes/dudi_tap_reactions.hpp"
+#include "heroes/hero_fixture.hpp"
+#include "heroes/ruv_tap_reactions.hpp"
+#include "heroes/viva_tap_reactions.hpp"
+#include "heroes/zuzu_tap_reactions.hpp"
+
+namespace pz {
+namespace {
+
+struct Family {
+    const char* name;
+    int skin;
+    const char* state;
+    std::function<std::unique_ptr<ZuzuReactions>()> make;
+};
+
+const Family FAMILIES[] = {
+    {"zuzu", 25, "zuzu_tap", [] { return std::make_unique<ZuzuReactions>(); }},
+    {"classic", 3, "zuzu_tap", [] { return std::make_unique<ZuzuReactions>(); }},
+    {"dudi", 31, "dudi_tap", [] { return std::make_unique<DudiReactions>(); }},
+    {"ruv", 37, "ruv_tap", [] { return std::make_unique<RuvReactions>(); }},
+    {"dodi", 43, "dodi_tap", [] { return std::make_unique<DodiReactions>(); }},
+    {"viva", 49, "viva_tap", [] { return std::make_unique<VivaReactions>(); }},
+};
+
+// One reacting frame as the preview runs it; returns the rig, head and arm 0 rotations + rig position.
+glm::vec3 frame(ZuzuReactions& r, AnimalModel& f, const char* state, double t, double dt, bool reduced,
+                glm::vec3* head = nullptr, glm::vec3* arm = nullptr, glm::vec3* rig_scale = nullptr) {
+    r.prepare_face(f, dt);
+    const std::string mood = f.mood;
+    f.mood = "happy";
+    f.pose(t, state, 0.0, 0.0, dt);
+    f.mood = mood;
+    const glm::vec3 rest_head = f.head->rotation(), rest_arm = f.arms[0]->rotation(), rest_rig = f.rig->position();
+    const glm::vec3 rest_scale = f.rig->scale();
+    r.apply(f, reduced);
+    if (head) *head = f.head->rotation() - rest_head;
+    if (arm) *arm = f.arms[0]->rotation() - rest_arm;
+    if (rig_scale) *rig_scale = f.rig->scale() / rest_scale;
+    return f.rig->position() - rest_rig;
+}
+
+TEST(TapReactions, TapsCycleAndATapDuringOneIsDropped) {
+    for (const Family& fam : FAMILIES) {
+        SCOPED_TRACE(fam.name);
+        auto r = fam.make();
+        test::HeroArgs args;
+        auto fig = test::built(fam.skin);
+        std::vector<int> played;
+        for (int tap = 0; tap < 4; ++tap) {
+            ASSERT_TRUE(r->start());
+            played.push_back(r->index);
+            double t = 0;
+            for (int i = 0; i < 60 && r->active; ++i, t += 1.0 / 60) {
+                if (i == 18) EXPECT_FALSE(r->start()) << "a tap 0.3 s in is dropped";
+                frame(*r, *fig, fam.state, t, 1.0 / 60, false);
+            }
+            EXPECT_FALSE(r->active);
+            EXPECT_EQ(r->index, -1);
+        }
+        EXPECT_EQ(played, (std::vector<int>{0, 1, 2, 0}));
+        auto fresh = fam.make();
+        EXPECT_TRUE(fresh->start(1));
+        EXPECT_EQ(fresh->index, 1);
+        fresh->cancel();
+        EXPECT_TRUE(fresh->start());
+        EXPECT_EQ(fresh->index, 2) << "a requested reaction moves the cycle on";
+        fresh->cancel();
+        EXPECT_TRUE(fresh->start(9));
+        EXPECT_EQ(fresh->index, 2) << "clamped";
+    }
+}
+
+TEST(TapReactions, ReducedMotionScalesTheBodyButNotTheSmile) {
+    for (const Family& fam : FAMILIES) {
+        for (int reaction = 0; reaction < 3; ++reaction) {
+            SCOPED_TRACE(std::string(fam.name) + " " + std::to_string(reaction));
+            test::HeroArgs args;
+            glm::vec3 full_head, soft_head, full_arm, soft_arm;
+            std::string full_mouth, soft_mouth;
+            glm::vec3 brow_full, brow_soft;
+            for (bool reduced : {false, true}) {
+                auto fig = test::built(fam.skin);
+                auto r = fam.make();
+                r->start(reaction);
+                glm::vec3 head, arm;
+                // The middle of the reaction, in one step (the body moves as in idle; t fixed).
+                frame(*r, *fig, fam.state, 0.0, ZuzuReactions::DURATIONS[size_t(reaction)] * 0.45, reduced, &head, &arm);
+                (reduced ? soft_head : full_head) = head;
+                (reduced ? soft_arm : full_arm) = arm;
+                (reduced ? soft_mouth : full_mouth) = fig->_mouth_now;
+            }
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_NEAR(soft_head[k], full_head[k] * 0.22, 1e-3 + 1e-6) << k;
+                EXPECT_NEAR(soft_arm[k], full_arm[k] * 0.22, 1e-3) << k;
+            }
+            EXPECT_EQ(soft_mouth, full_mouth);
+        }
+    }
+}
+
+TEST(TapReactions, TheLastFrameRestsAndShowsTheRestingMouth) {
+    for (const Family& fam : FAMILIES) {
+        SCOPED_TRACE(fam.name);
+        test::HeroArgs args;
+        for (int reaction = 0; reaction < 3; ++reaction) {
+            auto fig = test::built(fam.skin);
+            auto r = fam.make();
+            r->start(reaction);
+            glm::vec3 head, arm, scale;
+            const glm::vec3 lift = frame(*r, *fig, fam.state, 0.0, 5.0, false, &head, &arm, &scale);
+            EXPECT_FALSE(r->active);
+            EXPECT_NEAR(glm::length(lift), 0.0f, 1e-5);
+            EXPECT_NEAR(glm::length(head), 0.0f, 1e-5);
+            EXPECT_NEAR(glm::length(arm), 0.0f, 1e-5);
+            EXPECT_NEAR(glm::length(scale - glm::vec3(1.0f)), 0.0f, 1e-5);
+            EXPECT_EQ(fig->_mouth_now, fig->base_mouth);
+        }
+    }
+}
+
+TEST(TapReactions, BaseBlinkWindowAndDodiWink) {
+    test::HeroArgs args;
+    auto fig = test::built(25);
+    ZuzuReactions r;
+    r.start(0);
+    fig->_blink_t = 0.0;
+    fig->_next_blink = 0.1;
+    r.prepare_face(*fig, 0.12);
+    EXPECT_EQ(fig->_blink_t, 0.0) << "not yet at 0.12 s";
+    r.prepare_face(*fig, 0.02);
+    EXPECT_GE(fig->_blink_t, 0.055);
+    EXPECT_GE(fig->_next_blink, 1.2);
+
+    DodiModel dodi;
+    dodi.build(43);
+    DodiReactions d;
+    d.start(0);
+    struct Point {
+        double at, lo, hi;
+    } points[] = {{0.05, 0, 0}, {0.13, 0.2, 0.8}, {0.18, 1, 1}, {0.27, 1, 1}, {0.35, 0.2, 0.8}, {0.43, 0, 0}};
+    double at = 0;
+    for (const Point& p : points) {
+        dodi._blink_t = 0.3;
+        d.prepare_face(dodi, p.at - at);
+        at = p.at;
+        EXPECT_GE(dodi.tap_wink, p.lo - 1e-9) << p.at;
+        EXPECT_LE(dodi.tap_wink, p.hi + 1e-9) << p.at;
+        EXPECT_EQ(dodi._blink_t, 0.0) << "no ordinary blink during the wink";
+        EXPECT_GE(dodi._next_blink, 1.0);
+    }
+}
+
+}  // namespace
+}  // namespace pz
