@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "engine/io/digest.hpp"
+#include "heroes/dodi_cute_model.hpp"
 #include "heroes/hero_fixture.hpp"
 
 namespace pz {
@@ -218,6 +219,17 @@ TEST_F(MeshFile, LegacyModelsGivesPrimitiveFiguresAndTheIntentionalLineOnce) {
     Lines log_lines;
     for (int id = 24; id < 54; ++id) EXPECT_FALSE(test::built(id)->is_mesh_figure()) << id;
     EXPECT_EQ(log_lines.count("[V12.6] INTENTIONAL legacy model: dimatikan (--legacy-models / v126_enabled=false)"), 1);
+    EXPECT_EQ(log_lines.count("UNEXPECTED"), 0);
+}
+
+TEST_F(MeshFile, AVariantWithoutItsFileIsAPrimitiveFigureWithoutANote) {
+    test::HeroArgs args;
+    Lines log_lines;
+    DodiModel d;
+    d.build(44);
+    EXPECT_FALSE(d.is_mesh_figure());
+    d.tap_wink = 1.0;
+    d.pose(0.1, "dodi_tap");  // the wink changes nothing on primitive eyes
     EXPECT_EQ(log_lines.count("UNEXPECTED"), 0);
 }
 

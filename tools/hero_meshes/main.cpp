@@ -53,7 +53,7 @@ struct Part {
     std::vector<glm::vec4> c;
     std::vector<float> m;
     std::vector<glm::vec2> u;
-    std::vector<int32_t> i;  // counter-clockwise from outside while building
+    std::vector<int32_t> i;  // clockwise from outside, as written
     bool cream = false;
 };
 
@@ -209,9 +209,8 @@ OJson part_json(const Part& p) {
         n.insert(n.end(), {p.n[k].x, p.n[k].y, p.n[k].z});
         c.insert(c.end(), {p.c[k].r, p.c[k].g, p.c[k].b, p.c[k].a});
     }
-    // Written clockwise as seen from outside.
-    std::vector<int32_t> idx = p.i;
-    for (size_t k = 0; k < idx.size(); k += 3) std::swap(idx[k + 1], idx[k + 2]);
+    // The grids above already turn clockwise as seen from outside, as the file says.
+    const std::vector<int32_t>& idx = p.i;
     OJson j;
     j["v"] = b64(v.data(), v.size());
     j["n"] = b64(n.data(), n.size());
@@ -230,8 +229,6 @@ OJson part_json(const Part& p) {
 float round4(double x) { return float(std::round(x * 10000.0) / 10000.0); }
 
 // ---- the heroes ---------------------------------------------------------------------------------
-
-constexpr bool ATLAS_EYES = false;
 
 struct Hero {
     std::string file, species, fur, cream;
@@ -289,7 +286,7 @@ void sculpt(const Hero& h, Figure& fig) {
         return Paint{glm::mix(fur, cream, belly), 1.0f - belly, belly};
     };
     auto neck = [](const vec3& p) { return glm::smoothstep(1.05f, 1.25f, p.y); };
-    fig.add("body", blob(body, {0, 0.76f, 0}, 40, 26, body_paint, neck));
+    fig.add("body", blob(body, {0, 0.76f, 0}, 30, 20, body_paint, neck));
     if (h.belly)
         fig.add("belly", blob([](const vec3& p) { return ellipsoid(p, {0, 0.66f, 0.3f}, {0.28f, 0.3f, 0.1f}); },
                               {0, 0.66f, 0.3f}, 24, 14, solid(cream, 0.0f, 1.0f)));
@@ -309,7 +306,7 @@ void sculpt(const Hero& h, Figure& fig) {
         return out;
     };
     auto under_chin = [](const vec3& p) { return glm::smoothstep(-0.35f, -0.55f, p.y); };
-    fig.add("head", blob(headf, {0, 0, 0}, 48, 32, head_paint, under_chin));
+    fig.add("head", blob(headf, {0, 0, 0}, 32, 22, head_paint, under_chin));
     if (h.eye_patches)
         for (float s : {-1.0f, 1.0f}) {
             const vec3 c{s * 0.28f, 0.0f, front_depth(headf, s * 0.28f, 0.0f) - 0.035f};
@@ -375,10 +372,10 @@ void sculpt(const Hero& h, Figure& fig) {
     };
     auto shoulder = [](const vec3& p) { return glm::smoothstep(-0.05f, 0.05f, p.y); };
     Part arm = tube([](float t) { return vec3(0.04f + 0.02f * t, -0.42f * t + 0.03f, 0.02f + 0.03f * t); },
-                    [](float t) { return 0.14f + 0.02f * t; }, 16, 14, limb_paint, shoulder);
+                    [](float t) { return 0.14f + 0.02f * t; }, 12, 12, limb_paint, shoulder);
     fig.add("armR", arm);
     fig.add("armL", mirrored(arm));
-    Part leg = tube([](float t) { return vec3(0, 0.2f - 0.26f * t, 0); }, [](float) { return 0.15f; }, 16, 8,
+    Part leg = tube([](float t) { return vec3(0, 0.2f - 0.26f * t, 0); }, [](float) { return 0.15f; }, 12, 8,
                     solid(limb, limb_fur));
     fig.add("legR", leg);
     fig.add("legL", mirrored(leg));
@@ -435,35 +432,35 @@ void sculpt(const Hero& h, Figure& fig) {
     auto band = [](float y0, float y1) {
         return [=](const vec3& p) { return glm::smoothstep(y0 - 0.03f, y0 + 0.03f, p.y) * glm::smoothstep(y1 + 0.03f, y1 - 0.03f, p.y); };
     };
-    fig.add("shirt", shell(body, {0, 0.76f, 0}, 0.025f, band(0.55f, 1.22f), 36, 24));
-    fig.add("shorts", shell(body, {0, 0.76f, 0}, 0.03f, band(0.26f, 0.6f), 36, 24));
+    fig.add("shirt", shell(body, {0, 0.76f, 0}, 0.025f, band(0.55f, 1.22f), 24, 16));
+    fig.add("shorts", shell(body, {0, 0.76f, 0}, 0.03f, band(0.26f, 0.6f), 24, 16));
     fig.add("shortsStripe", shell(body, {0, 0.76f, 0}, 0.04f, [&](const vec3& p) {
         return band(0.3f, 0.58f)(p) * glm::smoothstep(0.36f, 0.42f, std::fabs(p.x));
-    }, 36, 24));
+    }, 24, 16));
     fig.add("vestPanels", shell(body, {0, 0.76f, 0}, 0.04f, [&](const vec3& p) {
         return band(0.6f, 1.15f)(p) * glm::smoothstep(0.0f, 0.12f, p.z) * glm::smoothstep(0.05f, 0.1f, std::fabs(p.x));
-    }, 36, 24));
+    }, 24, 16));
     fig.add("coatFront", shell(body, {0, 0.76f, 0}, 0.045f, [&](const vec3& p) {
         return band(0.35f, 1.15f)(p) * glm::smoothstep(0.05f, 0.15f, p.z);
-    }, 36, 24));
+    }, 24, 16));
     fig.add("coatTails", shell(body, {0, 0.76f, 0}, 0.05f, [&](const vec3& p) {
         return band(0.2f, 0.9f)(p) * glm::smoothstep(-0.05f, -0.15f, p.z);
-    }, 36, 24));
+    }, 24, 16));
     fig.add("cape", shell(body, {0, 0.76f, 0}, 0.08f, [&](const vec3& p) {
         return band(0.3f, 1.25f)(p) * glm::smoothstep(0.0f, -0.12f, p.z);
-    }, 36, 24));
+    }, 24, 16));
     const float chest = front_depth(body, 0, 0.88f);
     fig.add("pocket", blob([=](const vec3& p) { return ellipsoid(p, {0, 0.7f, chest - 0.02f}, {0.2f, 0.1f, 0.05f}); },
                            {0, 0.7f, chest - 0.02f}, 16, 10, CLOTH));
     fig.add("crate", blob([](const vec3& p) {
         const vec3 q = glm::abs(p - vec3(0, 0.85f, -0.52f)) - vec3(0.3f, 0.3f, 0.16f);
         return glm::length(glm::max(q, vec3(0.0f))) + std::min(std::max({q.x, q.y, q.z}), 0.0f) - 0.03f;
-    }, {0, 0.85f, -0.52f}, 24, 16, CLOTH));
+    }, {0, 0.85f, -0.52f}, 16, 10, CLOTH));
     Field leg_f = [](const vec3& p) { return capsule(p, {0, 0.16f, 0}, {0, 0.0f, 0}, 0.17f); };
     Part pant = blob(leg_f, {0, 0.08f, 0}, 20, 12, CLOTH);
     fig.add("pantR", pant);
     fig.add("pantL", mirrored(pant));
-    Part sleeve = tube([](float t) { return vec3(0.04f, 0.04f - 0.2f * t, 0.02f); }, [](float) { return 0.17f; }, 16, 8, CLOTH);
+    Part sleeve = tube([](float t) { return vec3(0.04f, 0.04f - 0.2f * t, 0.02f); }, [](float) { return 0.17f; }, 12, 8, CLOTH);
     fig.add("sleeveR", sleeve);
     fig.add("sleeveL", mirrored(sleeve));
 
@@ -471,7 +468,7 @@ void sculpt(const Hero& h, Figure& fig) {
     fig.add("parcel", blob([](const vec3& p) {
         const vec3 q = glm::abs(p - vec3(0, 0.62f, 0)) - vec3(0.42f, 0.2f, 0.36f);
         return glm::length(glm::max(q, vec3(0.0f))) + std::min(std::max({q.x, q.y, q.z}), 0.0f) - 0.02f;
-    }, {0, 0.62f, 0}, 24, 16, CLOTH));
+    }, {0, 0.62f, 0}, 16, 10, CLOTH));
     for (const char* flaps : {"parcelFlaps"}) {
         Part f = tube([](float t) { return vec3(-0.46f + 0.92f * t, 0.84f, 0.0f); }, [](float) { return 0.05f; }, 10, 12, CLOTH);
         fig.add(flaps, f);
@@ -496,9 +493,9 @@ void sculpt(const Hero& h, Figure& fig) {
                 return vec3(0.4f * std::sin(a), 1.2f, 0.32f * std::cos(a));
             }, [](float) { return 0.075f; }, 12, 32, solid(hex("e84a4a"))));
         if (s == "sig_headband")
-            fig.add(s, shell(headf, {0, 0, 0}, 0.02f, band(0.22f, 0.34f), 40, 28));
+            fig.add(s, shell(headf, {0, 0, 0}, 0.02f, band(0.22f, 0.34f), 28, 18));
         if (s == "sig_cap")
-            fig.add(s, shell(headf, {0, 0, 0}, 0.03f, [](const vec3& p) { return glm::smoothstep(0.3f, 0.36f, p.y); }, 40, 28));
+            fig.add(s, shell(headf, {0, 0, 0}, 0.03f, [](const vec3& p) { return glm::smoothstep(0.3f, 0.36f, p.y); }, 28, 18));
         if (s == "sig_pads") {
             Part pad = blob([](const vec3& p) { return ellipsoid(p, {0.06f, -0.44f, 0.13f}, {0.07f, 0.06f, 0.03f}); },
                             {0.06f, -0.44f, 0.13f}, 12, 8, solid(pink));
@@ -533,10 +530,7 @@ void sculpt(const Hero& h, Figure& fig) {
     }
 
     // Atlas eye lenses: shallow caps on the face, mapped front-on to a frame.
-    // The lenses are sculpted, but the atlas eyes do not show on the figures
-    // yet (they render invisible), so every figure keeps primitive eyes until
-    // that is found; the atlases are packaged for it.
-    if (!h.atlas.empty() && ATLAS_EYES) {
+    if (!h.atlas.empty()) {
         for (float s : {-1.0f, 1.0f}) {
             const vec3 c{s * 0.27f, 0.04f, front_depth(headf, s * 0.27f, 0.04f) - 0.012f};
             const vec3 r{0.15f, 0.17f, 0.035f};
