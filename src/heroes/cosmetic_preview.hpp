@@ -3,6 +3,7 @@
 // picture scaled to fit and centred. Its host sets the fields before it is
 // attached; the interface hands it a render profile that follows the
 // graphics settings, and pauses it while a list scrolls.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@ namespace pz {
 
 class Button;
 class CatView;
+class ZuzuReactions;
 
 class CosmeticPreview : public Control {
 public:
@@ -59,10 +61,17 @@ public:
     void _process(double dt) override;
     void _draw() override;
 
+    // The tap reaction scheduler of the skin's hero family (null before the first tap).
+    ZuzuReactions* reactions() const { return reactions_.get(); }
+
 private:
-    void render();
+    void render(double step);
+    void cancel_reaction();
     CatView* view_ = nullptr;
     double t_ = 0, since_ = 0;
+    std::unique_ptr<ZuzuReactions> reactions_;
+    int family_ = -1;
+    bool restore_ = false;  // the frame after a reaction poses the ordinary state
 };
 
 }  // namespace pz

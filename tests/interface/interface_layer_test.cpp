@@ -17,6 +17,7 @@
 #include "engine/io/image.hpp"
 #include "heroes/avatar_frame.hpp"
 #include "heroes/cosmetic_preview.hpp"
+#include "heroes/zuzu_tap_reactions.hpp"
 #include "interface/celebration.hpp"
 #include "interface/interface.hpp"
 #include "interface/interface_look.hpp"
@@ -573,6 +574,39 @@ TEST(Previews, TheProfileFollowsTheQualityAndTheFrameCap) {
     rig.g().store.data.outfit["hat"] = "crown";
     auto* q = dynamic_cast<CosmeticPreview*>(ui.preview(ui.stack, other, true));
     EXPECT_EQ(q->outfit, ProgressStore::OUTFIT());
+}
+
+TEST(Previews, ATapPlaysOneReactionAndTheCadenceKeepsRealTime) {
+    Rig rig;
+    Interface& ui = rig.ui();
+    rig.g().set_graphics_option("graphics_quality", "high");
+    rig.g().set_graphics_option("graphics_fps", "60");
+    rig.g().page = "no_such_page";
+    ui.rebuild();
+    auto* p = dynamic_cast<CosmeticPreview*>(ui.preview(ui.stack, 43, true));
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(p->cadence, 45);
+    rig.run(3);
+    // 45 renders in a second of 60 Hz frames, not one on every frame.
+    const int before = p->renders;
+    rig.run(60);
+    EXPECT_NEAR(p->renders - before, 45, 1);
+
+    ASSERT_TRUE(p->play_tap_reaction());
+    ASSERT_NE(p->reactions(), nullptr);
+    EXPECT_EQ(p->reactions()->index, 0);
+    rig.run(10);
+    EXPECT_FALSE(p->play_tap_reaction()) << "a tap during a reaction is dropped";
+    rig.run(60);
+    EXPECT_FALSE(p->reactions()->active);
+    EXPECT_EQ(p->reactions()->next_index, 1);
+    // Another hero's skin starts its own cycle.
+    p->set_cosmetic(49, {});
+    ASSERT_TRUE(p->play_tap_reaction());
+    EXPECT_EQ(p->reactions()->index, 0);
+    // A classic skin has no tap reaction here.
+    p->set_cosmetic(3, {});
+    EXPECT_FALSE(p->play_tap_reaction());
 }
 
 // ---- start-up hosts and the journey mount ------------------------------------------------------------------------
