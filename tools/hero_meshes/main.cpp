@@ -492,10 +492,20 @@ void sculpt(const Hero& h, Figure& fig) {
                 const float a = 2.0f * PI * t;
                 return vec3(0.4f * std::sin(a), 1.2f, 0.32f * std::cos(a));
             }, [](float) { return 0.075f; }, 12, 32, solid(hex("e84a4a"))));
-        if (s == "sig_headband")
-            fig.add(s, shell(headf, {0, 0, 0}, 0.02f, band(0.22f, 0.34f), 28, 18));
-        if (s == "sig_cap")
-            fig.add(s, shell(headf, {0, 0, 0}, 0.03f, [](const vec3& p) { return glm::smoothstep(0.3f, 0.36f, p.y); }, 28, 18));
+        // The signature hats are mounted untinted, so they carry their own colours:
+        // the common skin's red bandana and the brown leather aviator cap.
+        if (s == "sig_headband") {
+            Part band_p = shell(headf, {0, 0, 0}, 0.02f, band(0.22f, 0.34f), 28, 18);
+            for (size_t k = 0; k < band_p.v.size(); ++k)
+                band_p.c[k] = glm::vec4(hex("e8433f") * occlusion(band_p.n[k], band_p.v[k], {}), 0.0f);
+            fig.add(s, band_p);
+        }
+        if (s == "sig_cap") {
+            Part cap = shell(headf, {0, 0, 0}, 0.03f, [](const vec3& p) { return glm::smoothstep(0.3f, 0.36f, p.y); }, 28, 18);
+            for (size_t k = 0; k < cap.v.size(); ++k)
+                cap.c[k] = glm::vec4(hex("4a3426") * occlusion(cap.n[k], cap.v[k], {}), 0.0f);
+            fig.add(s, cap);
+        }
         if (s == "sig_pads") {
             Part pad = blob([](const vec3& p) { return ellipsoid(p, {0.06f, -0.44f, 0.13f}, {0.07f, 0.06f, 0.03f}); },
                             {0.06f, -0.44f, 0.13f}, 12, 8, solid(pink));
