@@ -38,7 +38,7 @@ public:
     // Set while a dialog covers the page: no per-frame work and no new frame.
     bool covered = false;
     // Asks the view for one frame now.
-    void render_now() { render(); }
+    void render_now() { render(0.0); }
 
     // The profile in force.
     int render_pixels = 224;
