@@ -287,7 +287,7 @@ Task Game::_prepare_cache() {
 
     for (int id : portraits) {
         loading_note = "Menyiapkan hewanmu...";
-        if (render_cache) render_cache->render(id);
+        if (render_cache) co_await wait(render_cache->request(id));
         done += 1;
         report(done);
         co_await next_frame();
@@ -380,7 +380,7 @@ Task Game::_background_portraits_job() {
     for (int id : missing) {
         while (page == "game" || page == "intro" || page == "splash" || (ui && ui->modal_kind == "gacha"))
             co_await seconds(0.5);
-        if (render_cache) render_cache->render(id);
+        if (render_cache) co_await wait(render_cache->request(id));
         co_await seconds(0.35);
     }
     _bg_portraits_running = false;
