@@ -9,6 +9,7 @@
 #include "engine/core/log.hpp"
 #include "engine/core/scene_tree.hpp"
 #include "interface/interface.hpp"
+#include "play/jump_model.hpp"
 #include "play/level_objective.hpp"
 #include "play/player.hpp"
 #include "play/tutorials.hpp"
@@ -18,12 +19,9 @@ namespace pz {
 
 namespace {
 
-constexpr double BOT_RUN = 320.0, BOT_JUMP = 650.0, BOT_GRAVITY = 1700.0;
 constexpr double BOT_TICK = 1.0 / 60.0;
 constexpr double BOT_LEVEL_SECONDS = 240.0, BOT_STALL_SECONDS = 20.0;
 constexpr double BOT_MIN_WIDTH = 40.0;
-
-bool sky_step(const Rect2& p) { return p.size.y == 16.0 && (p.size.x == 112.0 || p.size.x == 84.0); }
 
 std::string plat_text(const Rect2& p) {
     return strf("[%d, %d, %d, %d]", static_cast<int>(std::lround(p.left())), static_cast<int>(std::lround(p.top())),
@@ -32,70 +30,14 @@ std::string plat_text(const Rect2& p) {
 
 }  // namespace
 
-// ---- the jump model ----------------------------------------------------------------------------
+// ---- the jump model (shared with the gameplay check and the level lint) -------------------------
 
-double Game::_bot_reach(const Rect2& a, const Rect2& b) {
-    const double rise = a.top() - b.top();
-    const double under = BOT_JUMP * BOT_JUMP - 2 * BOT_GRAVITY * rise;
-    if (rise > BOT_JUMP * BOT_JUMP / (2 * BOT_GRAVITY) - 8 || under < 0) return -999.0;
-    const double reach = BOT_RUN * (BOT_JUMP + std::sqrt(under)) / BOT_GRAVITY + 20;
-    const double gap = std::max({0.0, b.left() - a.right(), a.left() - b.right()});
-    return reach - gap;
-}
+double Game::_bot_reach(const Rect2& a, const Rect2& b) { return jump_model::reach(a, b); }
 
-int Game::_bot_on(const std::vector<Rect2>& platforms, Vec2 point) {
-    int best = -1;
-    double best_d = 1e18;
-    for (size_t i = 0; i < platforms.size(); ++i) {
-        const Rect2& p = platforms[i];
-        const double dy = point.y - p.top();
-        if (point.x < p.left() - 6 || point.x > p.right() + 6 || dy <= -6 || dy >= 40) continue;
-        if (std::abs(dy) < best_d) best_d = std::abs(dy), best = static_cast<int>(i);
-    }
-    return best;
-}
+int Game::_bot_on(const std::vector<Rect2>& platforms, Vec2 point) { return jump_model::on(platforms, point); }
 
 std::vector<int> Game::_bot_path(const std::vector<Rect2>& platforms, int from, int to, bool sky) {
-    const int n = static_cast<int>(platforms.size());
-    if (from < 0 || to < 0 || from >= n || to >= n) return {};
-    std::vector<double> dist(static_cast<size_t>(n), -1.0);
-    std::vector<int> prev(static_cast<size_t>(n), -1);
-    std::vector<int> open = {from};
-    std::vector<bool> done(static_cast<size_t>(n), false);
-    dist[static_cast<size_t>(from)] = 0;
-    while (!open.empty()) {
-        std::stable_sort(open.begin(), open.end(),
-                         [&](int a, int b) { return dist[static_cast<size_t>(a)] < dist[static_cast<size_t>(b)]; });
-        const int cur = open.front();
-        open.erase(open.begin());
-        if (cur == to) break;
-        if (done[static_cast<size_t>(cur)]) continue;
-        done[static_cast<size_t>(cur)] = true;
-        const Rect2& a = platforms[static_cast<size_t>(cur)];
-        for (int j = 0; j < n; ++j) {
-            if (j == cur) continue;
-            const Rect2& b = platforms[static_cast<size_t>(j)];
-            const double margin = _bot_reach(a, b);
-            if (margin < 12 || b.right() < a.left() - 10) continue;
-            const double extra = sky ? (sky_step(b) ? 0.0 : 4.0) : (b.size.y <= 100 ? 0.6 : 0.0);
-            const double cost = dist[static_cast<size_t>(cur)] + 1 + 40 / margin + extra;
-            double& known = dist[static_cast<size_t>(j)];
-            if (known < 0 || cost < known) {
-                known = cost;
-                prev[static_cast<size_t>(j)] = cur;
-                done[static_cast<size_t>(j)] = false;
-                open.push_back(j);
-            }
-        }
-    }
-    if (dist[static_cast<size_t>(to)] < 0) return {};
-    std::vector<int> path;
-    for (int at = to; at != -1; at = prev[static_cast<size_t>(at)]) {
-        path.push_back(at);
-        if (at == from) break;
-    }
-    std::reverse(path.begin(), path.end());
-    return path;
+    return jump_model::path(platforms, from, to, sky);
 }
 
 // ---- the run ------------------------------------------------------------------------------------
@@ -239,7 +181,7 @@ Task Game::_bot_level(int index) {
         const int under = floor ? _bot_on(plats, feet) : -1;
         if (under >= 0) {
             current_plat = under;
-            if (bot_sky && sky_step(plats[static_cast<size_t>(under)])) bot_sky_hits[strf("%d:%d", index, under)] = 1;
+            if (bot_sky && jump_model::sky_step(plats[static_cast<size_t>(under)])) bot_sky_hits[strf("%d:%d", index, under)] = 1;
             if (step + 1 < static_cast<int>(path.size()) && path[static_cast<size_t>(step + 1)] == under) ++step;
             if (path.empty() || step >= static_cast<int>(path.size()) || path[static_cast<size_t>(step)] != under) {
                 path = _bot_path(plats, under, finish_plat, bot_sky);

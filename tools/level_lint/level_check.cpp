@@ -8,12 +8,14 @@
 
 #include "engine/core/log.hpp"
 #include "play/endless_gen.hpp"
+#include "play/jump_model.hpp"
 
 namespace pz::lint {
 namespace {
 
-constexpr double RUN_SPEED = 320.0, JUMP_SPEED = 650.0, GRAVITY = 1700.0;
-const double JUMP_RISE = JUMP_SPEED * JUMP_SPEED / (2.0 * GRAVITY);  // 124.26 px
+// The player body's constants, from the jump model the bot and the gameplay check use.
+constexpr double RUN_SPEED = jump_model::RUN, JUMP_SPEED = jump_model::JUMP, GRAVITY = jump_model::GRAVITY;
+constexpr double JUMP_RISE = jump_model::RISE;  // 124.26 px
 // A body on a flat top rests with its feet this far below it (its capsule's
 // lowest point on the top); a plate counts the feet within PLATE_REACH_Y of its point.
 constexpr double REST_DROP = 2.0, PLATE_REACH_Y = 8.0;
@@ -29,6 +31,14 @@ constexpr std::array<std::string_view, 21> TRAP_KINDS = {
 constexpr std::array<std::string_view, 3> ENCOUNTER_KINDS = {"pursuer", "pendulum", "geyser"};
 // Trap kinds with a solid body that can stand over the start.
 constexpr std::array<std::string_view, 3> SOLID_TRAPS = {"fake_platform", "disappearing_bridge", "moving_block"};
+
+Rect2 rect(const Plat& p) { return Rect2{p.x, p.y, p.w, p.h}; }
+std::vector<Rect2> rects(const std::vector<Plat>& plats) {
+    std::vector<Rect2> out;
+    out.reserve(plats.size());
+    for (const Plat& p : plats) out.push_back(rect(p));
+    return out;
+}
 
 template <size_t N>
 bool among(const std::array<std::string_view, N>& list, std::string_view v) {
@@ -376,34 +386,8 @@ std::vector<Plat> bot_path(const std::vector<Plat>& all, double sx, double sy, d
     for (const Plat& p : all)
         if (p.w >= 40) plats.push_back(p);
     const int from = platform_under(plats, sx, sy), to = platform_under(plats, fx, fy);
-    if (from < 0 || to < 0) return {};
-    std::vector<double> dist(plats.size(), 1e18);
-    std::vector<int> prev(plats.size(), -1);
-    std::vector<bool> done(plats.size(), false);
-    dist[static_cast<size_t>(from)] = 0;
-    for (;;) {
-        int i = -1;
-        for (size_t k = 0; k < plats.size(); ++k)
-            if (!done[k] && dist[k] < 1e17 && (i < 0 || dist[k] < dist[static_cast<size_t>(i)])) i = static_cast<int>(k);
-        if (i < 0 || i == to) break;
-        done[static_cast<size_t>(i)] = true;
-        const Plat& a = plats[static_cast<size_t>(i)];
-        for (size_t j = 0; j < plats.size(); ++j) {
-            if (static_cast<int>(j) == i) continue;
-            const Plat& b = plats[j];
-            const double margin = jump_reach(a, b);
-            if (margin < 12 || b.right() < a.x - 10) continue;
-            const double cost = dist[static_cast<size_t>(i)] + 1 + 40 / margin + (b.h <= 100 ? 0.6 : 0.0);
-            if (cost < dist[j]) {
-                dist[j] = cost;
-                prev[j] = i;
-            }
-        }
-    }
-    if (dist[static_cast<size_t>(to)] > 1e17) return {};
     std::vector<Plat> path;
-    for (int k = to; k >= 0; k = prev[static_cast<size_t>(k)]) path.push_back(plats[static_cast<size_t>(k)]);
-    std::reverse(path.begin(), path.end());
+    for (int k : jump_model::path(rects(plats), from, to)) path.push_back(plats[static_cast<size_t>(k)]);
     return path;
 }
 
@@ -619,46 +603,14 @@ void check_reach(const Json& rec, const char* rule, bool pickups, Ctx& c) {
 
 }  // namespace
 
-double jump_reach(const Plat& a, const Plat& b) {
-    const double rise = a.y - b.y;
-    const double disc = JUMP_SPEED * JUMP_SPEED - 2.0 * GRAVITY * rise;
-    if (rise > JUMP_RISE - 8 || disc < 0) return -999;
-    const double reach = RUN_SPEED * (JUMP_SPEED + std::sqrt(disc)) / GRAVITY + 20;
-    const double gap = std::max({0.0, b.x - a.right(), a.x - b.right()});
-    return reach - gap;
-}
+double jump_reach(const Plat& a, const Plat& b) { return jump_model::reach(rect(a), rect(b)); }
 
 int platform_under(const std::vector<Plat>& plats, double px, double py) {
-    int best = -1;
-    double best_d = 0;
-    for (size_t i = 0; i < plats.size(); ++i) {
-        const Plat& p = plats[i];
-        if (px < p.x - 6 || px > p.right() + 6) continue;
-        const double d = py - p.y;
-        if (d <= -6 || d >= 40) continue;
-        if (best < 0 || std::abs(d) < best_d) {
-            best = static_cast<int>(i);
-            best_d = std::abs(d);
-        }
-    }
-    return best;
+    return jump_model::on(rects(plats), Vec2{px, py});
 }
 
 std::vector<bool> reachable_set(const std::vector<Plat>& plats, int start) {
-    std::vector<bool> seen(plats.size(), false);
-    if (start < 0 || static_cast<size_t>(start) >= plats.size()) return seen;
-    std::vector<int> stack = {start};
-    seen[static_cast<size_t>(start)] = true;
-    while (!stack.empty()) {
-        const Plat& a = plats[static_cast<size_t>(stack.back())];
-        stack.pop_back();
-        for (size_t j = 0; j < plats.size(); ++j) {
-            if (seen[j] || jump_reach(a, plats[j]) < 0) continue;
-            seen[j] = true;
-            stack.push_back(static_cast<int>(j));
-        }
-    }
-    return seen;
+    return jump_model::reachable(rects(plats), start);
 }
 
 bool point_reachable(const std::vector<Plat>& plats, const std::vector<bool>& reach, double px, double py,
