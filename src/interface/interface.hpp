@@ -181,6 +181,21 @@ public:
     // Opens or closes the emote bar under the top bar.
     void _toggle_emotes();
 
+    // ---- lobby dialogs and hooks of the capture tour (interface_lobby_dialogs.cpp; the
+    //      prize wheel, open_spin and _spin_ctl, is in interface_spin.cpp) -------------------------
+    bool gift_prompted = false;  // the lobby's daily gift prompt counts as done
+    int showroom_id = -1;        // the skin the showroom opens on; -1 until chosen
+    std::string showroom_hero;   // the hero whose skins the showroom lists; "" for all
+    // Each dismisses an open dialog first.
+    void open_activities();
+    void open_currency_info();
+    void open_modes();
+    void open_quests();
+    // Wears the next (+1) or previous (-1) owned skin, in the order of the
+    // skin list, through the hub's purchase (which saves); nothing with fewer
+    // than two owned skins.
+    void _cycle_skin(int step);
+
     // A pad's rectangle on screen (viewport units); none when there is no such pad.
     std::optional<Rect2> control_rect(std::string_view action) const;
     // The action of the first pad whose rectangle holds the point; "" on none.
@@ -348,6 +363,9 @@ private:
     void _hud_step(double dt);
 
     // ---- dialogs (interface_dialogs.cpp) ---------------------------------------------------
+    VBoxContainer* _lobby_dialog(const std::string& kind, const std::string& title, const std::string& subtitle,
+                                 double width);
+    void _close_button(VBoxContainer* col);
     void _pause_dialog();
     void _out_of_lives();
     // ---- victory pages (interface_victory.cpp) ----------------------------------------------

@@ -140,8 +140,9 @@ void Game::_choose_mode() {
         case LaunchMode::TestHost:
             show_menu();
             return;
-        case LaunchMode::Qa: _mode_not_built("--qa"); return;
-        case LaunchMode::Qa126: _mode_not_built("--qa126"); return;
+        // The checks begin at the next idle moment, once start-up has finished.
+        case LaunchMode::Qa: call_deferred([this] { start_task(_run_qa()); }); return;
+        case LaunchMode::Qa126: call_deferred([this] { start_task(_run_qa126()); }); return;
         case LaunchMode::ProfileFx: {
             auto profiler = std::make_unique<ProfileFx>();
             profiler->game = this;
@@ -150,8 +151,8 @@ void Game::_choose_mode() {
         }
         case LaunchMode::QaPlay: _mode_not_built("--qa_play"); return;
         case LaunchMode::Bot: start_task(_run_bot(launch.bot_list)); return;
-        case LaunchMode::Shots: _mode_not_built("--shots="); return;
-        case LaunchMode::CaptureGame: _mode_not_built("--capture-game"); return;
+        case LaunchMode::Shots: start_task(_shots_road()); return;
+        case LaunchMode::CaptureGame: start_task(_capture_game_road()); return;
         case LaunchMode::CaptureMenu:
             start_task(_capture_menu_road());
             return;

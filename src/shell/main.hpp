@@ -246,6 +246,40 @@ public:
     // Plays level `index`; its result lands in bot_result.
     Task _bot_level(int index);
 
+    // ===== the automated checks (main_qa.cpp) =========================================================
+    // Every line the checks printed, in order.
+    std::vector<std::string> qa_lines;
+    void qa_print(const std::string& line);
+    // The smoke test of every story level; quits, with 1 after a failed check.
+    Task _run_qa();
+    // The gameplay check; quits with 1 when any check failed.
+    Task _run_qa126();
+    // Counts and prints one verdict ("PASS", "WARN" or "FAIL").
+    void _qa_note(const std::string& verdict, const std::string& check, const std::string& detail);
+    // The platforms joined to `start` by jumps with a margin of 0 or more.
+    static std::set<int> _qa_reachable_set(const std::vector<Rect2>& platforms, int start);
+    // A point stands on a reachable platform (pad) or lies in the jump envelope of one.
+    static bool _qa_point_ok(const std::vector<Rect2>& platforms, const std::set<int>& reachable, Vec2 point,
+                             double radius, bool pad = false);
+    // Waits `secs` of physics time, tick by tick.
+    Task _qa_wait(double secs);
+    // Starts level `index` ready to be driven: no dialog, the lesson confirmed, playing, no touches.
+    Task _qa_begin(int index);
+    // The save and corruption checks on a file of their own, deleted before and after.
+    void _qa_save_check();
+
+    // ===== captures and the capture tour (main_capture.cpp) =============================================
+    // Saves the screen as `filename` in the capture folder (without a display:
+    // nothing is saved); quits afterwards when asked, with 1 when it could not be written.
+    Task _capture(std::string filename, bool quit_after = true);
+    // The tour: each shot's action, 1.6 s, its picture; then quits.
+    Task _run_shots(std::vector<std::string> names);
+    // One shot's action, without its common wait and capture.
+    Task _shot_action(std::string name);
+    // After a shot moved the player: the ground line at its feet and the camera on its target at once.
+    void _snap_shot_camera();
+    bool capture_failed = false;  // some capture could not be written
+
     // ===== start-up, state, shutdown (main.cpp) ====================================================
     void _enter_tree() override;
     void _exit_tree() override;
@@ -466,6 +500,16 @@ protected:
     void _choose_mode();
     Task _run_game_road();
     Task _capture_menu_road();
+    Task _capture_game_road();
+    Task _shots_road();
+    Task _shot_perf();
+    // Waits until the page is `name`, at most `limit` seconds.
+    Task _await_page(std::string name, double limit);
+    void _shot_level_ready();
+    // Frame and physics times summed by the "perf" shot while it measures.
+    bool perf_measuring_ = false;
+    double perf_physics_ms_ = 0.0;
+    int64_t perf_tick_start_us_ = -1;
     void _build_server();
     void _build_world_layers();
     void _apply_capture_steps();

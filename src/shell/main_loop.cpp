@@ -3,6 +3,7 @@
 // moves the camera, writes the HUD labels, picks the music and ages the
 // particles; and the routing of keys, touches, the mouse and F12.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 
@@ -58,6 +59,11 @@ bool Game::record_point(const Json& record, std::string_view key, Vec2& out) {
 // ---- the physics tick ---------------------------------------------------------------------------
 
 void Game::_physics_process(double dt) {
+    // The tour's "perf" shot times each tick from here to the tree's physics_frame.
+    if (perf_measuring_)
+        perf_tick_start_us_ = std::chrono::duration_cast<std::chrono::microseconds>(
+                                  std::chrono::steady_clock::now().time_since_epoch())
+                                  .count();
     if (!playing || paused || !player) return;
     // 1-2. Clocks; the autosave clock runs over all play, not per level.
     elapsed += dt;

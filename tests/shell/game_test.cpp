@@ -69,10 +69,24 @@ TEST(GameStartUp, TheRoadRunsIntroSplashThenLobbyAndRemembersTheIntro) {
 }
 
 TEST(GameStartUp, ModesWithoutTheirRunnerExitWithStatusTwo) {
-    for (const char* arg : {"--qa", "--qa126", "--qa_play", "--shots=menu", "--capture-game"}) {
-        GameRig rig({arg});
-        EXPECT_EQ(rig.host.quit_code, 2) << arg;
-    }
+    GameRig rig({"--qa_play"});
+    EXPECT_EQ(rig.host.quit_code, 2);
+}
+
+TEST(GameStartUp, CaptureGameStartsLevelOneAndCapturesGameplayPng) {
+    std::filesystem::path dir = io::user_dir() / "captures";
+    setenv("ZEMP_CAPTURE_DIR", dir.c_str(), 1);
+    GameRig rig({"--capture-game"}, false);
+    rig.host.headless = false;  // a screen to capture
+    rig.enter();
+    rig.run_seconds(0.5);
+    unsetenv("ZEMP_CAPTURE_DIR");
+    ASSERT_EQ(rig.host.screenshots.size(), 1u);
+    EXPECT_EQ(rig.host.screenshots[0], (dir / "gameplay.png").string());
+    EXPECT_EQ(rig.game->page, "game");
+    EXPECT_EQ(rig.game->level_index, 0);
+    rig.run_seconds(1.5);
+    EXPECT_EQ(rig.host.quit_code, 0);
 }
 
 TEST(GameStartUp, CaptureMenuSavesMenuPngAndQuitsCleanly) {

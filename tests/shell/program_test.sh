@@ -4,8 +4,15 @@
 #                                      ends with status 0 on SIGTERM
 #   program_test.sh nodisplay PROGRAM: the game with no display says so and exits 1 within 2 s
 #   program_test.sh bot PROGRAM      : --bot=1 with no display finishes level 1, prints its two lines,
-#                                      exits 0 and saves bot_progress.json, never progress.json
+#                                      exits 0 and saves bot_progress.json, never progress.json; on a
+#                                      package whose level it cannot finish it exits 1
 #   program_test.sh capture PROGRAM  : --capture-menu writes menu.png, exits 0, logs no audio error, every world picture loaded
+#   program_test.sh qa PROGRAM       : --qa with no display: 30/30, status 0, qa_progress.json only
+#   program_test.sh qa126 PROGRAM    : --qa126 with no display: no failed check, status 0 (minutes; not in make test)
+#   program_test.sh capture_game PROGRAM: --capture-game writes gameplay.png; an unwritable folder gives status 1
+#   program_test.sh shots PROGRAM    : the capture tour writes the intro and splash shots and one per name,
+#                                      its [startup] and [perf] lines, and no check's progress file
+# The capture modes keep their pictures and printed lines (report.txt) in $PZ_TEST_OUTPUT/<mode>/.
 set -u
 mode="$1"; prog="$2"
 data="${XDG_DATA_HOME:?}/pipolozan"
@@ -95,13 +102,90 @@ case "$mode" in
     fi
     ;;
   bot)
-    out="$(env -u DISPLAY timeout 60 "$prog" --bot=1 2>/dev/null)"
+    out="${PZ_TEST_OUTPUT:?}/bot"; rm -rf "$out"; mkdir -p "$out"
+    env -u DISPLAY ZEMP_CAPTURE_DIR="$out" timeout 60 "$prog" --bot=1 >"$out/report.txt" 2>/dev/null
     rc=$?
-    if [ $rc -ne 0 ]; then echo "--bot=1: status $rc, not 0; it said: $out"; exit 1; fi
-    if ! grep -qE '^\[bot\] L01 .{22} TAMAT  waktu=' <<<"$out"; then echo "--bot=1: no TAMAT line; it said: $out"; exit 1; fi
-    if ! grep -qxF "[bot] HASIL 1/1 level tamat" <<<"$out"; then echo "--bot=1: no summary; it said: $out"; exit 1; fi
+    cat "$out/report.txt"
+    if [ $rc -ne 0 ]; then echo "--bot=1: status $rc, not 0"; exit 1; fi
+    if ! grep -qE '^\[bot\] L01 .{22} TAMAT  waktu=' "$out/report.txt"; then echo "--bot=1: no TAMAT line"; exit 1; fi
+    if ! grep -qxF "[bot] HASIL 1/1 level tamat" "$out/report.txt"; then echo "--bot=1: no summary"; exit 1; fi
     if [ ! -f "$data/bot_progress.json" ] || [ -e "$data/progress.json" ]; then echo "--bot=1 saved to the wrong file:"; ls -la "$data"; exit 1; fi
-    echo "bot: level 1 finished, status 0"
+    if [ -n "$(ls -A "$out" | grep -v '^report.txt$')" ]; then echo "--bot wrote into the capture folder:"; ls -la "$out"; exit 1; fi
+    # A package whose one level has its finish out of reach: the bot fails it and says so with status 1.
+    root="$XDG_DATA_HOME/unfinishable"; rm -rf "$root"; mkdir -p "$root/data/levels"
+    ln -s "${PZ_DATA_ROOT:?}/assets" "$root/assets"
+    cp "$PZ_DATA_ROOT/data/skins.json" "$root/data/"
+    [ -d "$PZ_DATA_ROOT/data/models" ] && ln -s "$PZ_DATA_ROOT/data/models" "$root/data/models"
+    echo '[{"name": "Tebing Mustahil", "world": 0}]' >"$root/data/level_index.json"
+    echo '{"id": 1, "name": "Tebing Mustahil", "world": 0, "width": 1600, "spawn": [100, 560], "finish": [1400, 400],
+      "platforms": [[0, 560, 700, 240], [760, 400, 800, 240]], "traps": []}' >"$root/data/levels/01.json"
+    fixture="$(env -u DISPLAY PZ_DATA_ROOT="$root" timeout 60 "$prog" --bot=1 2>/dev/null)"
+    rc=$?
+    echo "$fixture"
+    if [ $rc -ne 1 ]; then echo "--bot=1 on a level it cannot finish: status $rc, not 1"; exit 1; fi
+    if ! grep -qF "GAGAL" <<<"$fixture" || ! grep -qxF "[bot] HASIL 0/1 level tamat" <<<"$fixture"; then
+      echo "--bot=1 on a level it cannot finish: no GAGAL line and 0/1"; exit 1
+    fi
+    echo "bot: level 1 finished, status 0; an unfinishable level, status 1"
+    ;;
+  qa)
+    # The smoke test of the real program with no display; its lines are kept as the report.
+    out="${PZ_TEST_OUTPUT:?}/qa"; rm -rf "$out"; mkdir -p "$out"
+    env -u DISPLAY ZEMP_CAPTURE_DIR="$out" timeout 120 "$prog" --qa >"$out/report.txt" 2>/dev/null
+    rc=$?
+    cat "$out/report.txt"
+    if [ $rc -ne 0 ]; then echo "--qa: status $rc, not 0"; exit 1; fi
+    if ! grep -qxF "ZEMP_QA scene_load_and_reset=30/30" "$out/report.txt"; then echo "--qa: not 30/30"; exit 1; fi
+    if [ ! -f "$data/qa_progress.json" ] || [ -e "$data/progress.json" ]; then echo "--qa saved to the wrong file:"; ls -la "$data"; exit 1; fi
+    if [ -n "$(ls -A "$out" | grep -v '^report.txt$')" ]; then echo "--qa wrote into the capture folder:"; ls -la "$out"; exit 1; fi
+    echo "qa: 30/30, status 0"
+    ;;
+  qa126)
+    # The gameplay check of the real program with no display (runs in real time: minutes).
+    out="${PZ_TEST_OUTPUT:?}/qa126"; rm -rf "$out"; mkdir -p "$out"
+    env -u DISPLAY ZEMP_CAPTURE_DIR="$out" timeout 600 "$prog" --qa126 >"$out/report.txt" 2>/dev/null
+    rc=$?
+    grep -E "FAIL|RESULT" "$out/report.txt"
+    if [ $rc -ne 0 ]; then echo "--qa126: status $rc, not 0"; exit 1; fi
+    if ! grep -qE "^QA126 RESULT pass=[0-9]+ warn=[0-9]+ fail=0$" "$out/report.txt"; then echo "--qa126: no clean result"; exit 1; fi
+    if ls "$data" | grep -q qa126_save; then echo "--qa126 left its save check behind"; exit 1; fi
+    echo "qa126: no failed check, status 0"
+    ;;
+  capture_game)
+    out="${PZ_TEST_OUTPUT:?}/capture_game"; rm -rf "$out"; mkdir -p "$out"
+    ZEMP_CAPTURE_DIR="$out" timeout 30 "$prog" --capture-game >"$out/report.txt" 2>&1
+    rc=$?
+    cat "$out/report.txt"
+    if [ $rc -ne 0 ]; then echo "--capture-game: status $rc"; exit 1; fi
+    if [ ! -s "$out/gameplay.png" ]; then echo "no gameplay.png"; exit 1; fi
+    if [ -e "$data/progress.json" ]; then echo "the capture wrote the player's progress"; exit 1; fi
+    # A folder that cannot be written fails the run.
+    ZEMP_CAPTURE_DIR=/proc/no-such-folder timeout 30 "$prog" --capture-game >/dev/null 2>&1
+    rc=$?
+    if [ $rc -ne 1 ]; then echo "--capture-game into an unwritable folder: status $rc, not 1"; exit 1; fi
+    echo "gameplay.png written"
+    ;;
+  shots)
+    out="${PZ_TEST_OUTPUT:?}/shots"; rm -rf "$out"; mkdir -p "$out"
+    names="intro,menu,levels,preview8,game,play,walk,tocp,ouch,lv14,pause,perf,zzz"
+    log="$XDG_DATA_HOME/shots.log"
+    ZEMP_CAPTURE_DIR="$out" timeout 150 "$prog" --shots=$names nobg >"$out/report.txt" 2>"$log"
+    rc=$?
+    cat "$out/report.txt"
+    if [ $rc -ne 0 ]; then echo "--shots: status $rc"; cat "$log"; exit 1; fi
+    want="shot_intro_55.png shot_intro_105.png shot_intro_145.png shot_intro_235.png shot_splash.png"
+    for n in ${names//,/ }; do want="$want shot_$n.png"; done
+    for f in $want; do
+      if [ ! -s "$out/$f" ]; then echo "no $f"; ls "$out"; exit 1; fi
+    done
+    extra="$(cd "$out" && ls | grep -vxF -e report.txt $(for f in $want; do printf -- '-e %s ' "$f"; done))"
+    if [ -n "$extra" ]; then echo "the tour wrote more than its pictures: $extra"; exit 1; fi
+    if ! grep -qE '^\[startup\] cache siap [0-9]+ ms$' "$out/report.txt"; then echo "no [startup] line"; exit 1; fi
+    if [ "$(grep -cE '^\[perf\] fps=[0-9]+ page=game process=[0-9]+\.[0-9]{2}ms physics=[0-9]+\.[0-9]{2}ms objects=[0-9]+ nodes=[0-9]+ mem=[0-9]+\.[0-9]MB$' "$out/report.txt")" -ne 1 ]; then
+      echo "not one [perf] line in its format"; exit 1
+    fi
+    if [ -e "$data/qa_progress.json" ] || [ -e "$data/bot_progress.json" ]; then echo "the tour wrote a check's progress file"; ls -la "$data"; exit 1; fi
+    echo "shots: every picture written"
     ;;
   *) echo "unknown mode $mode"; exit 2 ;;
 esac

@@ -1,6 +1,8 @@
 #include "engine/core/node.hpp"
+#include "engine/core/node_count.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 
 #include "engine/core/log.hpp"
@@ -43,9 +45,18 @@ std::string clean_name(std::string name) {
 
 Node::Node() : Node(std::string("Node")) {}
 
-Node::Node(std::string name) : name_(clean_name(std::move(name))), alive_(std::make_shared<char>(0)) {}
+namespace {
+std::atomic<int> g_live_nodes{0};
+}  // namespace
+
+int live_node_count() { return g_live_nodes.load(std::memory_order_relaxed); }
+
+Node::Node(std::string name) : name_(clean_name(std::move(name))), alive_(std::make_shared<char>(0)) {
+    g_live_nodes.fetch_add(1, std::memory_order_relaxed);
+}
 
 Node::~Node() {
+    g_live_nodes.fetch_sub(1, std::memory_order_relaxed);
     alive_.reset();  // NodeRefs, tracked connections, tasks and tweens see it gone
     // Deleted while still listed (not through our free paths): keep the tree's books right.
     if (tree_) tree_->on_node_exited(this);
