@@ -25,8 +25,8 @@ public:
         std::filesystem::remove_all(root_);
         std::filesystem::create_directories(root_);
         std::filesystem::copy(real / "data", root_ / "data", std::filesystem::copy_options::recursive);
-        // The sound effects and voices (small), so that the game's sounds really play; not the music.
-        for (const char* dir : {"assets/audio_v2", "assets/animal_voices", "assets/sfx_v125"}) {
+        // The sound effects, voices and soundboard clips (small), so that the game's sounds really play; not the music.
+        for (const char* dir : {"assets/audio_v2", "assets/animal_voices", "assets/sfx_v125", "assets/soundboard"}) {
             std::error_code ec;
             for (const auto& e : std::filesystem::directory_iterator(real / dir, ec)) {
                 if (e.path().extension() != ".wav") continue;
