@@ -250,6 +250,7 @@ void Interface::clear() {
     hud_refs.clear();
     showroom_refs = {};
     wardrobe_buttons.clear();
+    emote_bar.reset();
     stack = nullptr;
     safe.reset();
     // 8. Everything else the layer holds.

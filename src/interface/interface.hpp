@@ -178,8 +178,11 @@ public:
     // The out-of-lives dialog's advert button and note; nothing when it is not open.
     void refresh_ad_state(const std::string& note = "");
     void pulse_gameplay_star(int index);
-    // Opens or closes the emote bar under the top bar.
+    // Opens the emote bar (the owned emotes and sounds) over the page, or closes it.
     void _toggle_emotes();
+    // The address last typed on the co-op room page; kept for the whole run.
+    std::string coop_ip;
+    NodeRef<Control> emote_bar;  // the open emote bar, or none
 
     // ---- lobby dialogs and hooks of the capture tour (interface_lobby_dialogs.cpp; the
     //      prize wheel, open_spin and _spin_ctl, is in interface_spin.cpp) -------------------------
@@ -391,6 +394,8 @@ private:
     void _build_profile();
     void _build_leaderboard();
     void _build_coop();
+    // The room changed: one rebuild after this frame while the room page shows.
+    void _coop_changed();
     void _build_online();
 
     Font body_, display_;
@@ -425,6 +430,7 @@ private:
     double star_pulse_left_ = 0;
     // Choices a page keeps across its own rebuilds.
     int store_tab_ = 0, shop_tab_ = 0;
+    bool coop_subscribed_ = false, coop_rebuild_queued_ = false;
 };
 
 }  // namespace pz

@@ -21,7 +21,6 @@
 #include "interface/mini_map.hpp"
 #include "play/level_objective.hpp"
 #include "play/player.hpp"
-#include "multiplayer/emotes.hpp"
 #include "shell/main.hpp"
 
 namespace pz {
@@ -119,23 +118,6 @@ void Interface::_build_hud() {
     retry->set_name("RetryButton");
     hud_refs["retry"] = NodeRef<Control>(retry);
 
-    // The emote bar opens under the top bar; each emote goes out once and closes it.
-    auto* emotes = row(stack, 10);
-    emotes->set_name("EmoteBar");
-    emotes->set_h_size_flags(SIZE_SHRINK_END);
-    emotes->hide();
-    for (const std::string& id : game->store.data.emotes_owned) {
-        if (emotes->child_count() >= 7) break;
-        const EmoteRow info = Emotes::info(id);
-        NodeRef<HBoxContainer> bar_ref(emotes);
-        Button* b = button(std::string(info.label), emotes, [g, id, bar_ref] {
-            g->send_emote(id);
-            if (auto* e = bar_ref.get()) e->hide();
-        });
-        _compact(b, 56);
-        b->set_h_size_flags(SIZE_FILL);
-    }
-    hud_refs["emote_bar"] = NodeRef<Control>(emotes);
 
     // ---- route strip and objective ------------------------------------------------------------
     auto* strip = stack->add<MiniMap>(game);
@@ -220,10 +202,6 @@ void Interface::_build_pads(Control* page) {
     pad("right", MOVE_PAD * s, WHITE);
     spacer(pads, true, false);
     pad("jump", JUMP_PAD * s, LIME);
-}
-
-void Interface::_toggle_emotes() {
-    if (Control* bar = ref("emote_bar")) bar->set_visible(!bar->is_visible());
 }
 
 void Interface::pulse_gameplay_star(int index) {

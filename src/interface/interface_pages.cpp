@@ -360,33 +360,6 @@ void Interface::_build_leaderboard() {
 
 // ---- rooms --------------------------------------------------------------------------------------------------------------
 
-void Interface::_build_coop() {
-    Game* g = game;
-    // Back keeps the room: a hosted room stays announced, a guest stays in it.
-    header("Co-op", [g] { g->show_menu(); });
-    VBoxContainer* c = panel(stack, 12);
-    Label* intro = label("Main bareng teman di WiFi yang sama. Satu orang membuat room, yang lain bergabung.", c, 22, WHITE, true);
-    intro->set_font_color(SOFT);
-    if (game->net && !game->net->status.empty()) {
-        Label* st = label(game->net->status, c, 22, WHITE, true);
-        st->set_name("Status");
-        st->set_font_color(SUN);
-    }
-    HBoxContainer* r = row(c, 14);
-    button("BUAT ROOM", r, [this, g] {
-        if (g->net) g->net->host();
-        rebuild();
-    }, true);
-    button("GABUNG", r, [this, g] {
-        if (g->net) g->net->join(g->store.data.server_addr);
-        rebuild();
-    });
-    if (game->net && game->net->active) {
-        Label* n = label(strf("%zu pemain di room", game->net->players.size()), c, 22);
-        n->set_font_color(WHITE);
-    }
-}
-
 void Interface::_build_online() {
     Game* g = game;
     header("Balap Online", [g] {

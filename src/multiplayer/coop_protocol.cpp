@@ -1,12 +1,38 @@
 #include "multiplayer/coop_protocol.hpp"
 
+#include <algorithm>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "engine/io/json.hpp"
 #include "multiplayer/emotes.hpp"
 
 namespace pz {
+
+namespace {
+constexpr const char* BEACON_TAG = "pipolozan";
+constexpr size_t MAX_BEACON_BYTES = 512;
+}  // namespace
+
+bool parse_room_beacon(std::string_view payload, CoopRoom& room) {
+    if (payload.size() > MAX_BEACON_BYTES) return false;
+    auto parsed = io::parse_json(payload);
+    if (!parsed || !parsed->is_object()) return false;
+    const Json& obj = *parsed;
+    auto g = obj.find("g");
+    if (g == obj.end() || !g->is_string() || g->get<std::string>() != BEACON_TAG) return false;
+    room.name = record::clean_name(json_str(obj, "n"));
+    if (room.name.empty()) room.name = "Room";
+    room.count = static_cast<int>(std::clamp<int64_t>(json_int(obj, "c", 1), 1, 4));
+    return true;
+}
+
+std::string room_beacon_payload(const std::string& name, int count) {
+    // Written by hand to keep "g", "n", "c" in that order.
+    return "{\"g\":\"" + std::string(BEACON_TAG) + "\",\"n\":" + io::dump_json(Json(name)) +
+           ",\"c\":" + std::to_string(count) + "}";
+}
 
 Schema player_info_schema() {
     return Schema::record({
@@ -55,11 +81,7 @@ PlayerInfo player_info_from_value(const Value& v) {
     return record::clean_player_info(std::move(p));
 }
 
-bool is_known_emote_id(std::string_view id) {
-    for (const auto& row : Emotes::EMOTES) if (row.id == id) return true;
-    for (const auto& row : Emotes::SOUNDS) if (row.id == id) return true;
-    return false;
-}
+bool is_known_emote_id(std::string_view id) { return Emotes::is_known_id(id); }
 
 namespace {
 

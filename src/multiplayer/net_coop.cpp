@@ -13,30 +13,9 @@
 namespace pz {
 
 namespace {
-constexpr const char* BEACON_TAG = "pipolozan";
-constexpr size_t MAX_BEACON_BYTES = 512;
 constexpr double ANNOUNCE_EVERY = 1.0;
 constexpr double STATE_EVERY = 0.05;
 }  // namespace
-
-bool parse_room_beacon(std::string_view payload, CoopRoom& room) {
-    if (payload.size() > MAX_BEACON_BYTES) return false;
-    auto parsed = io::parse_json(payload);
-    if (!parsed || !parsed->is_object()) return false;
-    const Json& obj = *parsed;
-    auto g = obj.find("g");
-    if (g == obj.end() || !g->is_string() || g->get<std::string>() != BEACON_TAG) return false;
-    room.name = record::clean_name(json_str(obj, "n"));
-    if (room.name.empty()) room.name = "Room";
-    room.count = static_cast<int>(std::clamp<int64_t>(json_int(obj, "c", 1), 1, 4));
-    return true;
-}
-
-std::string room_beacon_payload(const std::string& name, int count) {
-    // Written by hand to keep "g", "n", "c" in that order.
-    return "{\"g\":\"" + std::string(BEACON_TAG) + "\",\"n\":" + io::dump_json(Json(name)) +
-           ",\"c\":" + std::to_string(count) + "}";
-}
 
 std::string pick_local_ip(const std::vector<std::string>& addresses) {
     for (const auto& a : addresses) {
@@ -73,6 +52,7 @@ CoopLinks enet_coop_links() {
 NetCoop::NetCoop() : Node("Net"), links(enet_coop_links()) {
     // A paused player still sends its frozen state and hears the room.
     set_process_mode(ProcessMode::Always);
+    set_process(true);
 }
 NetCoop::~NetCoop() = default;
 
@@ -144,6 +124,7 @@ void NetCoop::search() {
         }
     }
     rooms.clear();
+    room_order_.clear();
     rooms_changed.emit();
     set_status("Mencari room di WiFi yang sama...");
 }
@@ -306,6 +287,17 @@ void NetCoop::emote(const std::string& id) {
 }
 
 void NetCoop::handle(const std::string& kind, int from, const Message* m, const ValueList& args) {
+    if (m && !is_host && from != HOST_ID) {
+        // On a guest the host's connection may speak for another player, but
+        // only to pass on its state or emote, and only for a player of the
+        // room other than this phone.
+        const bool relayed = kind == "_state" || kind == "_emote";
+        if (!relayed || from == my_id() || !players.count(from)) {
+            ++refused_relays;
+            log::warn_once("co-op: a message the host passed on for an unknown or wrong sender was dropped");
+            return;
+        }
+    }
     const bool own = from == my_id();
     auto arg = [&](size_t i) -> const Value& { return i < args.size() ? args[i] : nil_value(); };
     if (kind == "_hello") {
@@ -320,7 +312,7 @@ void NetCoop::handle(const std::string& kind, int from, const Message* m, const 
             link_->send(from, "_start", {Value(run_seed), Value(stage)});
             link_->send(from, "_key_changed", {Value(key_holder)});
             link_->send(from, "_gate", {Value(gate_open)});
-            link_->send(from, "_reached_count", {Value(reached_count), Value(reached_total)});
+            if (reached_count > 0) link_->send(from, "_reached_count", {Value(reached_count), Value(reached_total)});
         }
     } else if (kind == "_roster") {
         if (is_host) return;
@@ -411,14 +403,21 @@ void NetCoop::handle(const std::string& kind, int from, const Message* m, const 
     }
 }
 
+void NetCoop::hear_room(const std::string& address, const CoopRoom& room) {
+    if (!rooms.count(address)) {
+        if (rooms.size() >= MAX_ROOMS) return;
+        room_order_.push_back(address);
+    }
+    rooms[address] = room;
+    rooms_dirty_ = true;
+}
+
 void NetCoop::read_beacons() {
-    if (!listener_.is_open()) return;
-    for (const Datagram& d : listener_.receive(MAX_DATAGRAMS_PER_FRAME)) {
-        CoopRoom room;
-        if (!parse_room_beacon(d.payload, room)) continue;
-        if (!rooms.count(d.from_address) && rooms.size() >= MAX_ROOMS) continue;
-        rooms[d.from_address] = room;
-        rooms_dirty_ = true;
+    if (listener_.is_open()) {
+        for (const Datagram& d : listener_.receive(MAX_DATAGRAMS_PER_FRAME)) {
+            CoopRoom room;
+            if (parse_room_beacon(d.payload, room)) hear_room(d.from_address, room);
+        }
     }
     if (rooms_dirty_) {
         rooms_dirty_ = false;

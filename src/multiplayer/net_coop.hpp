@@ -17,20 +17,13 @@
 #include "engine/core/signal.hpp"
 #include "engine/net/beacon.hpp"
 #include "engine/net/transport.hpp"
+#include "multiplayer/coop_protocol.hpp"
 #include "shell/progress_record.hpp"
 
 namespace pz {
 
 class Game;
 
-struct CoopRoom {
-    std::string name;
-    int count = 1;
-};
-
-// A room announcement read from a datagram; false for anything that is not one.
-bool parse_room_beacon(std::string_view payload, CoopRoom& room);
-std::string room_beacon_payload(const std::string& name, int count);
 // The first private IPv4 address among `addresses`, "?" when none fits.
 std::string pick_local_ip(const std::vector<std::string>& addresses);
 // The pose a hero's state carries.
@@ -102,6 +95,9 @@ public:
     int64_t run_seed = 0;
     int stage = 0;
     std::string status;
+    // Messages the host passed on in another player's name that were dropped:
+    // not a state or an emote, or naming this phone or nobody of the room.
+    uint64_t refused_relays = 0;
 
     Signal<> rooms_changed;
     Signal<> peers_changed;
@@ -126,6 +122,10 @@ public:
 
     // The players in insertion order.
     std::vector<int> ids() const { return player_order; }
+    // A room announcement heard from `address`; rooms_changed follows once at the frame's end.
+    void hear_room(const std::string& address, const CoopRoom& room);
+    // The found rooms' addresses in the order they were first heard.
+    const std::vector<std::string>& room_order() const { return room_order_; }
     Transport* transport() const { return link_.get(); }
 
     void _process(double dt) override;
@@ -155,6 +155,7 @@ private:
     double announce_t_ = 0.0;
     double state_t_ = 0.0;
     bool rooms_dirty_ = false;
+    std::vector<std::string> room_order_;
 };
 
 }  // namespace pz

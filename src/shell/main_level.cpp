@@ -93,7 +93,11 @@ void Game::start_level(int index) {
                        index));
         return;
     }
-    // 2-3. Mode.
+    // 2-3. Mode. A carrier building its co-op stage again sends the key home
+    // first, for everybody; the new objects then meet the room's state.
+    if (coop_objects && net && net->active && net->in_game && net->key_holder > 0 &&
+        net->key_holder == net->my_id())
+        net->drop_key();
     coop_objects = nullptr;
     if (!_race_start) race_mode = false;
     if (tutorials) tutorials->enabled = !race_mode && !launch.test_host && !bot_active;
@@ -215,8 +219,8 @@ void Game::_build_level_objects(int world_index) {
 
     if (json_bool(level, "coop")) {
         auto co = std::make_unique<CoopObjects>();
-        co->configure(this, net, json_obj(level, "coop_data"));
         co->physics = solids;
+        co->configure(this, net, json_obj(level, "coop_data"));
         coop_objects = world->add_child(std::move(co));
         if (net) net->spawn_remotes();
     }
@@ -306,6 +310,8 @@ void Game::_clear_world() {
     player = nullptr;
     objective = nullptr;
     coop_objects = nullptr;
+    // The bodies go with the world.
+    if (net) net->remote_nodes.clear();
     level_physics = nullptr;
     trap_nodes.clear();
     encounter_nodes.clear();

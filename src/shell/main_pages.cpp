@@ -9,11 +9,14 @@
 #include "engine/io/file.hpp"
 #include "engine/io/paths.hpp"
 #include "engine/loader/loader.hpp"
+#include "engine/physics/physics_world_node.hpp"
 #include "heroes/cat_view.hpp"
 #include "interface/interface.hpp"
+#include "multiplayer/coop_objects.hpp"
 #include "multiplayer/emotes.hpp"
 #include "multiplayer/net_coop.hpp"
 #include "multiplayer/net_online.hpp"
+#include "multiplayer/remote_player.hpp"
 #include "play/backdrop.hpp"
 #include "play/player.hpp"
 #include "play/tutorials.hpp"
@@ -164,10 +167,9 @@ void Game::show_emote(int peer_id, const std::string& id) {
     bubble->kind = id;
     bubble->is_sound = Emotes::is_sound_id(id);
     bubble->follow = NodeRef<CanvasItem>(target);
-    bubble->set_position(target->position() + Vec2{0, -105});
-    bubble->set_z_index(50);
-    if (bubble->is_sound) Emotes::play(this, id, -2.0);
-    else Emotes::play(this, "pop", -8.0);
+    bubble->set_position(target->position() + Vec2{0, -Emotes::LIFT});
+    if (bubble->is_sound) Emotes::play(this, id, Emotes::SOUND_DB);
+    else Emotes::play(this, "pop", Emotes::POP_DB);
 }
 
 // ---- the skin shop ---------------------------------------------------------------------------------
@@ -409,6 +411,41 @@ void Game::_wire_coop() {
     h.show_emote = [this](int peer, const std::string& id) { show_emote(peer, id); };
     h.leave_race = [this] {
         if (online) online->cancel();
+    };
+    auto objects = [this] { return dynamic_cast<CoopObjects*>(coop_objects); };
+    h.key_changed = [objects](int holder) {
+        if (CoopObjects* co = objects()) co->key_changed(holder);
+    };
+    h.gate_changed = [objects](bool open) {
+        if (CoopObjects* co = objects()) co->gate_changed(open);
+    };
+    h.reached_changed = [objects](int count, int total) {
+        if (CoopObjects* co = objects()) co->reached_changed(count, total);
+    };
+    h.spawn_body = [this](int peer, const PlayerInfo& info, int index) {
+        if (!world || !level_physics) return;
+        auto body = std::make_unique<RemotePlayer>();
+        body->peer_id = peer;
+        body->skin_id = info.skin;
+        body->outfit = info.outfit;
+        body->display_name = info.name.empty() ? "Teman" : info.name;
+        body->physics = &level_physics->world();
+        if (current) body->level_width = json_num(*current, "width", body->level_width);
+        body->set_position(checkpoint + Vec2{40.0 * (index + 1), 0});
+        net->remote_nodes[peer] = world->add_child(std::move(body));
+    };
+    h.free_body = [this](int peer) {
+        // The room has already forgotten it; the node still lies in the world.
+        if (!world) return;
+        for (int i = world->child_count() - 1; i >= 0; --i)
+            if (auto* b = dynamic_cast<RemotePlayer*>(world->child(i)); b && b->peer_id == peer) b->queue_free();
+    };
+    h.body_state = [this](int peer, Vec2 pos, Vec2 vel, double face, const std::string& st, bool key) {
+        auto it = net->remote_nodes.find(peer);
+        if (auto* b = it == net->remote_nodes.end() ? nullptr : dynamic_cast<RemotePlayer*>(it->second)) {
+            b->push_state(pos, vel, face, st);
+            b->holding_key = key;
+        }
     };
     h.own_state = [this](Vec2& pos, Vec2& vel, double& face, std::string& st) {
         if (!player || !playing) return false;

@@ -263,6 +263,47 @@ TEST_F(CoopRoomTest, HostOnlyKindsFromAGuestAreRefused) {
     EXPECT_EQ(host().players.size(), 2u);
 }
 
+TEST_F(CoopRoomTest, AGuestTakesPassedOnMessagesOnlyForAnotherPlayerOfTheRoom) {
+    open_room(2);
+    host().start_game();
+    pump();
+    for (auto& r : rooms) r->spawn_remotes();
+    auto* t = dynamic_cast<MemoryTransport*>(host().transport());
+    ASSERT_NE(t, nullptr);
+    const PeerId me = guest(1).my_id(), other = guest(2).my_id();
+    struct Case {
+        const char* kind;
+        PeerId origin;
+        ValueList args;
+        bool taken;
+    } cases[] = {
+        {"_emote", other, {Value("hi")}, true},
+        {"_emote", me, {Value("hi")}, false},        // this phone's own name
+        {"_emote", 9, {Value("hi")}, false},         // nobody of the room
+        {"_state", 9, {Value(Vec2{1, 2}), Value(Vec2{}), Value(1.0), Value("idle")}, false},
+        {"_state", other, {Value(Vec2{1, 2}), Value(Vec2{}), Value(1.0), Value("idle")}, true},
+        {"_ask_key", other, {}, false},              // only states and emotes are passed on
+        {"_button", other, {Value(true)}, false},
+        {"_hello", other, {player_info_to_value(PlayerInfo{})}, false},
+    };
+    uint16_t seq = 100;
+    for (const Case& c : cases) {
+        hub(1).emotes.clear();
+        hub(1).body_states.clear();
+        const auto refused = guest(1).refused_relays;
+        const KindSpec* k = coop_protocol()->find(c.kind);
+        auto bytes = encode_packet(*k, c.origin, seq++, c.args);
+        ASSERT_TRUE(bytes) << c.kind;
+        t->send_raw(me, k->delivery == Delivery::Unreliable ? CHANNEL_STATE : CHANNEL_RELIABLE, *bytes);
+        pump();
+        const bool taken = !hub(1).emotes.empty() || !hub(1).body_states.empty();
+        EXPECT_EQ(taken, c.taken) << c.kind << " from " << c.origin;
+        EXPECT_EQ(guest(1).refused_relays - refused, c.taken ? 0u : 1u) << c.kind << " from " << c.origin;
+    }
+    EXPECT_EQ(guest(1).key_holder, 0);
+    EXPECT_EQ(guest(1).players.size(), 3u);
+}
+
 TEST_F(CoopRoomTest, WithoutAHelloRequestsAreRefusedAndThePeerKicked) {
     NetCoop& h = make("Host");
     ASSERT_TRUE(h.host());
