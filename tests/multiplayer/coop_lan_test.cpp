@@ -1,0 +1,342 @@
+// Two real phones of one room: two processes of the program on ENet in a
+// network namespace this test makes (loopback up, and a veth pair inside it
+// with 10.203.0.1/24 and the default route on one end, so that the room's
+// broadcasts stay in it), with an X server of its own there. The host
+// creates the room, the guest finds it and joins 127.0.0.1, and they play
+// the stage through: key, button, gate, door. Without the rights to make a
+// namespace the test skips, saying so.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <poll.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Ms = std::chrono::milliseconds;
+using SteadyClock = std::chrono::steady_clock;
+
+// A program with both output streams on a pipe; killed if still running at the end.
+class Child {
+public:
+    explicit Child(const std::vector<std::string>& argv) {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(fds[1], STDOUT_FILENO);
+            dup2(fds[1], STDERR_FILENO);
+            std::vector<char*> args;
+            for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+            args.push_back(nullptr);
+            execv(args[0], args.data());
+            _exit(127);
+        }
+        ::close(fds[1]);
+        out_ = fds[0];
+    }
+    ~Child() {
+        if (pid_ > 0 && !reaped_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (out_ >= 0) ::close(out_);
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    // The next whole line, or nothing when none comes in time.
+    std::optional<std::string> line(int timeout_ms) {
+        auto until = SteadyClock::now() + Ms(timeout_ms);
+        for (;;) {
+            if (auto nl = buf_.find('\n'); nl != std::string::npos) {
+                std::string l = buf_.substr(0, nl);
+                buf_.erase(0, nl + 1);
+                return l;
+            }
+            auto left = std::chrono::duration_cast<Ms>(until - SteadyClock::now()).count();
+            if (left <= 0 || out_ < 0 || eof_) return std::nullopt;
+            pollfd p{out_, POLLIN, 0};
+            if (::poll(&p, 1, static_cast<int>(left)) <= 0) continue;
+            char chunk[4096];
+            ssize_t n = read(out_, chunk, sizeof chunk);
+            if (n <= 0) {
+                eof_ = true;
+                if (!buf_.empty()) buf_ += '\n';
+                continue;
+            }
+            buf_.append(chunk, static_cast<size_t>(n));
+        }
+    }
+    bool ended() const { return eof_ && buf_.empty(); }
+    int wait(int timeout_ms) {
+        auto until = SteadyClock::now() + Ms(timeout_ms);
+        while (pid_ > 0 && !reaped_) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                reaped_ = true;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+            }
+            if (SteadyClock::now() >= until) return -1;
+            std::this_thread::sleep_for(Ms(5));
+        }
+        return -1;
+    }
+    pid_t pid() const { return pid_; }
+
+private:
+    pid_t pid_ = -1;
+    int out_ = -1;
+    bool reaped_ = false, eof_ = false;
+    std::string buf_;
+};
+
+int run(const std::vector<std::string>& argv, std::string* output = nullptr) {
+    Child c(argv);
+    std::string all;
+    while (auto l = c.line(10000)) all += *l + "\n";
+    if (output) *output = all;
+    return c.wait(10000);
+}
+
+std::string find_program(std::initializer_list<const char*> places) {
+    for (const char* p : places)
+        if (access(p, X_OK) == 0) return p;
+    return {};
+}
+
+// What one phone printed, word by word.
+struct Said {
+    std::vector<std::string> lines;
+    std::optional<std::string> first(const std::string& word) const {
+        for (const std::string& l : lines)
+            if (l.rfind(word + " ", 0) == 0) return l.substr(word.size() + 1);
+        return std::nullopt;
+    }
+    std::vector<std::vector<double>> numbers(const std::string& word) const {
+        std::vector<std::vector<double>> rows;
+        for (const std::string& l : lines) {
+            if (l.rfind(word + " ", 0) != 0) continue;
+            std::istringstream in(l.substr(word.size() + 1));
+            std::vector<double> row;
+            double v;
+            while (in >> v) row.push_back(v);
+            rows.push_back(row);
+        }
+        return rows;
+    }
+    std::string all() const {
+        std::string s;
+        for (const std::string& l : lines)
+            if (l.rfind("walker ", 0) != 0 && l.rfind("body ", 0) != 0) s += l + "\n";
+        return s;
+    }
+};
+
+constexpr const char* NS_PREFIX = "pzcoop-";
+
+class TwoPhones : public ::testing::Test {
+protected:
+    std::string ip, ns, xvfb;
+    bool made = false;
+    std::unique_ptr<Child> server;
+    std::string display;
+
+    void SetUp() override {
+        if (geteuid() != 0) GTEST_SKIP() << "making a network namespace needs root";
+        ip = find_program({"/usr/sbin/ip", "/sbin/ip", "/usr/bin/ip", "/bin/ip"});
+        if (ip.empty()) GTEST_SKIP() << "no ip command (iproute2) on this machine";
+        xvfb = find_program({"/usr/bin/Xvfb", "/usr/local/bin/Xvfb"});
+        if (xvfb.empty()) GTEST_SKIP() << "no Xvfb on this machine";
+        sweep_leftovers();
+        ns = NS_PREFIX + std::to_string(getpid());
+        std::string out;
+        if (run({ip, "netns", "add", ns}, &out) != 0) GTEST_SKIP() << "cannot make a network namespace here: " << out;
+        made = true;
+        const std::string va = "pzc" + std::to_string(getpid()) + "a", vb = "pzc" + std::to_string(getpid()) + "b";
+        sh({ip, "-n", ns, "link", "set", "lo", "up"});
+        if (run({ip, "-n", ns, "link", "add", va, "type", "veth", "peer", "name", vb}, &out) != 0)
+            GTEST_SKIP() << "cannot make a veth pair here: " << out;
+        sh({ip, "-n", ns, "addr", "add", "10.203.0.1/24", "broadcast", "10.203.0.255", "dev", va});
+        sh({ip, "-n", ns, "link", "set", va, "up"});
+        sh({ip, "-n", ns, "link", "set", vb, "up"});
+        sh({ip, "-n", ns, "route", "add", "default", "dev", va});
+
+        // An X server inside the namespace, on a display nobody else uses.
+        for (int d = 140 + getpid() % 50; d < 240; ++d) {
+            if (std::filesystem::exists("/tmp/.X" + std::to_string(d) + "-lock")) continue;
+            display = ":" + std::to_string(d);
+            break;
+        }
+        ASSERT_FALSE(display.empty());
+        server = std::make_unique<Child>(std::vector<std::string>{ip, "netns", "exec", ns, xvfb, display, "-screen", "0",
+                                                                  "1280x720x24", "-nolisten", "tcp"});
+        const std::string socket = "/tmp/.X11-unix/X" + display.substr(1);
+        const auto until = SteadyClock::now() + Ms(10000);
+        while (!std::filesystem::exists(socket) && SteadyClock::now() < until) std::this_thread::sleep_for(Ms(20));
+        ASSERT_TRUE(std::filesystem::exists(socket)) << "the X server did not start";
+    }
+    void TearDown() override {
+        server.reset();
+        if (made) run({ip, "netns", "del", ns});
+    }
+    // Namespaces left by a killed run: only ours, and only when their maker is gone.
+    void sweep_leftovers() {
+        std::string list;
+        run({ip, "netns", "list"}, &list);
+        size_t at = 0;
+        while ((at = list.find(NS_PREFIX, at)) != std::string::npos) {
+            const size_t end = list.find_first_of(" \n", at);
+            const std::string name = list.substr(at, end - at);
+            at = end;
+            const std::string pid = name.substr(std::string(NS_PREFIX).size());
+            if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+            if (kill(std::stoi(pid), 0) != 0 && errno == ESRCH) run({ip, "netns", "del", name});
+        }
+    }
+    void sh(const std::vector<std::string>& argv) {
+        std::string out;
+        ASSERT_EQ(run(argv, &out), 0) << out;
+    }
+    std::unique_ptr<Child> phone(const std::string& role, const std::filesystem::path& dir) {
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir / "data");
+        return std::make_unique<Child>(std::vector<std::string>{
+            ip, "netns", "exec", ns, "/usr/bin/env", "DISPLAY=" + display, "XDG_DATA_HOME=" + (dir / "data").string(),
+            PZ_COOP_PEER, role, (dir / "shots").string()});
+    }
+};
+
+// Reads both phones until each has said "done" or ended, or time is up.
+void read_both(Child& a, Said& sa, Child& b, Said& sb, double seconds) {
+    const auto until = SteadyClock::now() + std::chrono::duration<double>(seconds);
+    auto finished = [](const Said& s, const Child& c) {
+        return c.ended() || (!s.lines.empty() && (s.lines.back() == "done" || s.lines.back().rfind("FAIL", 0) == 0));
+    };
+    while (SteadyClock::now() < until && !(finished(sa, a) && finished(sb, b))) {
+        if (!finished(sa, a))
+            while (auto l = a.line(5)) sa.lines.push_back(*l);
+        if (!finished(sb, b))
+            while (auto l = b.line(5)) sb.lines.push_back(*l);
+    }
+}
+
+// The walker's position at time t, from its samples.
+std::optional<std::pair<double, double>> walker_at(const std::vector<std::vector<double>>& w, double t) {
+    for (size_t i = 1; i < w.size(); ++i)
+        if (w[i - 1][0] <= t && t <= w[i][0]) {
+            const double f = w[i][0] > w[i - 1][0] ? (t - w[i - 1][0]) / (w[i][0] - w[i - 1][0]) : 0;
+            return std::pair{w[i - 1][1] + f * (w[i][1] - w[i - 1][1]), w[i - 1][2] + f * (w[i][2] - w[i - 1][2])};
+        }
+    return std::nullopt;
+}
+
+TEST_F(TwoPhones, FindJoinCarryOpenAndEnterTogether) {
+    const std::filesystem::path base = std::filesystem::current_path() / "test-output" / "coop_lan";
+    auto host = phone("host", base / "host");
+    Said h, g;
+    // The guest starts once the room is made, so that its search finds it.
+    while (auto l = host->line(60000)) {
+        h.lines.push_back(*l);
+        if (l->rfind("status ", 0) == 0 || l->rfind("FAIL", 0) == 0) break;
+    }
+    ASSERT_EQ(h.first("status").value_or(h.all()),
+              "Room dibuat! IP kamu: 10.203.0.1  \u2022  Minta teman tekan CARI ROOM.");
+    auto guest = phone("guest", base / "guest");
+    read_both(*host, h, *guest, g, 240);
+    const int host_rc = host->wait(10000), guest_rc = guest->wait(10000);
+    SCOPED_TRACE("host said:\n" + h.all() + "guest said:\n" + g.all());
+    for (const auto& [said, name] : {std::pair{&h, "host.log"}, std::pair{&g, "guest.log"}}) {
+        std::ofstream log(base / name);
+        for (const std::string& l : said->lines) log << l << "\n";
+    }
+    EXPECT_EQ(host_rc, 0);
+    EXPECT_EQ(guest_rc, 0);
+
+    // Found within 2 s, from the host's own address.
+    auto listed = g.numbers("listed");
+    ASSERT_FALSE(listed.empty());
+    EXPECT_LT(listed[0][0], 2.0);
+    EXPECT_NE(g.first("listed")->find("10.203.0.1"), std::string::npos);
+    EXPECT_EQ(h.first("start_button").value_or(""), "MULAI (2 pemain)");
+    ASSERT_TRUE(h.first("record") && g.first("record"));
+    EXPECT_EQ(*h.first("record"), *g.first("record"));
+
+    // The guest carries the key, and the host sees its mark.
+    EXPECT_EQ(h.first("host_tag").value_or(""), "Zan  [KUNCI]");
+    EXPECT_EQ(g.first("carrier"), g.first("myid"));
+    EXPECT_TRUE(h.first("gate") && g.first("gate"));
+    EXPECT_EQ(h.first("count").value_or(""), "2 / 2 di pintu");
+    EXPECT_EQ(g.first("count").value_or(""), "2 / 2 di pintu");
+    for (const Said* s : {&h, &g})
+        EXPECT_EQ(s->first("gain").value_or(""), "tokens 5 coop_clears 1 coins_beyond 40 unsaved_coins 0");
+
+    // The host walked; the guest's body of it followed, tick by tick. The
+    // figures hold at full speed; a loaded machine's software GL may draw far
+    // slower, states then come late and the body lags, so they are shown only.
+    const auto walker = h.numbers("walker");
+    const auto body = g.numbers("body");
+    ASSERT_GT(walker.size(), 20u);
+    ASSERT_GT(body.size(), 20u);
+    const double start = walker.front()[0], end = walker.back()[0];
+    double worst_step = 0, worst_back = 0, worst_gap = 0;
+    int samples = 0;
+    for (size_t i = 1; i < body.size(); ++i) {
+        const double t = body[i][0];
+        if (t < start || t > end) continue;
+        const double dx = body[i][1] - body[i - 1][1];
+        worst_step = std::max(worst_step, std::hypot(dx, body[i][2] - body[i - 1][2]));
+        worst_back = std::max(worst_back, -dx);
+        if (auto w = walker_at(walker, t)) {
+            worst_gap = std::max(worst_gap, std::hypot(w->first - body[i][1], w->second - body[i][2]));
+            ++samples;
+        }
+    }
+    auto renders = g.numbers("renders");
+    auto walk_fps = h.numbers("walk_fps");
+    ASSERT_FALSE(renders.empty());
+    ASSERT_EQ(renders[0].size(), 2u);
+    ASSERT_FALSE(walk_fps.empty());
+    const double guest_fps = renders[0][1], host_fps = walk_fps[0][0];
+    std::printf("frames a second: host %.1f, guest %.1f; the body: %d ticks, worst step %.2f px a tick, "
+                "worst back %.2f px, worst gap %.1f px, %.1f renders a second\n",
+                host_fps, guest_fps, samples, worst_step, worst_back, worst_gap, renders[0][0]);
+    EXPECT_GT(samples, 20);
+    EXPECT_LE(renders[0][0], 24.0);
+    if (host_fps >= 50 && guest_fps >= 50) {
+        EXPECT_LE(worst_step, 12.0);
+        EXPECT_LE(worst_back, 0.5);
+        EXPECT_LE(worst_gap, 60.0);
+        EXPECT_GE(renders[0][0], 18.0);
+    }
+
+    // The other's fur and tag show where they are projected.
+    for (const auto& [said, name] : {std::pair{&g, std::string("guest_sees_host")}, std::pair{&h, std::string("host_sees_carrier")}}) {
+        auto line = said->first(name).value_or("");
+        int fur = -1, tag = -1, with = -1, without = -1;
+        std::sscanf(line.c_str(), "fur %d tag %d outline %d %d", &fur, &tag, &with, &without);
+        EXPECT_GT(fur, 150) << name << ": " << line;
+        EXPECT_GT(tag, 60) << name << ": " << line;
+        // The tag's dark outline is there with the body, and not without it.
+        EXPECT_GT(with, 30) << name << ": " << line;
+        EXPECT_LT(without, 5) << name << ": " << line;
+    }
+}
+
+}  // namespace

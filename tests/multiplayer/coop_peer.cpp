@@ -1,0 +1,380 @@
+// One phone of a two-phone co-op run, for the LAN test: the program's App and
+// Game on ENet, driven through the room page's buttons (pointer events) and
+// held actions. The LAN test starts a host and a guest inside a network
+// namespace it made itself, with an X server of its own.
+//
+//   coop_peer host OUT_DIR     creates the room and starts the stage
+//   coop_peer guest OUT_DIR    finds the room, joins 127.0.0.1, carries the key
+//
+// Every fact the test checks is printed as a line "WORD ...". Times are the
+// monotonic clock's seconds, shared by both processes.
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/backend/app.hpp"
+#include "engine/core/scene_tree.hpp"
+#include "engine/input/input.hpp"
+#include "engine/io/image.hpp"
+#include "engine/io/json.hpp"
+#include "engine/io/paths.hpp"
+#include "engine/ui/button.hpp"
+#include "engine/ui/line_edit.hpp"
+#include "interface/interface.hpp"
+#include "multiplayer/coop_objects.hpp"
+#include "multiplayer/net_coop.hpp"
+#include "multiplayer/remote_player.hpp"
+#include "play/player.hpp"
+#include "shell/game_host.hpp"
+#include "shell/main.hpp"
+
+namespace pz {
+namespace {
+
+class AppHost final : public GameHost {
+public:
+    explicit AppHost(App& app) : app_(app) {}
+    bool is_headless() const override { return app_.backend().is_headless(); }
+    double refresh_rate() const override { return 60; }
+    std::string os_name() const override { return "Linux"; }
+    void set_max_fps(double fps) override { app_.set_max_fps(fps); }
+    double max_fps() const override { return app_.max_fps(); }
+    void quit(int code) override { app_.quit(code); }
+    bool save_screenshot(const std::filesystem::path& path) override { return app_.backend().save_screenshot(path); }
+    Viewport* viewport() override { return &app_.viewport(); }
+    void open_audio() override {}
+
+private:
+    App& app_;
+};
+
+double now_s() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void say(const std::string& line) {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+[[noreturn]] void fail(const std::string& why) {
+    say("FAIL " + why);
+    std::exit(1);
+}
+
+struct Peer {
+    App& app;
+    Game* g;
+    std::filesystem::path out;
+    // Called after every frame (the samplers).
+    std::function<void()> each_frame;
+
+    void frame() {
+        app.frame();
+        if (each_frame) each_frame();
+    }
+    bool until(const std::function<bool()>& done, double seconds) {
+        const double end = now_s() + seconds;
+        while (!done()) {
+            if (now_s() > end) return false;
+            frame();
+        }
+        return true;
+    }
+    void wait(double seconds) {
+        until([] { return false; }, seconds);
+    }
+    void need(const std::function<bool()>& done, double seconds, const std::string& what) {
+        if (!until(done, seconds)) fail("timed out: " + what);
+    }
+    void tap(const std::string& text) {
+        Button* b = nullptr;
+        need([&] { return (b = g->ui->find_button(text)) != nullptr; }, 5, "button " + text);
+        const Vec2 at = b->screen_rect().center();
+        Input::main().push_mouse_move(at);
+        Input::main().push_mouse_button(MouseButton::Left, true, at);
+        frame();
+        Input::main().push_mouse_button(MouseButton::Left, false, at);
+        frame();
+    }
+    CoopObjects* objects() const { return dynamic_cast<CoopObjects*>(g->coop_objects); }
+    RemotePlayer* body_of(int peer) const {
+        auto it = g->net->remote_nodes.find(peer);
+        return it == g->net->remote_nodes.end() ? nullptr : dynamic_cast<RemotePlayer*>(it->second);
+    }
+    int other_id() const {
+        for (int id : g->net->ids())
+            if (id != g->net->my_id()) return id;
+        return 0;
+    }
+    // The hero set down at a spot, at rest.
+    void place(Vec2 feet) {
+        g->player->teleport(feet);
+        g->player->velocity = {};
+    }
+    // Down at the door: the finish less (10, 4) (or beside it), a second, and again.
+    void to_door(Vec2 offset) {
+        const Vec2 spot = objects()->finish + offset;
+        place(spot);
+        wait(1.0);
+        place(spot);
+    }
+    void stage_started() {
+        need([&] { return g->page == "game" && g->player && objects() && g->playing; }, 30, "the co-op stage");
+        say("record " + std::to_string(std::hash<std::string>{}(io::dump_json(*g->current))));
+        say(std::string("myid ") + std::to_string(g->net->my_id()));
+    }
+    void finish_stage(int64_t tokens0, int64_t clears0) {
+        // The coins picked up in the stage are counted as they are picked up
+        // (or held until the clear); what the clear itself paid is beyond them.
+        int64_t held = 0;
+        need([&] {
+            if (g->playing) held = static_cast<int64_t>(g->replay_coins.size());
+            return g->page == "complete";
+        }, 30, "the stage's completion");
+        if (CoopObjects* co = objects()) say("count " + co->count_text);
+        wait(0.5);
+        auto saved = io::read_json_file(io::user_dir() / "progress.json");
+        if (!saved) fail("no progress file");
+        say("gain tokens " + std::to_string(json_int(*saved, "tokens") - tokens0) + " coop_clears " +
+            std::to_string(json_int(*saved, "coop_clears") - clears0) + " coins_beyond " +
+            std::to_string(g->last_reward - held) + " unsaved_coins " +
+            std::to_string(g->store.data.coins - json_int(*saved, "coins")));
+    }
+};
+
+// Logs a body's place once every physics tick, after the body has moved.
+class TickProbe : public Node {
+public:
+    RemotePlayer* body = nullptr;
+    TickProbe() : Node("TickProbe") { set_physics_process(true); }
+    void _physics_process(double) override {
+        if (!body) return;
+        char line[128];
+        std::snprintf(line, sizeof line, "body %.4f %.2f %.2f %d", now_s(), body->position().x, body->position().y,
+                      body->renders);
+        say(line);
+    }
+};
+
+// The other player's body on screen: its fur and its tag where they are projected.
+void look_at_body(Peer& p, RemotePlayer* body, const std::string& name) {
+    p.frame();
+    Image with = p.app.backend().screenshot();
+    io::save_png(with, p.out / (name + ".png"));
+    body->set_visible(false);
+    p.frame();
+    Image without = p.app.backend().screenshot();
+    body->set_visible(true);
+    // Pixels that the body alone changes, in a box in viewport units.
+    auto changed = [&](Vec2 a, Vec2 b) {
+        int n = 0;
+        for (int y = static_cast<int>(a.y); y < static_cast<int>(b.y); ++y)
+            for (int x = static_cast<int>(a.x); x < static_cast<int>(b.x); ++x) {
+                if (x < 0 || y < 0 || x >= with.width || y >= with.height) continue;
+                const uint32_t u = with.pixel(x, y), v = without.pixel(x, y);
+                int d = 0;
+                for (int s = 8; s <= 24; s += 8) d += std::abs(static_cast<int>((u >> s) & 0xff) - static_cast<int>((v >> s) & 0xff));
+                n += d > 40 ? 1 : 0;
+            }
+        return n;
+    };
+    // Pixels of the tag's dark outline (2b2f58) in a box of one picture.
+    auto outline = [&](const Image& img, Vec2 a, Vec2 b) {
+        int n = 0;
+        for (int y = static_cast<int>(a.y); y < static_cast<int>(b.y); ++y)
+            for (int x = static_cast<int>(a.x); x < static_cast<int>(b.x); ++x) {
+                const uint32_t u = img.pixel(x, y);
+                n += std::abs(static_cast<int>(u >> 24) - 0x2b) < 12 && std::abs(static_cast<int>((u >> 16) & 0xff) - 0x2f) < 12 &&
+                             std::abs(static_cast<int>((u >> 8) & 0xff) - 0x58) < 12
+                         ? 1
+                         : 0;
+            }
+        return n;
+    };
+    const Vec2 fur_a = body->to_viewport({-12, -40}), fur_b = body->to_viewport({12, -4});
+    const Vec2 tag_a = body->to_viewport({-40, -98}), tag_b = body->to_viewport({40, -78});
+    say(name + " fur " + std::to_string(changed(fur_a, fur_b)) + " tag " + std::to_string(changed(tag_a, tag_b)) +
+        " outline " + std::to_string(outline(with, tag_a, tag_b)) + " " + std::to_string(outline(without, tag_a, tag_b)));
+}
+
+int run(const std::string& role, const std::filesystem::path& out) {
+    AppOptions options;
+    options.window.width = 1280;
+    options.window.height = 720;
+    options.max_fps = 60;
+    App app(options);
+    if (app.backend().is_headless()) fail("no display");
+    AppHost host(app);
+    auto owned = std::make_unique<Game>(host, parse_launch({"--test-host"}));
+    Game* g = owned.get();
+    app.tree().root()->add_child(std::move(owned));
+    Peer p{app, g, out, {}};
+    const bool hosting = role == "host";
+    g->store.data.profile_name = hosting ? "Pipo" : "Zan";
+
+    p.need([&] { return g->page == "menu"; }, 30, "the lobby");
+    const int64_t tokens0 = g->store.data.tokens, clears0 = g->store.data.coop_clears;
+    g->show_coop();
+    p.wait(0.7);
+
+    if (hosting) {
+        p.tap("BUAT ROOM");
+        p.need([&] { return g->net->active; }, 5, "the room");
+        say("status " + g->net->status);
+        p.need([&] { return g->net->players.size() == 2; }, 60, "the guest's hello");
+        p.need([&] { return g->ui->find_button("MULAI (2 pemain)") != nullptr; }, 5, "the start button");
+        say("start_button MULAI (2 pemain)");
+        p.tap("MULAI (2 pemain)");
+    } else {
+        p.tap("CARI ROOM");
+        const double asked = now_s();
+        p.need([&] { return !g->net->rooms.empty(); }, 5, "a room on the list");
+        p.need([&] {
+            for (const auto& [address, room] : g->net->rooms)
+                if (g->ui->find_button(room.name + "  \u2022  " + std::to_string(room.count) + " pemain")) return true;
+            return false;
+        }, 2, "the room's button");
+        char listed[96];
+        std::snprintf(listed, sizeof listed, "listed %.2f %s", now_s() - asked, g->net->rooms.begin()->first.c_str());
+        say(listed);
+        // The address typed into the field, then GABUNG.
+        auto* field = dynamic_cast<LineEdit*>(g->ui->ref("coop_address"));
+        if (!field) fail("no address field");
+        const Vec2 at = field->screen_rect().center();
+        Input::main().push_mouse_button(MouseButton::Left, true, at);
+        p.frame();
+        Input::main().push_mouse_button(MouseButton::Left, false, at);
+        p.frame();
+        for (char c : std::string("127.0.0.1")) Input::main().push_text(static_cast<char32_t>(c));
+        p.frame();
+        if (g->ui->coop_ip != "127.0.0.1") fail("typed address reads \"" + g->ui->coop_ip + "\"");
+        p.tap("GABUNG");
+        p.need([&] { return g->net->status == "Terhubung! Menunggu host memulai..."; }, 15, "the connection");
+    }
+
+    p.stage_started();
+    // The stage's traps would end a placed hero's run at random; both phones
+    // take them out of their own world (nothing of them is shared).
+    for (Node* trap : g->trap_nodes) trap->queue_free();
+    g->trap_nodes.clear();
+    // Both heroes start on the same spot, where each one's body of the other
+    // would push it: the guest goes for the key at once, out of the way.
+    const Vec2 spawn = g->player->position();
+    CoopObjects* co = p.objects();
+    const Rect2 b = co->button_rect;
+    if (!hosting) p.place(co->key_home + Vec2{0, 20});
+    const int other = p.other_id();
+    p.need([&] { return p.body_of(other) != nullptr; }, 5, "the other's body");
+
+    // The host walks from the start; the guest watches its body of the walker.
+    if (hosting) {
+        p.wait(1.5);  // both stages are up and states flow
+        p.place(spawn);
+        p.wait(0.6);
+        const uint64_t frames0 = app.tree().frame_count();
+        const double t0 = now_s();
+        say("walk_start " + std::to_string(now_s()));
+        p.each_frame = [&] {
+            const Vec2 at = g->player->position();
+            char line[96];
+            std::snprintf(line, sizeof line, "walker %.4f %.2f %.2f", now_s(), at.x, at.y);
+            say(line);
+        };
+        // The start platform ends at x 440: the hero stops short of its edge.
+        Input::main().press_action("right");
+        p.wait(0.8);
+        Input::main().release_action("right");
+        p.wait(0.5);
+        p.each_frame = {};
+        say("walk_end " + std::to_string(now_s()));
+        char fps[64];
+        std::snprintf(fps, sizeof fps, "walk_fps %.2f", (app.tree().frame_count() - frames0) / (now_s() - t0));
+        say(fps);
+    } else {
+        p.need([&] { return g->net->key_holder == g->net->my_id(); }, 10, "the key");
+        say("carrier " + std::to_string(g->net->my_id()));
+        RemotePlayer* body = p.body_of(other);
+        const int renders0 = body->renders;
+        const uint64_t frames0 = app.tree().frame_count();
+        const double t0 = now_s();
+        auto* probe = g->world->add<TickProbe>();
+        probe->body = body;
+        p.wait(6.0);  // the host's walk falls in it
+        probe->body = nullptr;
+        // Renders a second, then frames a second.
+        char rate[96];
+        std::snprintf(rate, sizeof rate, "renders %.2f %.2f", (body->renders - renders0) / (now_s() - t0),
+                      (app.tree().frame_count() - frames0) / (now_s() - t0));
+        say(rate);
+    }
+
+    // The guest has the key, and the host sees its mark; both go onto the button.
+    if (hosting) {
+        p.need([&] { return g->net->key_holder == other; }, 40, "the guest's key");
+        RemotePlayer* body = p.body_of(other);
+        p.need([&] { return body->tag_text().find("[KUNCI]") != std::string::npos; }, 5, "the key mark");
+        say("host_tag " + body->tag_text());
+        p.place({b.position.x + 22, b.end().y});
+    } else {
+        // A carrier that lost its hero meanwhile dropped the key: it fetches it again.
+        for (int tries = 0; tries < 5 && g->net->key_holder != g->net->my_id(); ++tries) {
+            p.place(co->key_home + Vec2{0, 20});
+            p.until([&] { return g->net->key_holder == g->net->my_id(); }, 3);
+        }
+        if (g->net->key_holder != g->net->my_id()) fail("the key is lost");
+        // Beside the host, clear of the gate that may stand close to the button's right end.
+        p.place({b.position.x + 66, b.end().y});
+    }
+    const Vec2 on_button = hosting ? Vec2{b.position.x + 22, b.end().y} : Vec2{b.position.x + 66, b.end().y};
+    bool opened = false;
+    for (int tries = 0; tries < 4 && !opened; ++tries) {
+        opened = p.until([&] { return g->net->gate_open && p.objects()->gate_open; }, 5);
+        if (!opened && !p.objects()->my_button) p.place(on_button);
+    }
+    if (!opened) {
+        std::string seen;
+        for (const auto& [id, on] : g->net->on_button) seen += " " + std::to_string(id) + (on ? ":on" : ":off");
+        const Vec2 at = g->player->position();
+        char line[256];
+        std::snprintf(line, sizeof line, "gate_closed feet %.1f,%.1f floor %d mine %d button %.0f,%.0f %.0fx%.0f gate %.0f,%.0f reports%s",
+                      at.x, at.y, g->player->is_on_floor(), p.objects()->my_button, b.position.x, b.position.y,
+                      b.size.x, b.size.y, co->gate_rect.position.x, co->gate_rect.position.y, seen.c_str());
+        say(line);
+        fail("timed out: the gate");
+    }
+    say("gate open");
+    // Side by side on the button, each looks at the other's body.
+    p.wait(1.0);
+    look_at_body(p, p.body_of(other), hosting ? "host_sees_carrier" : "guest_sees_host");
+    if (!hosting) p.wait(1.5);
+
+    if (hosting) {
+        p.need([&] { return g->net->key_holder == -1; }, 20, "the key at the door");
+        p.to_door({20, -4});
+    } else {
+        p.to_door({-10, -4});
+    }
+    p.finish_stage(tokens0, clears0);
+    p.wait(1.0);  // the other phone completes too before this one goes
+    say("done");
+    app.tree().root()->free_children();
+    return 0;
+}
+
+}  // namespace
+}  // namespace pz
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: coop_peer host|guest OUT_DIR\n");
+        return 2;
+    }
+    std::filesystem::create_directories(argv[2]);
+    return pz::run(argv[1], argv[2]);
+}
