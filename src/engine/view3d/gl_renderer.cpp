@@ -2,6 +2,8 @@
 
 #include <epoxy/gl.h>
 
+#include <glm/gtc/matrix_transform.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -22,7 +24,11 @@ enum Feature : unsigned {
     F_SCISSOR = 1u << 3,
     F_BACK_FACES = 1u << 6,  // culling other than back faces: the back side is lit as its own
     F_LIT_AT_CORNERS = 1u << 7,
+    F_SHADOW = 1u << 8,  // the shadowing light's share comes from the shadow map
+    F_DEPTH_ONLY = 1u << 9,  // the shadow pass's program
 };
+// Side of the shadow map, in texels.
+constexpr int SHADOW_SIZE = 2048;
 constexpr unsigned LIGHT_SHIFT = 4;  // two bits: how many lights the variant adds up
 // Triangles queued before a flush (see draw_items). A small view has only a
 // few tiles to share out, so smaller scenes overlap better: 2,000 drew the
@@ -49,6 +55,10 @@ uniform float u_metallic;
 uniform float u_specular;
 uniform float u_rim;
 uniform float u_rim_tint;
+#ifdef SHADOW
+uniform float u_shadow_light;   // index of the light the shadow map belongs to
+float pz_light_share = 1.0;     // how much of that light reaches this fragment
+#endif
 vec3 shade(vec3 n, vec3 base) {
     vec3 diffuse = base * (1.0 - u_metallic);
     vec3 f0 = mix(vec3(0.08 * u_specular), base, u_metallic);
@@ -59,13 +69,17 @@ vec3 shade(vec3 n, vec3 base) {
     for (int i = 0; i < LIGHTS; ++i) {
         vec3 l = u_light_dir[i];
         float ndl = dot(n, l);
-        float lit = max(ndl, 0.0);
+        float share = 1.0;
+#ifdef SHADOW
+        if (abs(float(i) - u_shadow_light) < 0.5) share = pz_light_share;
+#endif
+        float lit = max(ndl, 0.0) * share;
         // Blinn-Phong lobe: x^k is close to 2^(k (x - 1) / ln 2) where it matters, near x = 1.
         float specular = exp2(u_lobe_exponent * (dot(n, u_light_half[i]) - 1.0)) * u_lobe_scale;
         c += u_light_color[i] * (diffuse * lit + f0 * specular * lit);
         // Rim: light that wraps past the terminator and gathers at the silhouette.
         float wrap = clamp((ndl + 0.5) / 1.5, 0.0, 1.0);
-        c += u_light_color[i] * rim_color * (u_rim * edge * wrap);
+        c += u_light_color[i] * rim_color * (u_rim * edge * wrap * share);
     }
     return c;
 }
@@ -97,8 +111,20 @@ vec3 to_linear(vec3 c) {
 #ifdef TEXTURE
 PZ_OUT vec2 v_uv;
 #endif
+#ifdef SHADOW
+uniform mat4 u_shadow_mvp;      // to the shadow map's texture space and depth
+// Perspective-correct: a wide triangle's shadow would slide otherwise.
+#if __VERSION__ >= 130
+out vec3 v_shadow;
+#else
+varying vec3 v_shadow;
+#endif
+#endif
 void main() {
     gl_Position = u_mvp * vec4(a_position, 1.0);
+#ifdef SHADOW
+    v_shadow = (u_shadow_mvp * vec4(a_position, 1.0)).xyz;
+#endif
 #ifdef VERTEX_COLOR
     v_color = to_linear(clamp(a_color.rgb, 0.0, 1.0));
 #endif
@@ -133,6 +159,27 @@ PZ_IN vec3 v_color;
 #ifdef TEXTURE
 PZ_IN vec2 v_uv;
 #endif
+#ifdef SHADOW
+uniform sampler2D u_shadow_map;
+uniform float u_shadow_texel;
+#if __VERSION__ >= 130
+in vec3 v_shadow;
+#else
+varying vec3 v_shadow;
+#endif
+// Four taps a texel apart: a soft edge of about two texels.
+float light_share() {
+    if (v_shadow.x <= 0.0 || v_shadow.x >= 1.0 || v_shadow.y <= 0.0 || v_shadow.y >= 1.0 || v_shadow.z >= 1.0)
+        return 1.0;
+    float z = v_shadow.z - 1.5 * u_shadow_texel;
+    float h = 0.5 * u_shadow_texel;
+    float sum = step(z, texture2D(u_shadow_map, v_shadow.xy + vec2(-h, -h)).r);
+    sum += step(z, texture2D(u_shadow_map, v_shadow.xy + vec2(h, -h)).r);
+    sum += step(z, texture2D(u_shadow_map, v_shadow.xy + vec2(-h, h)).r);
+    sum += step(z, texture2D(u_shadow_map, v_shadow.xy + vec2(h, h)).r);
+    return 0.25 * sum;
+}
+#endif
 // sRGB encoding. The curve is a fit in square roots, within a fiftieth of an
 // 8-bit step of the exact power, which the software rasteriser would work out
 // for every channel of every fragment at several times the cost.
@@ -164,6 +211,9 @@ void main() {
 #ifdef BACK_FACES
     if (!gl_FrontFacing) n = -n;
 #endif
+#ifdef SHADOW
+    pz_light_share = light_share();
+#endif
     vec3 c = shade(n, base.rgb);
 #endif
     c += u_emission;
@@ -171,6 +221,16 @@ void main() {
     // Premultiplied: edges and blended surfaces composite without fringes.
     gl_FragColor = vec4(c * base.a, base.a);
 }
+)";
+
+// The shadow pass: depth alone, as the light sees the scene.
+const char* DEPTH_VERTEX_SHADER = R"(
+attribute vec3 a_position;
+uniform mat4 u_mvp;
+void main() { gl_Position = u_mvp * vec4(a_position, 1.0); }
+)";
+const char* DEPTH_FRAGMENT_SHADER = R"(
+void main() { gl_FragColor = vec4(1.0); }
 )";
 
 glm::vec3 linear_rgb(Color c) {
@@ -361,6 +421,7 @@ struct GlRenderer::Program {
     GLint mvp = -1, normal_matrix = -1, uv_scale = -1, uv_offset = -1;
     GLint albedo = -1, texture = -1, scissor = -1, ambient = -1, light_dir = -1, light_color = -1;
     GLint view_dir = -1, light_half = -1, lobe_exponent = -1, lobe_scale = -1, metallic = -1, specular = -1, rim = -1, rim_tint = -1, emission = -1;
+    GLint shadow_mvp = -1, shadow_map = -1, shadow_light = -1, shadow_texel = -1;
     uint64_t frame = 0;  // the frame whose lights were last set
 };
 
@@ -408,11 +469,18 @@ GlRenderer::Program* GlRenderer::program_for(unsigned features) {
     if (features & F_SCISSOR) defines += "#define SCISSOR\n";
     if (features & F_BACK_FACES) defines += "#define BACK_FACES\n";
     if (features & F_LIT_AT_CORNERS) defines += "#define LIT_AT_CORNERS\n";
+    if (features & F_SHADOW) defines += "#define SHADOW\n";
     defines += "#define LIGHTS " + std::to_string((features >> LIGHT_SHIFT) & 3u) + "\n";
     auto p = std::make_unique<Program>();
     const std::string lighting = features & F_UNSHADED ? "" : LIGHTING;
-    GLuint vs = compile(GL_VERTEX_SHADER, defines + (features & F_LIT_AT_CORNERS ? lighting : "") + VERTEX_SHADER);
-    GLuint fs = compile(GL_FRAGMENT_SHADER, defines + (features & F_LIT_AT_CORNERS ? "" : lighting) + FRAGMENT_SHADER);
+    GLuint vs = 0, fs = 0;
+    if (features == F_DEPTH_ONLY) {
+        vs = compile(GL_VERTEX_SHADER, defines + DEPTH_VERTEX_SHADER);
+        fs = compile(GL_FRAGMENT_SHADER, defines + DEPTH_FRAGMENT_SHADER);
+    } else {
+        vs = compile(GL_VERTEX_SHADER, defines + (features & F_LIT_AT_CORNERS ? lighting : "") + VERTEX_SHADER);
+        fs = compile(GL_FRAGMENT_SHADER, defines + (features & F_LIT_AT_CORNERS ? "" : lighting) + FRAGMENT_SHADER);
+    }
     if (vs && fs) {
         p->id = glCreateProgram();
         glAttachShader(p->id, vs);
@@ -455,6 +523,10 @@ GlRenderer::Program* GlRenderer::program_for(unsigned features) {
         p->rim = loc("u_rim");
         p->rim_tint = loc("u_rim_tint");
         p->emission = loc("u_emission");
+        p->shadow_mvp = loc("u_shadow_mvp");
+        p->shadow_map = loc("u_shadow_map");
+        p->shadow_light = loc("u_shadow_light");
+        p->shadow_texel = loc("u_shadow_texel");
     }
     Program* raw = p.get();
     programs_[features] = std::move(p);
@@ -475,6 +547,7 @@ void GlRenderer::begin_pass() {
             meshes_.clear();
             textures_.clear();
             programs_.clear();
+            shadow_ = ShadowMap{};
         }
         break;
     }
@@ -570,6 +643,7 @@ void GlRenderer::release_all() {
         if (p->id) glDeleteProgram(p->id);
     }
     programs_.clear();
+    destroy_shadow_map();
 }
 
 GlRenderer::Target* GlRenderer::target_for(View3D& view) {
@@ -750,7 +824,9 @@ void GlRenderer::draw_items(const std::vector<RenderItem>& items, const RenderLi
         if (m.alpha_scissor) features |= F_SCISSOR;
         if (m.cull != CullMode::Back && !m.unshaded) features |= F_BACK_FACES;
         if (!m.unshaded) features |= unsigned(std::min<size_t>(rl.lights.size(), View3D::MAX_LIGHTS)) << LIGHT_SHIFT;
-        if (item.lit_at_corners && !(features & (F_TEXTURE | F_UNSHADED | F_BACK_FACES))) features |= F_LIT_AT_CORNERS;
+        if (shadow_on_ && !m.unshaded) features |= F_SHADOW;
+        if (item.lit_at_corners && !(features & (F_TEXTURE | F_UNSHADED | F_BACK_FACES | F_SHADOW)))
+            features |= F_LIT_AT_CORNERS;
         const GpuMesh* g = mesh_buffers(item.mesh);
         Program* p = program_for(features);
         if (!p->id) continue;
@@ -776,6 +852,18 @@ void GlRenderer::draw_items(const std::vector<RenderItem>& items, const RenderLi
             glUniform3fv(p->ambient, 1, &amb.x);
             glUniform3fv(p->view_dir, 1, &to_camera.x);
             glUniform1i(p->texture, 0);
+            if (features & F_SHADOW) {
+                glUniform1i(p->shadow_map, 1);
+                glUniform1f(p->shadow_light, float(shadow_light_));
+                glUniform1f(p->shadow_texel, 1.0f / float(SHADOW_SIZE));
+            }
+        }
+        if (features & F_SHADOW) {
+            // Clip space to texture space: x, y and depth from -1..1 to 0..1.
+            glm::mat4 bias(0.5f);
+            bias[3] = glm::vec4(0.5f, 0.5f, 0.5f, 1.0f);
+            const glm::mat4 smvp = bias * shadow_vp_ * item.world;
+            glUniformMatrix4fv(p->shadow_mvp, 1, GL_FALSE, &smvp[0][0]);
         }
         const glm::mat4 mvp = view_proj * item.world;
         const glm::mat3 nm = normal_matrix(item.world);
@@ -804,15 +892,7 @@ void GlRenderer::draw_items(const std::vector<RenderItem>& items, const RenderLi
         }
         // Counter-clockwise fronts show clockwise in the flipped picture; a mirroring transform turns them back.
         glFrontFace(glm::determinant(glm::mat3(item.world)) < 0.0f ? GL_CCW : GL_CW);
-        if (bound_vbo_ != g->vbo) {
-            glBindBuffer(GL_ARRAY_BUFFER, g->vbo);
-            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g->ibo);
-            glVertexAttribPointer(A_POSITION, 3, GL_FLOAT, GL_FALSE, STRIDE, reinterpret_cast<void*>(0));
-            glVertexAttribPointer(A_NORMAL, 3, GL_FLOAT, GL_FALSE, STRIDE, reinterpret_cast<void*>(3 * sizeof(float)));
-            glVertexAttribPointer(A_COLOR, 4, GL_FLOAT, GL_FALSE, STRIDE, reinterpret_cast<void*>(6 * sizeof(float)));
-            glVertexAttribPointer(A_UV, 2, GL_FLOAT, GL_FALSE, STRIDE, reinterpret_cast<void*>(10 * sizeof(float)));
-            bound_vbo_ = g->vbo;
-        }
+        bind_mesh(*g);
         if (tex) glBindTexture(GL_TEXTURE_2D, tex);
         // An opaque surface's alpha is 1 unless its texture says otherwise: it needs no blending.
         const bool blend = !opaque || (tex && !m.alpha_scissor);
@@ -820,28 +900,145 @@ void GlRenderer::draw_items(const std::vector<RenderItem>& items, const RenderLi
             blend ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
             blending_ = blend;
         }
-        // A software rasteriser draws what was flushed while the next triangles are
-        // sorted into tiles; one flush at the end would leave it idle until then.
-        // So a flush follows whenever enough triangles are queued. The ranges
-        // spare the driver a scan of the indices on every draw.
-        const size_t index_size = g->index_type == GL_UNSIGNED_SHORT ? 2 : 4;
         ++draw_calls_;
-        for (const IndexRun& r : g->runs) {
-            const void* offset = reinterpret_cast<void*>(r.first * index_size);
-            if (base_vertex_) {
-                glDrawRangeElementsBaseVertex(GL_TRIANGLES, 0, r.span, GLsizei(r.count), g->index_type, offset,
-                                              GLint(r.base));
-            } else {
-                glDrawRangeElements(GL_TRIANGLES, r.base, r.base + r.span, GLsizei(r.count), g->index_type, offset);
-            }
-            triangles_ += int(r.count / 3);
-            flush_budget_ -= int(r.count / 3);
-            if (flush_budget_ <= 0) {
-                glFlush();
-                flush_budget_ = FLUSH_TRIANGLES;
-            }
+        draw_runs(*g);
+    }
+}
+
+void GlRenderer::bind_mesh(const GpuMesh& g) {
+    if (bound_vbo_ == g.vbo) return;
+    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+    glVertexAttribPointer(A_POSITION, 3, GL_FLOAT, GL_FALSE, STRIDE, reinterpret_cast<void*>(0));
+    glVertexAttribPointer(A_NORMAL, 3, GL_FLOAT, GL_FALSE, STRIDE, reinterpret_cast<void*>(3 * sizeof(float)));
+    glVertexAttribPointer(A_COLOR, 4, GL_FLOAT, GL_FALSE, STRIDE, reinterpret_cast<void*>(6 * sizeof(float)));
+    glVertexAttribPointer(A_UV, 2, GL_FLOAT, GL_FALSE, STRIDE, reinterpret_cast<void*>(10 * sizeof(float)));
+    bound_vbo_ = g.vbo;
+}
+
+void GlRenderer::draw_runs(const GpuMesh& g) {
+    // A software rasteriser draws what was flushed while the next triangles are
+    // sorted into tiles; one flush at the end would leave it idle until then.
+    // So a flush follows whenever enough triangles are queued. The ranges
+    // spare the driver a scan of the indices on every draw.
+    const size_t index_size = g.index_type == GL_UNSIGNED_SHORT ? 2 : 4;
+    for (const IndexRun& r : g.runs) {
+        const void* offset = reinterpret_cast<void*>(r.first * index_size);
+        if (base_vertex_) {
+            glDrawRangeElementsBaseVertex(GL_TRIANGLES, 0, r.span, GLsizei(r.count), g.index_type, offset,
+                                          GLint(r.base));
+        } else {
+            glDrawRangeElements(GL_TRIANGLES, r.base, r.base + r.span, GLsizei(r.count), g.index_type, offset);
+        }
+        triangles_ += int(r.count / 3);
+        flush_budget_ -= int(r.count / 3);
+        if (flush_budget_ <= 0) {
+            glFlush();
+            flush_budget_ = FLUSH_TRIANGLES;
         }
     }
+}
+
+// ---- shadows --------------------------------------------------------------------------
+
+bool GlRenderer::shadow_map_ready() {
+    if (shadow_.fbo && glIsFramebuffer(shadow_.fbo)) {
+        glBindFramebuffer(GL_FRAMEBUFFER, shadow_.fbo);
+        GLint name = 0;
+        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT,
+                                              GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &name);
+        if (GLuint(name) == shadow_.tex) return true;
+    }
+    destroy_shadow_map();
+    glGenTextures(1, &shadow_.tex);
+    glBindTexture(GL_TEXTURE_2D, shadow_.tex);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, SHADOW_SIZE, SHADOW_SIZE, 0, GL_DEPTH_COMPONENT,
+                 GL_UNSIGNED_INT, nullptr);
+    glGenFramebuffers(1, &shadow_.fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadow_.fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadow_.tex, 0);
+    glDrawBuffer(GL_NONE);
+    glReadBuffer(GL_NONE);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        log::warn_once("view3d: the shadow map's target is refused; lights cast no shadows");
+        destroy_shadow_map();
+        return false;
+    }
+    return true;
+}
+
+void GlRenderer::destroy_shadow_map() {
+    if (shadow_.fbo && glIsFramebuffer(shadow_.fbo)) glDeleteFramebuffers(1, &shadow_.fbo);
+    if (shadow_.tex) glDeleteTextures(1, &shadow_.tex);
+    shadow_ = ShadowMap{};
+}
+
+bool GlRenderer::draw_shadow_map(const RenderList& rl, int light) {
+    // The light's box is fitted to everything opaque in the view.
+    glm::vec3 lo(1e30f), hi(-1e30f);
+    for (const RenderItem& item : rl.opaque) {
+        const Aabb& b = item.mesh->bounds();
+        for (int k = 0; k < 8; ++k) {
+            const glm::vec3 c{k & 1 ? b.max.x : b.min.x, k & 2 ? b.max.y : b.min.y, k & 4 ? b.max.z : b.min.z};
+            const glm::vec3 w = glm::vec3(item.world * glm::vec4(c, 1.0f));
+            lo = glm::min(lo, w);
+            hi = glm::max(hi, w);
+        }
+    }
+    if (!(lo.x <= hi.x) || !std::isfinite(lo.x) || !std::isfinite(hi.x)) return false;
+    const glm::vec3 dir = rl.lights[size_t(light)].direction;
+    const glm::vec3 centre = (lo + hi) * 0.5f;
+    const float reach = std::max(glm::length(hi - lo), 1e-3f);
+    const glm::vec3 up = std::abs(dir.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
+    const glm::mat4 view = glm::lookAt(centre - dir * reach, centre, up);
+    glm::vec3 vlo(1e30f), vhi(-1e30f);
+    for (int k = 0; k < 8; ++k) {
+        const glm::vec3 c{k & 1 ? hi.x : lo.x, k & 2 ? hi.y : lo.y, k & 4 ? hi.z : lo.z};
+        const glm::vec3 v = glm::vec3(view * glm::vec4(c, 1.0f));
+        vlo = glm::min(vlo, v);
+        vhi = glm::max(vhi, v);
+    }
+    shadow_vp_ = glm::ortho(vlo.x, vhi.x, vlo.y, vhi.y, -vhi.z - 0.01f, -vlo.z + 0.01f) * view;
+    shadow_light_ = light;
+
+    Program* p = program_for(F_DEPTH_ONLY);
+    if (!p->id) return false;
+    glBindFramebuffer(GL_FRAMEBUFFER, shadow_.fbo);
+    glViewport(0, 0, SHADOW_SIZE, SHADOW_SIZE);
+    // The 2D pass may leave a clip rectangle on: the map is drawn whole.
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glDepthMask(GL_TRUE);
+    glClearDepth(1.0);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDisable(GL_BLEND);
+    blending_ = false;
+    // Both faces: open shapes (the rocks, thin planks) shade from either side.
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 4.0f);
+    glUseProgram(p->id);
+    for (GLuint i = 0; i < A_COUNT; ++i) glEnableVertexAttribArray(i);
+    bound_vbo_ = 0;
+    for (const RenderItem& item : rl.opaque) {
+        if (!item.node || !item.node->cast_shadow() || item.material->unshaded) continue;
+        const GpuMesh* g = mesh_buffers(item.mesh);
+        const glm::mat4 mvp = shadow_vp_ * item.world;
+        glUniformMatrix4fv(p->mvp, 1, GL_FALSE, &mvp[0][0]);
+        bind_mesh(*g);
+        ++draw_calls_;
+        draw_runs(*g);
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    return true;
 }
 
 void GlRenderer::render(View3D& view) {
@@ -849,6 +1046,14 @@ void GlRenderer::render(View3D& view) {
     if (!t) return;
     const RenderList rl = view.gather();
     ++frame_;
+    shadow_on_ = false;
+    if (rl.has_camera) {
+        for (size_t i = 0; i < rl.lights.size() && i < size_t(View3D::MAX_LIGHTS); ++i) {
+            if (!rl.lights[i].shadow) continue;
+            shadow_on_ = shadow_map_ready() && draw_shadow_map(rl, int(i));
+            break;
+        }
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, t->samples ? t->ms_fbo : t->fbo);
     glViewport(0, 0, t->w, t->h);
     glDisable(GL_SCISSOR_TEST);
@@ -873,10 +1078,20 @@ void GlRenderer::render(View3D& view) {
         glActiveTexture(GL_TEXTURE0);
         for (GLuint i = 0; i < A_COUNT; ++i) glEnableVertexAttribArray(i);
         bound_vbo_ = 0;
+        if (shadow_on_) {
+            glActiveTexture(GL_TEXTURE1);
+            glBindTexture(GL_TEXTURE_2D, shadow_.tex);
+            glActiveTexture(GL_TEXTURE0);
+        }
         draw_items(rl.opaque, rl, frame_, true);
         glDepthMask(GL_FALSE);
         draw_items(rl.transparent, rl, frame_, false);
         glDepthMask(GL_TRUE);
+        if (shadow_on_) {
+            glActiveTexture(GL_TEXTURE1);
+            glBindTexture(GL_TEXTURE_2D, 0);
+            glActiveTexture(GL_TEXTURE0);
+        }
     }
     if (t->samples) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, t->ms_fbo);

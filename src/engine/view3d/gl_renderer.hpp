@@ -53,6 +53,10 @@ private:
     };
     struct Program;
     struct SavedState;
+    // The depth of the scene as the shadowing light sees it.
+    struct ShadowMap {
+        unsigned fbo = 0, tex = 0;
+    };
 
     Target* target_for(View3D& view);
     void destroy_target(Target& t);
@@ -62,6 +66,12 @@ private:
     unsigned texture_for(const Material& m);
     Program* program_for(unsigned features);
     void draw_items(const std::vector<RenderItem>& items, const RenderList& rl, uint64_t frame, bool opaque);
+    void bind_mesh(const GpuMesh& g);
+    void draw_runs(const GpuMesh& g);
+    bool shadow_map_ready();
+    void destroy_shadow_map();
+    // Draws the shadow map of light `light`; false when there is nothing to shade.
+    bool draw_shadow_map(const RenderList& rl, int light);
 
     int checked_ = 0;  // 0 unknown, 1 usable, -1 not
     int max_samples_ = 0;
@@ -79,6 +89,10 @@ private:
     bool blending_ = true;
     unsigned bound_vbo_ = 0;
     int flush_budget_ = 4000;
+    ShadowMap shadow_;
+    bool shadow_on_ = false;  // the frame being drawn has a shadow map
+    int shadow_light_ = 0;
+    glm::mat4 shadow_vp_{1.0f};  // world -> the shadow map's clip space
 };
 
 }  // namespace pz

@@ -73,7 +73,7 @@ struct Walker {
                     glm::vec3 d = -glm::vec3(world[2]);
                     const float len = glm::length(d);
                     d = len > 1e-12f ? d / len : glm::vec3(0, 0, -1);
-                    out.lights.push_back({d, l->color(), l->energy()});
+                    out.lights.push_back({d, l->color(), l->energy(), l->cast_shadow()});
                 }
             }
             walk(*child, world);

@@ -42,6 +42,7 @@ struct RenderLight {
     glm::vec3 direction{0, 0, -1};  // travel direction, unit
     Color color = Color::white();   // sRGB
     float energy = 1.0f;
+    bool shadow = false;  // the light's shadow switch: the first one on gets a shadow map
 };
 struct RenderList {
     std::vector<RenderItem> opaque;       // front to back
