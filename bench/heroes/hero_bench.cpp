@@ -5,8 +5,12 @@
 #include <benchmark/benchmark.h>
 
 #include <functional>
+#include <vector>
 
+#include "engine/core/scene_tree.hpp"
+#include "heroes/avatar_frame.hpp"
 #include "heroes/cat_model.hpp"
+#include "heroes/legacy_face.hpp"
 #include "physics/bench_level.hpp"
 
 namespace {
@@ -77,6 +81,55 @@ void BM_BuildDressedFigure(benchmark::State& state) {
     state.counters["draws"] = n;
 }
 BENCHMARK(BM_BuildDressedFigure);
+
+}  // namespace
+
+
+// ---- classic skins and avatar frames ----------------------------------------------------------
+
+namespace {
+
+// The first figure of a classic skin makes its profile: the sculpts and the
+// rasterised images.
+struct ProfileMaker : pz::LegacyFace {
+    using LegacyFace::make_profile;
+};
+
+void BM_ClassicSkinFirstBuild(benchmark::State& state) {
+    const pz::Color fur = pz::Color::hex(pz::AnimalModel::fur_of(0)), cream = pz::Color::hex(pz::AnimalModel::cream_of(0));
+    for (auto _ : state) benchmark::DoNotOptimize(ProfileMaker::make_profile(0, fur, cream));
+}
+BENCHMARK(BM_ClassicSkinFirstBuild)->Unit(benchmark::kMillisecond);
+
+// Every later figure of that skin shares the profile and pays for its parts only.
+void BM_ClassicSkinLaterBuild(benchmark::State& state) {
+    pz::AnimalModel first;
+    first.build(0);
+    for (auto _ : state) {
+        pz::AnimalModel m;
+        m.build(0);
+        benchmark::DoNotOptimize(m.head);
+    }
+}
+BENCHMARK(BM_ClassicSkinLaterBuild)->Unit(benchmark::kMillisecond);
+
+// The profile page's ten animated avatar frames: the canvas work of one frame
+// in which all of them redraw.
+void BM_TenAnimatedAvatarFrames(benchmark::State& state) {
+    pz::SceneTree tree;
+    std::vector<pz::AvatarFrame*> frames;
+    for (int i = 0; i < 10; ++i) {
+        auto* f = tree.root()->add<pz::AvatarFrame>();
+        f->set_size({96, 96});
+        f->set_border(1 + i % 8);
+        frames.push_back(f);
+    }
+    for (auto _ : state) {
+        tree.step(1.0 / 20);
+        for (pz::AvatarFrame* f : frames) f->update_draw_list();
+    }
+}
+BENCHMARK(BM_TenAnimatedAvatarFrames)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

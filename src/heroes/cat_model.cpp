@@ -8,6 +8,8 @@
 #include "engine/core/log.hpp"
 #include "engine/core/math.hpp"
 #include "engine/view3d/primitives.hpp"
+#include "heroes/legacy_face.hpp"
+#include "heroes/legacy_species_face.hpp"
 
 namespace pz {
 
@@ -361,10 +363,17 @@ void AnimalModel::build(int id, const Outfit& clothes) {
     if (!look.empty() && !look.cream.empty()) cream = look.cream;  // a variant's look wins
     const std::string limb = species == "panda" ? "2b2d36" : fur;
     const std::string toe = (species == "duck" || species == "penguin") ? "f39a3b" : cream;
-    // 4. Older face rigs fit the classic skins; until their component lands a
-    //    classic skin gets the primitive face it has under --legacy-models.
-    if (look.empty() && !legacy_models())
-        log::info_once("hero figures: older face rigs are not in this build, classic skins get primitive faces");
+    // 4. The older face rig of a classic skin, if one fits it.
+    if (look.empty() && !legacy_models()) {
+        if (LegacyFace::supports(skin_id)) {
+            _legacy_rig = std::make_unique<LegacyFace>();
+        } else if (LegacySpeciesFace::covers(skin_id)) {
+            _legacy_rig = std::make_unique<LegacySpeciesFace>();
+        } else {
+            log::info_once("hero figures: the tabby cats' face rig is not in this build; skins 2 to 16 get primitive faces");
+        }
+        legacy_face = _legacy_rig.get();
+    }
     // 5. Body and belly.
     if (is_mesh_figure()) _v126_part(rig, "body");
     else sphere(rig, {0, 0.78f, 0}, {0.92f, 1.03f, 0.72f}, fur);
@@ -431,8 +440,10 @@ void AnimalModel::build_tail(const std::string& fur, const std::string& cream) {
         _v126_part(tail, "tail");
     } else if (species == "bear") {
         sphere(tail, {0.38f, 0.05f, -0.12f}, glm::vec3(0.24f), fur);
+    } else if (species == "cat" && legacy_face) {
+        // The face rig brings its own tail.
     } else if (species == "cat") {
-        // The curled cat tail (an older face rig would bring its own).
+        // The curled cat tail.
         for (int i = 0; i <= 8; ++i) {
             const double a = 2.0 * i / 8.0;
             const float sc = float(0.23 - 0.009 * i);
@@ -459,6 +470,11 @@ void AnimalModel::build_tail(const std::string& fur, const std::string& cream) {
 
 void AnimalModel::build_head(const std::string& fur, const std::string& cream) {
     head = rig->add_pivot("Head", {0, 1.55f, 0.02f});
+    // A face rig replaces the whole primitive head.
+    if (legacy_face) {
+        legacy_face->build(*this, fur, cream);
+        return;
+    }
     // 8.1 The head and its cheeks (a sculpt carries its own); 8.2 the species' own pieces.
     const bool mesh = is_mesh_figure();
     if (mesh) {

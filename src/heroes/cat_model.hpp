@@ -10,6 +10,7 @@
 // at negative x, and is always built first.
 #include <array>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -143,7 +144,7 @@ public:
     std::string species = "cat";
     SkinLook look;
     MeshModel v126;
-    LegacyFace* legacy_face = nullptr;
+    LegacyFace* legacy_face = nullptr;  // the older face rig, when the figure has one
     Pivot* rig = nullptr;
     std::vector<Pivot*> feet, arms;  // side -1 first; arms[1] holds props
     Pivot* tail = nullptr;
@@ -323,6 +324,9 @@ private:
     void build_stripes();
     void build_neckwear();
     MeshNode* prism(Node* parent, const glm::vec3& p, const glm::vec3& size, std::string_view color);
+
+private:
+    std::unique_ptr<LegacyFace> _legacy_rig;
 };
 
 }  // namespace pz

@@ -186,6 +186,7 @@ TEST(FigureBuild, DuckAndPenguinHaveTwoPartBeaksOrangeFeetAndNoMouths) {
 }
 
 TEST(FigureBuild, FrogHasATorusSmileNoBrowsNoMouthsAndNoTail) {
+    HeroArgs args({"--legacy-models"});  // the primitive head
     auto m = built(22);
     const MeshNode* smile = piece_in(m->head, "3d6b3a");
     ASSERT_NE(smile, nullptr);
@@ -200,6 +201,7 @@ TEST(FigureBuild, FrogHasATorusSmileNoBrowsNoMouthsAndNoTail) {
 }
 
 TEST(FigureBuild, PandaHasCreamPawsDarkLimbsPatchesAndEars) {
+    HeroArgs args({"--legacy-models"});  // the primitive head
     auto m = built(18);
     for (Pivot* arm : m->arms) {
         EXPECT_EQ(spheres_in(arm, "2b2d36"), 1u);
@@ -285,6 +287,15 @@ TEST(FigureBuild, BellyShowsOnlyWithoutTopOrBodyItem) {
     }
 }
 
+// A figure with the primitive face: a classic skin built under
+// "--legacy-models" (otherwise it wears its face rig, tested on its own).
+// Not for use inside another "--legacy-models" scope, which it would end.
+std::unique_ptr<AnimalModel> primitive_face(int id) {
+    if (id >= AnimalModel::FIRST_HERO_SKIN) return built(id);
+    HeroArgs args({"--legacy-models"});
+    return built(id);
+}
+
 TEST(FigureBuild, EverySkinGetsTheWholeRigAndOneVisibleMouth) {
     // Primitive figures: the mesh files are switched off.
     test::HeroArgs legacy({"--legacy-models"});
@@ -334,7 +345,7 @@ TEST(FigureBuild, MoodAndMouthComeFromTheLook) {
         {39, "angry", "grin", true},  {42, "smug", "grin", true},
     };
     for (const Case& c : cases) {
-        auto m = built(c.id);
+        auto m = primitive_face(c.id);
         EXPECT_EQ(m->mood, c.mood) << c.id;
         EXPECT_EQ(m->base_mouth, c.mouth) << c.id;
         EXPECT_EQ(m->has_fang, c.fang) << c.id;
@@ -372,7 +383,7 @@ TEST(FigureBuild, BunnyBuckTeethAndBrowColours) {
     const std::pair<int, const char*> brows[] = {{30, "4a3a44"}, {18, "4a3a44"}, {23, "4a3a44"}, {21, "4a3a44"},
                                                  {20, "c98a1a"}, {24, "6b4924"}, {42, "6c3e1b"}};
     for (auto [id, color] : brows) {
-        auto m = built(id);
+        auto m = primitive_face(id);
         EXPECT_EQ(color_of(pieces(m->brow_pivots[1]).front()), color) << id;
     }
 }

@@ -12,7 +12,13 @@
 namespace pz {
 namespace {
 
-using test::built;
+// The figures here show the primitive face: a classic skin is built under
+// "--legacy-models" (otherwise it wears its face rig, tested on its own).
+std::unique_ptr<AnimalModel> built(int id, const Outfit& clothes = {}) {
+    if (id >= AnimalModel::FIRST_HERO_SKIN) return test::built(id, clothes);
+    test::HeroArgs args({"--legacy-models"});
+    return test::built(id, clothes);
+}
 
 const glm::vec3 PAW{0.05f, -0.36f, 0.04f};
 

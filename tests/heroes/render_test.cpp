@@ -13,6 +13,7 @@
 #include "engine/io/image.hpp"
 #include "hero_fixture.hpp"
 #include "hero_render_fixture.hpp"
+#include "heroes/legacy_face.hpp"
 
 namespace pz {
 namespace {
@@ -144,13 +145,14 @@ struct Cell {
     Image flat;       // every piece unshaded in its own colour: which surface covers which pixel
 };
 
-// Every piece of the figure drawn unshaded in its own colour.
+// Every piece of the figure drawn unshaded in its own colour (a painted
+// surface in its painted colours, a face image in its own pixels).
 void flatten(Node* n) {
     for (const auto& c : n->children()) {
         if (auto* m = dynamic_cast<MeshNode*>(c.get())) {
-            auto flat = Material::make(m->material()->albedo);
+            auto flat = m->material()->duplicate();
             flat->unshaded = true;
-            flat->vertex_color_as_albedo = m->material()->vertex_color_as_albedo;  // baked colours stay
+            flat->emission_enabled = false;
             m->set_material_override(flat);
         }
         flatten(c.get());
@@ -221,7 +223,15 @@ TEST_F(HeroRender, ContactSheetOfEverySkin) {
                                           [](const auto& a, const auto& b) { return a.second < b.second; });
         ASSERT_NE(top, cover.end());
         if (c.id < AnimalModel::FIRST_HERO_SKIN) {
-            EXPECT_EQ(top->first, fur) << "the fur is the dominant colour";
+            // The pale cat's and the bunny's face rig tints its fur surfaces a little.
+            Color expected = Color::hex(fur);
+            if (LegacyFace::supports(c.id))
+                expected = expected * LegacyFace::profile_for(c.id, fur, AnimalModel::cream_of(c.id))->fur->albedo;
+            const Color got = Color::hex(top->first);
+            EXPECT_TRUE(top->first == fur || (std::abs(got.r - expected.r) < 1.5f / 255 &&
+                                              std::abs(got.g - expected.g) < 1.5f / 255 &&
+                                              std::abs(got.b - expected.b) < 1.5f / 255))
+                << "the fur is the dominant colour: " << top->first << " for " << fur;
         } else {
             // A hero's costume may cover more than its fur, but the fur still shows plainly.
             // Sculpted costume shells sit closer round the body than primitive ones and cover a little more.
