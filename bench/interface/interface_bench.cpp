@@ -1,6 +1,8 @@
 // The interface layer's costs: a page rebuilt with its header and a 30-card
-// scroll grid (aim: under 4 ms), one per-frame step on the HUD (aim:
-// under 0.05 ms), and one frame of a spinning prize wheel (aim: under 0.2 ms).
+// scroll grid (aim: under 4 ms), one lobby rebuild as each arrow press makes
+// it, headless so without the 3D render (aim: under 5 ms), one per-frame step
+// on the HUD (aim: under 0.05 ms), and one frame of a spinning prize wheel
+// (aim: under 0.2 ms).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -62,6 +64,19 @@ void BM_RebuildHeaderAndGrid(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RebuildHeaderAndGrid)->Unit(benchmark::kMillisecond);
+
+void BM_LobbyRebuild(benchmark::State& state) {
+    Rig rig;
+    Interface& ui = rig.ui();
+    rig.game->show_menu();
+    rig.run(2);
+    for (auto _ : state) {
+        ui.rebuild();
+        // The frame that lays it out.
+        rig.run(1);
+    }
+}
+BENCHMARK(BM_LobbyRebuild)->Unit(benchmark::kMillisecond);
 
 void BM_LoopStepOnTheHud(benchmark::State& state) {
     Rig rig;

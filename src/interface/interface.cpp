@@ -224,6 +224,8 @@ void Interface::clear() {
     star_pulse_index_ = -1;
     star_pulse_left_ = 0;
     // 3. The lobby's ambience gives the backdrop back.
+    _lobby_fx.reset();
+    _lobby_hero.reset();
     if (game && game->backdrop && game->backdrop->lobby_overlay) {
         game->backdrop->lobby_overlay = false;
         game->backdrop->queue_redraw();
@@ -480,8 +482,9 @@ void Interface::_fix_disabled(Node* root) {
 
 VBoxContainer* Interface::_modal(const std::string& title, const std::string& subtitle, double width,
                                  bool spin_panel, bool showroom_panel) {
-    // The page below stands still while covered: lists stop and take no input,
-    // previews do no work and render nothing.
+    // The page below stands still while covered: the lobby's air and aura,
+    // lists (they stop and take no input) and previews (no work, no frames).
+    _refresh_lobby_effects();
     for (const auto& s : scrollers)
         if (TouchScroll* t = s.get()) {
             t->stop();
@@ -570,6 +573,7 @@ void Interface::_dismiss_modal() {
     _hide_showroom_grid(false);
     ad_button_.reset();
     ad_note_.reset();
+    _refresh_lobby_effects();
     for (const auto& s : scrollers)
         if (TouchScroll* t = s.get()) t->input_enabled = true;
     for (const auto& p : previews)

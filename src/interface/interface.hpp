@@ -12,7 +12,10 @@
 //   interface_hud.cpp      the in-level HUD and its touch pads
 //   interface_dialogs.cpp  pause, out of lives, quit, tutorial, costume
 //   interface_victory.cpp  the victory card, the older victory dialog, special victories
-//   interface_menus.cpp    lobby, world map, level list, level preview
+//   interface_lobby.cpp    both lobbies, the hero stage builders they share with other pages,
+//                          the lobby's ambience, taps, greeting, settling and hero cycling
+//   interface_lobby_dialogs.cpp the currency, activities and other-modes dialogs
+//   interface_menus.cpp    world map, level list, level preview
 //   interface_pages.cpp    collection, shops, settings and the rest
 //   interface_spin.cpp     the prize wheel dialog, its odds dialog and the demo advert
 //   interface_wardrobe.cpp the dressing room, its slot chooser and the pose buttons
@@ -27,11 +30,13 @@
 
 #include "engine/canvas/font.hpp"
 #include "engine/canvas/texture.hpp"
+#include "engine/core/rng.hpp"
 #include "engine/core/signal.hpp"
 #include "engine/core/task.hpp"
 #include "engine/ui/containers.hpp"
 #include "engine/ui/control.hpp"
 #include "engine/ui/style_box.hpp"
+#include "heroes/mascot_showroom_ui.hpp"
 #include "interface/interface_look.hpp"
 #include "screens/ui_v126_fx.hpp"
 #include "screens/catalog.hpp"
@@ -52,6 +57,8 @@ class TouchScroll;
 class UiIcon;
 class Label;
 class LoadingCard;
+class LobbyFx;
+class LobbyHeroStage;
 class QvrIntro;
 class BoxContainer;
 class VBoxContainer;
@@ -139,7 +146,8 @@ public:
     QvrIntro* intro() const;
 
     // ---- previews and portraits (interface_previews.cpp) -----------------------------------------
-    Control* preview(Node* parent, int id, bool large = false);
+    // `before` sets up a large preview's fields before it is attached.
+    Control* preview(Node* parent, int id, bool large = false, const std::function<void(CosmeticPreview*)>& before = {});
     void _configure_preview_graphics(CosmeticPreview* stage);
     void apply_preview_graphics();
     void _bind_portrait(AvatarFrame* frame, int id);
@@ -189,15 +197,8 @@ public:
     bool gift_prompted = false;  // the lobby's daily gift prompt counts as done
     int showroom_id = -1;        // the skin the showroom opens on; -1 until chosen
     std::string showroom_hero;   // the hero whose skins the showroom lists; "" for all
-    // Each dismisses an open dialog first.
-    void open_activities();
-    void open_currency_info();
-    void open_modes();
+    // The daily quests; each dismisses an open dialog first.
     void open_quests();
-    // Wears the next (+1) or previous (-1) owned skin, in the order of the
-    // skin list, through the hub's purchase (which saves); nothing with fewer
-    // than two owned skins.
-    void _cycle_skin(int step);
 
     // A pad's rectangle on screen (viewport units); none when there is no such pad.
     std::optional<Rect2> control_rect(std::string_view action) const;
@@ -339,6 +340,55 @@ public:
     NodeRef<VBoxContainer> item_list;
     std::map<std::string, NodeRef<Button>, std::less<>> wardrobe_buttons;
 
+    // ---- the lobby (interface_lobby.cpp) ------------------------------------------------------------
+    // The lobby's figures for one build: the current level count and world,
+    // whether the safe area is compact, and the play button's size.
+    struct LobbyLayout {
+        int unlocked = 1;     // 1 .. level count
+        int world = 1;        // 1 .. 5
+        bool compact = false;
+        double play_width = 440, play_height = 100, play_title = 42;
+    };
+    static LobbyLayout lobby_layout(int64_t unlocked, int level_count, double safe_height, double content_width);
+    // What `_v6_stage` made: the area, the live preview and, outside the lobby, the paw backdrop.
+    struct V6Stage {
+        Control* area = nullptr;
+        CosmeticPreview* preview = nullptr;
+        Control* paws = nullptr;
+    };
+    V6Stage _v6_stage(Node* parent, int id, bool drag);
+    Button* _v6_nav(Node* parent, const std::string& icon_kind, const std::string& title, const std::string& sub,
+                    Color tint, Action callback);
+    Button* _v6_tile(Node* parent, const std::string& icon_kind, const std::string& text, Color tint, Action callback);
+    void _v6_ribbon(Node* parent, int id);
+    Label* _showroom_label(const std::string& value, Node* parent, double size, Color color = Showroom::TEXT,
+                           bool display = true);
+    Label* _showroom_name_plate(Node* parent, int id, const std::string& value, double size);
+    void _showroom_set_name(Label* label, int id, const std::string& value);
+    // The shown species of a skin ("Kucing" for anything unknown).
+    static std::string species_name(int id);
+    // Whether a tap on the older lobby's stage went to a hero's tap reaction.
+    bool _zuzu_tap(CosmeticPreview* stage);
+    // 1.5 s later, puts a still living stage back into `base`.
+    void _greet_back(CosmeticPreview* stage, const std::string& base);
+    void _add_lobby_environment();
+    void _refresh_lobby_effects();
+    void _lobby_tap(CosmeticPreview* stage, const std::string& base);
+    bool _lobby_greet(CosmeticPreview* stage, const std::string& base);
+    void _settle_lobby_mascot(CosmeticPreview* stage, int direction);
+    void _cycle_skin(int step);
+    NodeRef<LobbyFx> _lobby_fx;
+    NodeRef<LobbyHeroStage> _lobby_hero;
+    bool greet_next = false;
+    int _lobby_direction = 0;
+    // The older lobby's random poses.
+    Rng lobby_rng;
+
+    // ---- lobby dialogs (interface_lobby_dialogs.cpp) ------------------------------------------------
+    void open_currency_info();
+    void open_activities();
+    void open_modes();
+
 private:
     // ---- router and frame (interface.cpp) ----------------------------------------------
     void _route();
@@ -366,9 +416,6 @@ private:
     void _hud_step(double dt);
 
     // ---- dialogs (interface_dialogs.cpp) ---------------------------------------------------
-    VBoxContainer* _lobby_dialog(const std::string& kind, const std::string& title, const std::string& subtitle,
-                                 double width);
-    void _close_button(VBoxContainer* col);
     void _pause_dialog();
     void _out_of_lives();
     // ---- victory pages (interface_victory.cpp) ----------------------------------------------
@@ -382,6 +429,8 @@ private:
 
     // ---- menu pages (interface_menus.cpp, interface_pages.cpp) --------------------------------
     void _build_menu();
+    void _menu_v126();
+    void _menu();
     void _build_worlds();
     void _build_levels();
     void _build_level_preview();
@@ -406,7 +455,7 @@ private:
     std::vector<std::shared_ptr<class Tween>> entrance_;  // the running entrance fade
     int rebuilds_ = 0;
     bool fixups_scheduled_ = false;
-    bool portrait_listening_ = false;
+    const void* portrait_source_ = nullptr;  // the portrait cache `portrait_conn_` listens to
     ScopedConnection viewport_conn_, portrait_conn_;
     // Waiting portrait requests, in the order they began to wait.
     struct PortraitRequest {

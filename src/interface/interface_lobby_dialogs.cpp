@@ -1,68 +1,146 @@
-// The lobby's dialogs as far as this build has them: activities (with its
-// ways to the quests and the prize wheel), currencies, other modes and daily
-// quests open their frame, title and close button (their rows come with
-// their own pages), and cycling through the owned heroes. The capture tour
-// opens them by name.
-#include <algorithm>
-
+// The lobby's three small dialogs: what the currencies are for, the day's
+// activities, and the other modes. Each replaces any open dialog and closes
+// back to a freshly built page, so the lobby's dots and figures are current.
+#include "engine/core/log.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/containers.hpp"
+#include "engine/ui/label.hpp"
 #include "interface/interface.hpp"
 #include "interface/interface_look.hpp"
+#include "screens/ui_icon.hpp"
 #include "shell/main.hpp"
 
 namespace pz {
 
 using namespace look;
 
-VBoxContainer* Interface::_lobby_dialog(const std::string& kind, const std::string& title, const std::string& subtitle,
-                                        double width) {
-    _dismiss_modal();
-    modal_kind = kind;
-    return _modal(title, subtitle, width);
+namespace {
+
+constexpr const char* DOT = "  \xE2\x80\xA2  ";
+
+void close_button(Interface& ui, VBoxContainer* column) {
+    Button* close = ui.button("TUTUP", column, [&ui] { ui.close_dialog(); });
+    close->set_name("Close");
+    ui._compact(close);
 }
 
-void Interface::_close_button(VBoxContainer* col) {
-    button("TUTUP", col, [this] {
-        _dismiss_modal();
-        rebuild();
-    });
+// The daily gift, the quests and the prize wheel open from here; until their
+// own dialogs are in, each opens under its kind with only a way back.
+void placeholder_dialog(Interface& ui, const std::string& kind, const std::string& title) {
+    ui._dismiss_modal();
+    ui.modal_kind = kind;
+    VBoxContainer* column = ui._modal(title, "", 560, kind == "spin");
+    close_button(ui, column);
+}
+
+}  // namespace
+
+void Interface::open_currency_info() {
+    _dismiss_modal();
+    modal_kind = "currency";
+    VBoxContainer* column = _modal("MATA UANG", "Semua bisa didapat gratis dengan bermain", 860);
+    struct Row {
+        const char* icon;
+        const char* name;
+        const char* from;
+        const char* use;
+    };
+    static const Row rows[] = {
+        {"coin", "COIN", "Level, peti bintang, hadiah harian", "Skin & kostum biasa, tukar ke Token"},
+        {"token", "TOKEN", "Token di level, misi harian, hadiah harian", "Spin Hoki (50 = 1 putaran)"},
+        {"diamond", "DIAMOND", "Check-in harian, misi, prestasi", "Skin LEGEND & MYTHIC, emote, suara langka"},
+    };
+    for (const Row& r : rows) {
+        auto* card = column->add<PanelContainer>();
+        card->set_name(std::string("Currency") + r.name);
+        StyleBoxFlat face = _style(Color::hex("fff9ec"), Color::hex("ffd27a"), 16);
+        face.set_shadow_size(0);
+        card->set_panel_style(face);
+        card->set_mouse_filter(MouseFilter::Ignore);
+        HBoxContainer* line = row(card, 16);
+        line->add<UiIcon>(r.icon, UiIcon::DEFAULT_COLOR, Vec2{54, 54})->set_v_size_flags(SIZE_SHRINK_CENTER);
+        auto* words = line->add<VBoxContainer>(2);
+        words->set_mouse_filter(MouseFilter::Ignore);
+        words->set_h_size_flags(SIZE_EXPAND_FILL);
+        title_label(r.name, words, 26);
+        Label* from = label(std::string("Dapat dari: ") + r.from, words, 18, SOFT, true);
+        from->set_name("From");
+        Label* use = label(std::string("Untuk: ") + r.use, words, 18, WHITE, true);
+        use->set_name("Use");
+    }
+    close_button(*this, column);
 }
 
 void Interface::open_activities() {
-    VBoxContainer* col = _lobby_dialog("activities", "AKTIVITAS", "Hadiah, misi, dan tantangan harian", 820);
-    HBoxContainer* top = row(col);
-    button("MISI HARIAN", top, [this] { open_quests(); });
-    button("SPIN HOKI", top, [this] { open_spin(); });
-    _close_button(col);
-}
-
-void Interface::open_currency_info() {
-    VBoxContainer* col = _lobby_dialog("currency", "MATA UANG", "Semua bisa didapat gratis dengan bermain", 860);
-    _close_button(col);
+    _dismiss_modal();
+    modal_kind = "activities";
+    VBoxContainer* column = _modal("AKTIVITAS", "Hadiah, misi, dan tantangan harian", 820);
+    auto* grid = column->add<GridContainer>(2);
+    grid->set_name("Activities");
+    grid->set_separation(14, 14);
+    grid->set_mouse_filter(MouseFilter::Ignore);
+    Game* g = game;
+    ProgressStore& store = game->store;
+    struct Entry {
+        const char* icon;
+        const char* caption;
+        const char* tint;
+        Action act;
+        bool dot;
+    };
+    const Entry entries[] = {
+        {"gift", "HADIAH HARIAN", "2fb8ff", [this] { placeholder_dialog(*this, "gift", "HADIAH HARIAN"); },
+         store.gift_ready()},
+        {"star", "MISI HARIAN", "72d65f", [this] { open_quests(); },
+         store.quest_ready()},
+        {"wheel", "SPIN HOKI", "ff9a3c", [this] { placeholder_dialog(*this, "spin", "SPIN HOKI"); },
+         store.can_free_spin()},
+        {"trophy", "PRESTASI", "c96bff",
+         [this, g] {
+             _dismiss_modal();
+             g->show_statistics();
+         },
+         false},
+    };
+    for (const Entry& e : entries) {
+        Button* b = _side_button(grid, e.icon, e.caption, e.act, Color::hex(e.tint));
+        b->set_h_size_flags(SIZE_EXPAND_FILL);
+        b->set_custom_minimum_size({300, 84});
+        if (e.dot) _corner_dot(b);
+    }
+    close_button(*this, column);
 }
 
 void Interface::open_modes() {
-    VBoxContainer* col = _lobby_dialog("modes", "MODE LAIN", "", 760);
-    _close_button(col);
+    _dismiss_modal();
+    modal_kind = "modes";
+    VBoxContainer* column = _modal("MODE LAIN", "", 760);
+    Game* g = game;
+    Button* endless = _mode_card(
+        column, "infinity", "TANPA BATAS",
+        strf("Rekor stage %lld%slevel acak tak berujung", static_cast<long long>(game->store.data.endless_best), DOT),
+        Color::hex("ff5c8a"), [this, g] {
+            _dismiss_modal();
+            g->start_endless();
+        });
+    endless->set_custom_minimum_size({0, 92});
+    Button* coop = _mode_card(column, "people", "MAIN BARENG", strf("2-4 pemain%ssatu WiFi/hotspot yang sama", DOT),
+                              Color::hex("27c3ff"), [this, g] {
+                                  _dismiss_modal();
+                                  g->show_coop();
+                              });
+    coop->set_custom_minimum_size({0, 92});
+    if (Game::ONLINE_PUBLIC) {
+        Button* race = _mode_card(column, "flag", "BALAP ONLINE", strf("Lawan pemain acak%smap digacha!", DOT),
+                                  Color::hex("8a6cff"), [this, g] {
+                                      _dismiss_modal();
+                                      g->show_online();
+                                  });
+        race->set_custom_minimum_size({0, 92});
+    }
+    close_button(*this, column);
 }
 
-void Interface::open_quests() {
-    VBoxContainer* col = _lobby_dialog("quests", "MISI HARIAN", "", 820);
-    _close_button(col);
-}
-
-void Interface::_cycle_skin(int step) {
-    if (!game || step == 0) return;
-    std::vector<int> owned;
-    for (const SkinEntry& e : game->skins)
-        if (std::find(game->store.data.owned.begin(), game->store.data.owned.end(), e.id) != game->store.data.owned.end())
-            owned.push_back(e.id);
-    if (owned.size() < 2) return;
-    const auto at = std::find(owned.begin(), owned.end(), game->store.data.skin);
-    const int p = at == owned.end() ? 0 : static_cast<int>(at - owned.begin());
-    const int n = static_cast<int>(owned.size());
-    game->buy_skin(owned[static_cast<size_t>(((p + step) % n + n) % n)]);
-}
+void Interface::open_quests() { placeholder_dialog(*this, "quests", "MISI HARIAN"); }
 
 }  // namespace pz

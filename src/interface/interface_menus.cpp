@@ -1,4 +1,4 @@
-// The lobby, the world map, the level list of a world and the level preview.
+// The world map, the level list of a world and the level preview.
 #include <algorithm>
 
 #include "engine/core/log.hpp"
@@ -10,7 +10,6 @@
 #include "screens/ui_icon.hpp"
 #include "interface/interface.hpp"
 #include "interface/interface_look.hpp"
-#include "play/backdrop.hpp"
 #include "shell/main.hpp"
 
 namespace pz {
@@ -21,134 +20,9 @@ namespace {
 
 JourneyProgress progress_of(const Game& g) { return JourneyProgress(g.store.data, static_cast<int>(g.levels.size())); }
 
-// The highest level the player may start: the last unlocked one.
-int highest_unlocked(const Game& g) {
-    const int count = static_cast<int>(g.levels.size());
-    return std::clamp(g.store.data.unlocked - 1, 0, std::max(0, count - 1));
-}
-
 Color world_color(int w) { return Color::hex(Game::PALETTE[static_cast<size_t>(std::clamp(w, 0, Game::WORLD_COUNT - 1))]); }
 
 }  // namespace
-
-// ---- lobby ------------------------------------------------------------------------------------------
-
-void Interface::_build_menu() {
-    Game* g = game;
-    if (game->backdrop) {
-        // The world picture dims behind the lobby.
-        game->backdrop->lobby_overlay = true;
-        game->backdrop->set_color_mult(Color::hex("5c6e91"));
-    }
-    const auto& d = game->store.data;
-
-    // Top bar: the player, the wallet, the settings.
-    HBoxContainer* top = row(stack, 14);
-    top->set_name("TopBar");
-    {
-        auto* player = top->add<PanelContainer>();
-        player->set_panel_style(card_style(INK.with_alpha(0.92f), PURE, 20));
-        player->set_mouse_filter(MouseFilter::Ignore);
-        HBoxContainer* pr = row(player, 12);
-        auto* face = pr->add<UiIcon>("smile", SUN, Vec2{52, 52});
-        face->set_v_size_flags(SIZE_SHRINK_CENTER);
-        auto* names = pr->add<VBoxContainer>(0);
-        names->set_mouse_filter(MouseFilter::Ignore);
-        Label* n = title_label(game->store.profile_name(), names, 26);
-        n->set_name("PlayerName");
-        Label* lv = label(strf("Level %lld", static_cast<long long>(game->store.player_level())), names, 18);
-        lv->set_font_color(SOFT);
-    }
-    spacer(top, true, false);
-    _currency_plate(top, "coin", std::to_string(d.coins), "wallet");
-    _currency_plate(top, "token", std::to_string(d.tokens), "tokens");
-    _currency_plate(top, "diamond", std::to_string(d.diamonds), "diamonds");
-    Button* gear = button("", top, [g] { g->show_settings(); });
-    gear->set_name("SettingsButton");
-    gear->set_tooltip_text("Pengaturan");
-    gear->set_custom_minimum_size({72, 72});
-    gear->set_h_size_flags(SIZE_FILL);
-    gear->add<UiIcon>("settings", Color::white(), Vec2{36, 36})->set_anchors_and_offsets_preset(LayoutPreset::Center);
-    hud_refs["settings"] = NodeRef<Control>(gear);
-
-    // Middle: the game's name and the hero on the left, the modes on the right.
-    HBoxContainer* mid = row(stack, 24);
-    mid->set_v_size_flags(SIZE_EXPAND_FILL);
-    VBoxContainer* left = mid->add<VBoxContainer>(10);
-    left->set_mouse_filter(MouseFilter::Ignore);
-    left->set_h_size_flags(SIZE_EXPAND_FILL);
-    left->set_stretch_ratio(1.1);
-    spacer(left);
-    Label* logo = title_label("PIPOLO ZAN", left, 84);
-    logo->set_font_color(SUN);
-    logo->set_outline_size(12);
-    logo->set_h_align(HAlign::Center);
-    {
-        VBoxContainer* hero = panel(left, 6);
-        const SkinEntry* e = game->skin_entry(d.skin);
-        Label* who = label("Hewanmu", hero, 18);
-        who->set_font_color(SOFT);
-        who->set_h_align(HAlign::Center);
-        Label* name = title_label(e && !e->name.empty() ? e->name : strf("Skin %d", d.skin), hero, 34);
-        name->set_name("HeroName");
-        name->set_h_align(HAlign::Center);
-        HBoxContainer* st = row(hero, 10);
-        st->set_alignment(BoxAlign::Center);
-        st->add<UiIcon>("star", GOLD, Vec2{30, 30})->set_v_size_flags(SIZE_SHRINK_CENTER);
-        Label* total = label(strf("%lld bintang  \xE2\x80\xA2  %d / %d level terbuka",
-                                  static_cast<long long>(game->store.total_stars()),
-                                  std::min<int>(d.unlocked, static_cast<int>(game->levels.size())),
-                                  static_cast<int>(game->levels.size())),
-                             st, 20);
-        total->set_v_size_flags(SIZE_SHRINK_CENTER);
-    }
-    spacer(left);
-
-    VBoxContainer* right = mid->add<VBoxContainer>(14);
-    right->set_mouse_filter(MouseFilter::Ignore);
-    right->set_h_size_flags(SIZE_EXPAND_FILL);
-    spacer(right);
-    auto* grid = right->add<GridContainer>(2);
-    grid->set_separation(14, 14);
-    grid->set_mouse_filter(MouseFilter::Ignore);
-    struct Entry {
-        const char* text;
-        Action act;
-    };
-    const Entry entries[] = {
-        {"PETA DUNIA", [g] { g->show_worlds(); }},
-        {"TANPA BATAS", [g] { g->start_endless(); }},
-        {"KOLEKSI", [g] { g->show_store(); }},
-        {"LEMARI", [g] { g->show_wardrobe(); }},
-        {"TOKO EMOTE", [g] { g->show_shop(); }},
-        {"TUKAR TOKEN", [g] { g->show_coin_shop(); }},
-        {"CO-OP", [g] { g->show_coop(); }},
-        {"PERINGKAT", [g] { g->show_leaderboard(); }},
-        {"PROFIL", [g] { g->show_profile(); }},
-        {"STATISTIK", [g] { g->show_statistics(); }},
-    };
-    for (const Entry& en : entries) {
-        Button* b = button(en.text, grid, en.act);
-        _compact(b, 62);
-        b->set_font_size(23);
-    }
-    if (Game::ONLINE_PUBLIC) {
-        Button* b = button("BALAP ONLINE", right, [g] { g->show_online(); });
-        _compact(b, 62);
-    }
-    spacer(right);
-
-    // The big play button starts the highest unlocked level.
-    const int next = highest_unlocked(*game);
-    Button* play = button(game->levels.empty() ? "MAIN" : strf("MAIN  \xE2\x96\xB6  Level %d", next + 1), stack,
-                          [g] { g->request_start_level(highest_unlocked(*g)); }, true);
-    play->set_name("PlayNow");
-    play->set_font_size(38);
-    play->set_custom_minimum_size({0, 96});
-    play->set_disabled(game->levels.empty());
-    hud_refs["play_now"] = NodeRef<Control>(play);
-    message_line(stack);
-}
 
 // ---- world map ----------------------------------------------------------------------------------------------
 

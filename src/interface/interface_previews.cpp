@@ -15,7 +15,7 @@
 
 namespace pz {
 
-Control* Interface::preview(Node* parent, int id, bool large) {
+Control* Interface::preview(Node* parent, int id, bool large, const std::function<void(CosmeticPreview*)>& before) {
     if (!game || !parent) return nullptr;
     if (large) {
         auto* p = new CosmeticPreview();
@@ -27,6 +27,7 @@ Control* Interface::preview(Node* parent, int id, bool large) {
         p->set_custom_minimum_size({0, 260});
         p->set_h_size_flags(SIZE_EXPAND_FILL);
         _configure_preview_graphics(p);
+        if (before) before(p);
         parent->add_child(std::unique_ptr<Node>(p));
         previews.push_back(NodeRef<CosmeticPreview>(p));
         return p;
@@ -70,6 +71,7 @@ void Interface::apply_preview_graphics() {
     // The settings page's graphics chips and the lobby ambience follow here
     // once their pages are built on this kit.
     if (JourneyScreen* j = journey.get()) j->configure();
+    _refresh_lobby_effects();
 }
 
 TexturePtr Interface::_portrait_texture(int id) const {
@@ -83,8 +85,8 @@ void Interface::_bind_portrait(AvatarFrame* frame, int id) {
     if (game && !game->store.data.settings.motion) frame->animate = false;
     if (frame->texture) return;
     portrait_frames_.push_back(NodeRef<AvatarFrame>(frame));
-    if (!portrait_listening_ && game && game->render_cache) {
-        portrait_listening_ = true;
+    if (game && game->render_cache && portrait_source_ != game->render_cache) {
+        portrait_source_ = game->render_cache;
         portrait_conn_ = game->render_cache->rendered.connect(this, [this](int rid) { _on_portrait_rendered(rid); });
     }
     _request_portrait(id, NodeRef<Node>(frame));

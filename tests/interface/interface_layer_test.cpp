@@ -70,6 +70,7 @@ struct FakeCache : RenderCache {
 struct CacheRig : Rig {
     FakeCache* cache = nullptr;
     CacheRig() {
+        run(1);  // the lobby's own portrait request ends first
         cache = g().add<FakeCache>();
         g().render_cache = cache;
     }
@@ -493,7 +494,8 @@ TEST(Previews, TheQueueRunsTwoRendersAndForgetsWidgetsThatAreGone) {
     EXPECT_EQ(rig.cache->requested.size(), 4u);
 
     // Leaving the page drops every request that had not started.
-    rig.g().show_menu();
+    rig.g().page = "shop";
+    ui.rebuild();
     rig.run(2);
     while (!rig.cache->running.empty()) rig.cache->finish(false);
     rig.run(3);

@@ -648,43 +648,6 @@ TEST(StartUp, TheLevelLoadingPageShowsTheLevelAndGoesBack) {
 
 // ---- the lobby ------------------------------------------------------------------------------------------------
 
-TEST(Lobby, PlayStartsTheHighestUnlockedLevel) {
-    Rig rig;
-    Game& g = rig.g();
-    g.store.data.unlocked = 3;
-    g.show_menu();
-    Button* play = dynamic_cast<Button*>(rig.ui().ref("play_now"));
-    ASSERT_NE(play, nullptr);
-    EXPECT_EQ(play->text(), "MAIN  \xE2\x96\xB6  Level 3");
-    play->activate();
-    rig.run_seconds(0.5);
-    EXPECT_TRUE(g.page == "loading" || g.page == "game") << g.page;
-    EXPECT_EQ(g.loading_level, 2);
-}
-
-TEST(Lobby, EveryEntryLeadsToItsPage) {
-    struct Case {
-        const char* button;
-        const char* page;
-    };
-    const Case cases[] = {{"PETA DUNIA", "worlds"}, {"KOLEKSI", "store"},      {"LEMARI", "wardrobe"},
-                          {"TOKO EMOTE", "shop"},   {"TUKAR TOKEN", "coin_shop"}, {"CO-OP", "coop"},
-                          {"PERINGKAT", "leaderboard"}, {"PROFIL", "profile"}, {"STATISTIK", "statistics"},
-                          {"TANPA BATAS", "game"}};
-    for (const Case& c : cases) {
-        Rig rig;
-        rig.press(c.button);
-        EXPECT_EQ(rig.g().page, c.page) << c.button;
-        // Every menu page has its way back to the lobby.
-        if (std::string(c.page) != "game") {
-            auto* back = dynamic_cast<Button*>(rig.ui().find_child("Back", true));
-            ASSERT_NE(back, nullptr) << c.page;
-            back->activate();
-            EXPECT_EQ(rig.g().page, "menu") << c.page;
-        }
-    }
-}
-
 TEST(Lobby, SettingsTogglesAreSavedAndApplied) {
     Rig rig;
     Game& g = rig.g();

@@ -299,7 +299,7 @@ TEST(Navigation, CancellingTheQuitPutsBackWhatWasThere) {
         EXPECT_EQ(rig.ui().modal_kind, "");
         EXPECT_EQ(rig.g().page, "menu");
         EXPECT_EQ(rig.ui().rebuild_count(), rebuilds + 1);
-        EXPECT_NE(rig.ui().find_button("MAIN  \xE2\x96\xB6  Level 1"), nullptr);
+        EXPECT_NE(rig.ui().ref("play_now"), nullptr);
     }
 }
 
@@ -489,6 +489,7 @@ TEST(Navigation, BackgroundPortraitsRunOnceOwnedSkinsFirstAndPauseInPlay) {
     Lobby rig;
     Game& g = rig.g();
     g.store.data.owned = {24, 1, 17, 0, 40};
+    g.render_cache->requested.clear();  // the lobby's avatar asked for its own
     g._background_portraits();
     g._background_portraits();  // a second start does nothing
     rig.run_seconds(2.6);
@@ -498,6 +499,9 @@ TEST(Navigation, BackgroundPortraitsRunOnceOwnedSkinsFirstAndPauseInPlay) {
     rig.run_seconds(3.0);
     EXPECT_EQ(g.render_cache->requested.size(), before) << "portraits rendered during play";
     g.show_menu();
+    // The lobby's avatar asks for its portrait as the page is built.
+    ASSERT_EQ(g.render_cache->requested.back(), g.store.data.skin);
+    g.render_cache->requested.pop_back();
     rig.run_seconds(25.0);
     const auto& ids = g.render_cache->requested;
     ASSERT_EQ(ids.size(), 54u);

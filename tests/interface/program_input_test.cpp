@@ -184,7 +184,7 @@ TEST(ProgramInput, ClicksWalkThePagesAndTheListTellsTapsFromDrags) {
     EXPECT_EQ(lobby->width, 1280);
 
     // The gear at the top right, then the back button at the top left.
-    p.click(1196, 75);
+    p.click(1201, 47);
     ASSERT_TRUE(p.wait_page("settings")) << p.page();
     std::this_thread::sleep_for(600ms);
     ASSERT_TRUE(p.shot("2_settings"));
@@ -192,7 +192,7 @@ TEST(ProgramInput, ClicksWalkThePagesAndTheListTellsTapsFromDrags) {
     ASSERT_TRUE(p.wait_page("menu")) << p.page();
     std::this_thread::sleep_for(600ms);
     ASSERT_TRUE(p.shot("3_lobby_again"));
-    p.click(814, 271);  // "KOLEKSI"
+    p.click(195, 455);  // "KOLEKSI"
     ASSERT_TRUE(p.wait_page("store")) << p.page();
     std::this_thread::sleep_for(800ms);
     auto store = p.shot("4_collection");
