@@ -24,12 +24,12 @@ void close_button(Interface& ui, VBoxContainer* column) {
     ui._compact(close);
 }
 
-// The daily gift, the quests and the prize wheel open from here; until their
-// own dialogs are in, each opens under its kind with only a way back.
+// The daily gift and the quests open from here; until their own dialogs are
+// in, each opens under its kind with only a way back.
 void placeholder_dialog(Interface& ui, const std::string& kind, const std::string& title) {
     ui._dismiss_modal();
     ui.modal_kind = kind;
-    VBoxContainer* column = ui._modal(title, "", 560, kind == "spin");
+    VBoxContainer* column = ui._modal(title, "", 560);
     close_button(ui, column);
 }
 
@@ -93,7 +93,7 @@ void Interface::open_activities() {
          store.gift_ready()},
         {"star", "MISI HARIAN", "72d65f", [this] { open_quests(); },
          store.quest_ready()},
-        {"wheel", "SPIN HOKI", "ff9a3c", [this] { placeholder_dialog(*this, "spin", "SPIN HOKI"); },
+        {"wheel", "SPIN HOKI", "ff9a3c", [this] { open_spin(); },
          store.can_free_spin()},
         {"trophy", "PRESTASI", "c96bff",
          [this, g] {
