@@ -3,17 +3,21 @@
 // taps, greeting, the settling sway and cycling through the owned heroes.
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "engine/core/log.hpp"
 #include "engine/core/scene_tree.hpp"
 #include "engine/core/timer.hpp"
 #include "engine/core/tween.hpp"
+#include "engine/input/input_event.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/containers.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/range.hpp"
 #include "heroes/avatar_frame.hpp"
+#include "heroes/cat_view.hpp"
 #include "heroes/cosmetic_preview.hpp"
+#include "heroes/lobby_hero_stage.hpp"
 #include "interface/interface.hpp"
 #include "interface/interface_look.hpp"
 #include "interface/stage_pedestal.hpp"
@@ -43,22 +47,42 @@ std::string level_name(const Game& g, int index) {
     return g.levels[static_cast<size_t>(index)].name;
 }
 
-// Where the preview shows its picture: the square frame of the hero with its
-// headroom above, part of which may rise over the control's top.
+// Where the preview shows its picture: the hero's frame with its headroom
+// above, part of which may rise over the control's top.
 Rect2 picture_rect(const CosmeticPreview& p) {
-    const double w = p.size().x, h = p.size().y, hr = 1.25;
-    const double outside = (hr - 1) * std::clamp(p.top_overflow, 0.0, 1.0);
-    double side = std::min(0.95 * h, 0.88 * w);
-    side = std::min(side, 0.95 * h / (hr - outside));
-    double bottom = std::min((h - side) * 0.4 + side, h);
-    bottom = std::max(bottom, side * (hr - outside));
-    return {{(w - side) / 2, bottom - side * hr}, {side, side * hr}};
+    const CatView* view = p.view();
+    const double hr = view ? double(view->height()) / std::max(1, view->width()) : 1.25;
+    return LobbyHeroStage::preview_picture(p.size(), hr, p.top_overflow);
 }
 
 // The settling sway turns the picture about the hero's feet.
 void pivot_at_feet(CosmeticPreview& p) {
     const Rect2 r = picture_rect(p);
     p.set_pivot_offset({r.left() + r.size.x / 2, r.top() + 0.88 * r.size.y});
+}
+
+// A tap on the lobby's hero (a press and a release of one pointer that moved
+// less than a finger's slop) raises the preview's `model_tapped`: the preview
+// itself has no pointer handling yet.
+void raise_taps(CosmeticPreview* p) {
+    struct Press {
+        int pointer = 0;
+        Vec2 at;
+        bool down = false;
+    };
+    auto press = std::make_shared<Press>();
+    p->gui_input.connect(p, [p, press](InputEvent& e) {
+        if (!e.is_pointer() || e.from_touch) return;
+        if (e.is_mouse() && e.button != MouseButton::Left && e.kind != InputEventKind::PointerMove) return;
+        if (e.kind == InputEventKind::PointerPress) {
+            *press = {e.pointer, e.position, true};
+        } else if (e.kind == InputEventKind::PointerCancel) {
+            press->down = false;
+        } else if (e.kind == InputEventKind::PointerRelease && press->down && e.pointer == press->pointer) {
+            press->down = false;
+            if ((e.position - press->at).length() <= 12) p->model_tapped.emit();
+        }
+    });
 }
 
 void set_mode(CosmeticPreview* p, const std::string& mode) {
@@ -253,6 +277,16 @@ Interface::V6Stage Interface::_v6_stage(Node* parent, int id, bool drag) {
     area->set_v_size_flags(SIZE_EXPAND_FILL);
     area->set_mouse_filter(MouseFilter::Ignore);
     out.area = area;
+    auto* paws = area->add<Showroom>();
+    paws->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
+    paws->set_mouse_filter(MouseFilter::Ignore);
+    paws->set_large(lobby);
+    paws->set_accent(Showroom::family_color(id));
+    LobbyHeroStage* decor = nullptr;
+    if (lobby) {
+        decor = area->add<LobbyHeroStage>();
+        decor->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
+    }
     auto* p = static_cast<CosmeticPreview*>(preview(area, id, true, [&](CosmeticPreview* c) {
         c->card_expression = true;
         c->top_overflow = lobby ? 0.55 : 0.0;
@@ -260,7 +294,29 @@ Interface::V6Stage Interface::_v6_stage(Node* parent, int id, bool drag) {
     }));
     p->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
     out.preview = p;
-    if (lobby) _refresh_lobby_effects();
+    if (lobby) {
+        raise_taps(p);
+        decor->follow(p);
+        _lobby_hero = NodeRef<LobbyHeroStage>(decor);
+        _refresh_lobby_effects();
+        return out;
+    }
+    out.paws = paws;
+    // The paws' podium stands under the hero's feet, wherever layout puts them.
+    NodeRef<CosmeticPreview> pref(p);
+    NodeRef<Showroom> wref(paws);
+    NodeRef<Control> aref(area);
+    auto place = [pref, wref, aref] {
+        CosmeticPreview* c = pref.get();
+        Showroom* w = wref.get();
+        Control* a = aref.get();
+        if (!c || !w || !a || a->size().y <= 0) return;
+        const Rect2 pic = picture_rect(*c);
+        const double foot = c->position().y + pic.top() + 0.89 * pic.size.y;
+        w->set_podium_y(std::clamp(foot / a->size().y, 0.50, 0.88));
+    };
+    p->resized.connect(p, place);
+    call_deferred(place);
     return out;
 }
 
@@ -739,6 +795,9 @@ void Interface::_refresh_lobby_effects() {
     const bool covered = !modal_kind.empty();
     air->configure(tier, effects, game->graphics_value(std::string(GraphicsOptions::BACKGROUND_KEY)) == "high",
                    motion, covered);
+    if (LobbyHeroStage* hero = _lobby_hero.get())
+        hero->configure(tier, effects, game->graphics_value(std::string(GraphicsOptions::SHADOWS_KEY)) == "on",
+                        motion, covered);
     // A covered or still lobby leaves its hero upright.
     if (covered || !motion)
         for (const auto& p : previews)
@@ -754,6 +813,7 @@ void Interface::_lobby_tap(CosmeticPreview* stage, const std::string& base) {
     }
     if (game) game->sound("meow");
     if (LobbyFx* air = _lobby_fx.get()) air->react(0.3);
+    if (LobbyHeroStage* hero = _lobby_hero.get()) hero->react();
 }
 
 bool Interface::_lobby_greet(CosmeticPreview* stage, const std::string& base) {
@@ -786,6 +846,7 @@ void Interface::_settle_lobby_mascot(CosmeticPreview* stage, int direction) {
     t->tween_property<double>(apply, 0.0, 1.0, SETTLE_SECONDS).set_trans(Trans::Cubic).set_ease(Ease::Out);
     stage->set_meta("settle_tween", t);
     if (LobbyFx* air = _lobby_fx.get()) air->react(direction);
+    if (LobbyHeroStage* hero = _lobby_hero.get()) hero->react();
 }
 
 void Interface::_cycle_skin(int step) {

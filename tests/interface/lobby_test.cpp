@@ -13,7 +13,10 @@
 #include "engine/input/input_event.hpp"
 #include "engine/ui/containers.hpp"
 #include "engine/ui/label.hpp"
+#include "heroes/cat_view.hpp"
 #include "heroes/cosmetic_preview.hpp"
+#include "heroes/lobby_hero_stage.hpp"
+#include "heroes/mascot_showroom_ui.hpp"
 #include "interface/interface.hpp"
 #include "interface/page_rig.hpp"
 #include "play/backdrop.hpp"
@@ -295,6 +298,80 @@ TEST(Lobby, TapsGreetOrReactAndAreIgnoredUnderADialog) {
     p->model_tapped.emit();
     EXPECT_EQ(p->mode, "idle");
     EXPECT_EQ(meows(rig), 0);
+}
+
+TEST(Lobby, APressAndReleaseOnTheHeroIsATapAndADragIsNot) {
+    Rig rig;
+    rig.g().show_menu();
+    rig.run(2);
+    CosmeticPreview* p = hero(rig.ui());
+    ASSERT_NE(p, nullptr);
+    int taps = 0;
+    p->model_tapped.connect(p, [&] { ++taps; });
+    auto send = [&](InputEventKind k, int pointer, Vec2 at, MouseButton b = MouseButton::Left) {
+        InputEvent e = InputEvent::pointer_event(k, pointer, at, pointer == MOUSE_POINTER ? b : MouseButton::None);
+        p->gui_input.emit(e);
+    };
+    struct Case {
+        const char* what;
+        int pointer;
+        Vec2 release;
+        MouseButton button;
+        bool cancel;
+        int taps;
+    };
+    const Case cases[] = {{"mouse tap", MOUSE_POINTER, {104, 98}, MouseButton::Left, false, 1},
+                          {"finger tap", 0, {100, 100}, MouseButton::None, false, 1},
+                          {"drag", MOUSE_POINTER, {140, 100}, MouseButton::Left, false, 0},
+                          {"right button", MOUSE_POINTER, {100, 100}, MouseButton::Right, false, 0},
+                          {"cancelled touch", 1, {100, 100}, MouseButton::None, true, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        taps = 0;
+        send(InputEventKind::PointerPress, c.pointer, {100, 100}, c.button);
+        if (c.cancel) send(InputEventKind::PointerCancel, c.pointer, {100, 100});
+        send(InputEventKind::PointerRelease, c.pointer, c.release, c.button);
+        EXPECT_EQ(taps, c.taps);
+    }
+}
+
+TEST(HeroStage, OutsideTheLobbyThePawsPodiumStandsUnderTheFeet) {
+    Rig rig;
+    Game& g = rig.g();
+    g.page = "shop";
+    rig.ui().rebuild();
+    struct Case {
+        Vec2 area;
+    };
+    for (const Case c : {Case{{400, 300}}, Case{{400, 900}}, Case{{900, 280}}}) {
+        SCOPED_TRACE(c.area.y);
+        auto* holder = rig.ui().add<Control>("Holder");
+        holder->set_position({0, 0});
+        holder->set_size(c.area);
+        const Interface::V6Stage st = rig.ui()._v6_stage(holder, 30, false);
+        ASSERT_NE(st.paws, nullptr);
+        st.area->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
+        rig.run(3);
+        auto* paws = dynamic_cast<Showroom*>(st.paws);
+        ASSERT_NE(paws, nullptr);
+        ASSERT_NE(st.preview->view(), nullptr);
+        const double hr = double(st.preview->view()->height()) / std::max(1, st.preview->view()->width());
+        const Rect2 pic = LobbyHeroStage::preview_picture(st.preview->size(), hr, 0);
+        const double want = std::clamp((pic.top() + 0.89 * pic.size.y) / st.area->size().y, 0.50, 0.88);
+        EXPECT_NEAR(paws->podium_y, want, 1e-6);
+        EXPECT_GE(paws->podium_y, 0.5);
+        EXPECT_LE(paws->podium_y, 0.88);
+        EXPECT_FALSE(paws->large);
+        holder->queue_free();
+        rig.run(1);
+    }
+    // The lobby's stage has the large paws and the hero decoration instead.
+    g.show_menu();
+    rig.run(2);
+    auto* lobby_paws = dynamic_cast<Showroom*>(rig.ui().find_child("HeroStage", true)->child(0));
+    ASSERT_NE(lobby_paws, nullptr);
+    EXPECT_TRUE(lobby_paws->large);
+    EXPECT_NE(rig.ui()._lobby_hero.get(), nullptr);
 }
 
 TEST(Lobby, AHeroSkinReactsOncePerReaction) {
