@@ -187,6 +187,7 @@ void Interface::open_spin() {
     _sync_spin_faces();
     _resize_spin_modal();
     _refresh_spin();
+    log::info("spin dialog: " + go->text());
 }
 
 void Interface::_configure_spin_graphics(PremiumSpinWheel* wheel, SpinRewardCard* card) {
@@ -331,6 +332,7 @@ void Interface::_present_spin_reward(const SpinOutcome& outcome) {
     SpinRewardCard* card = _spin_ctl.card.get();
     if (!card || !card->is_inside_tree() || !game) return;
     card->reveal(outcome, game->skins, game->render_cache, game->store.data.settings.motion);
+    log::info("spin shown: " + card->title->text());
     _spin_sound(_spin_ctl.wheel.get(), outcome.kind);
 }
 

@@ -72,6 +72,8 @@ TEST(SpinDialog, FreeOnceThenTokens) {
     rig.spin();
     EXPECT_TRUE(rig.ui().spin_busy);
     EXPECT_TRUE(rig.go()->is_disabled());
+    for (const auto& ad : rig.ctl().ads) EXPECT_TRUE(ad->is_disabled());
+    EXPECT_FALSE(rig.ctl().close->is_disabled());
     EXPECT_EQ(rig.card()->title->text(), "Roda berputar…");
     EXPECT_EQ(rig.card()->message->text(), "Hadiah sudah tersimpan.");
     EXPECT_TRUE(rig.wheel()->rolling());

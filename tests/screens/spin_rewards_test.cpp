@@ -311,7 +311,9 @@ TEST_F(SpinTransaction, AFailedSaveChangesNothing) {
         EXPECT_GE(writes, 1);
         EXPECT_EQ(store().data, before);
         EXPECT_EQ(read(save_path()), file);
-        if (!c.at_rename) EXPECT_EQ(read(beside(".bak")), backup);
+        if (!c.at_rename) {
+            EXPECT_EQ(read(beside(".bak")), backup);
+        }
         EXPECT_EQ(r.has_ad_credit(), c.price == Price::advert);
         EXPECT_EQ(store().can_free_spin(), c.price == Price::free);
         EXPECT_FALSE(r.committing());
