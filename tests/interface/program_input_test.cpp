@@ -2,8 +2,9 @@
 // xdotool as a player's mouse would: clicks walk lobby → settings → back →
 // collection; on the collection's list a press that wanders 5 px presses a
 // card's button, a 40 px drag scrolls and presses nothing, and a flick
-// glides on. Each step's page comes from the log and its picture from the
-// program's own screenshot key; both are checked, and the PNGs kept.
+// glides on; and the daily spin from the lobby's activities. Each step's page
+// comes from the log and its picture from the program's own screenshot key;
+// both are checked, and the PNGs kept.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -21,7 +22,12 @@
 #include <thread>
 #include <vector>
 
+#include "engine/core/clock.hpp"
 #include "engine/io/image.hpp"
+#include "engine/io/json.hpp"
+#include "engine/io/paths.hpp"
+#include "screens/catalog.hpp"
+#include "shell/progress.hpp"
 
 namespace pz {
 namespace {
@@ -133,6 +139,20 @@ struct Program {
             if (page() == want) return true;
         return false;
     }
+    // The text after `prefix` on the last log line that has it, or "".
+    std::string last_line(const std::string& prefix) const {
+        std::string found;
+        std::istringstream in(read_file(log));
+        for (std::string line; std::getline(in, line);)
+            if (const size_t at = line.find(prefix); at != std::string::npos) found = line.substr(at + prefix.size());
+        return found;
+    }
+    bool wait_line(const std::string& prefix, const std::string& want, double seconds = 10) {
+        for (auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+             std::chrono::steady_clock::now() < end; std::this_thread::sleep_for(50ms))
+            if (last_line(prefix) == want) return true;
+        return false;
+    }
     int xdo(const std::string& args) { return std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()); }
     void click(int x, int y) {
         xdo("mousemove " + std::to_string(x) + " " + std::to_string(y) + " sleep 0.05 click 1");
@@ -239,6 +259,82 @@ TEST(ProgramInput, ClicksWalkThePagesAndTheListTellsTapsFromDrags) {
     ASSERT_GT(per_px, 0);
     EXPECT_GT((knob2 - knob1) / per_px, 150 + 30) << knob0 << " " << knob1 << " " << knob2;
     EXPECT_EQ(p.page(), "store");
+}
+
+// The wheel as a player reaches it: lobby, AKTIVITAS, SPIN HOKI, the free
+// spin. The prize is on the disk once, it is the one the card names, and the
+// dialog opened again asks for tokens.
+TEST(ProgramInput, TheDailySpinFromTheLobbyIsSavedOnceAndNamedByTheCard) {
+    const char* path = std::getenv("PZ_PROGRAM");
+    ASSERT_TRUE(path && *path) << "PZ_PROGRAM names the program";
+    if (std::system("command -v xdotool >/dev/null 2>&1") != 0 || std::system("command -v Xvfb >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xdotool and Xvfb come with tools/setup";
+    Program p;
+    ASSERT_TRUE(p.start_server()) << "no X server";
+    p.start_game(path);
+    ASSERT_TRUE(p.wait_page("menu", 30)) << read_file(p.log);
+    std::this_thread::sleep_for(800ms);
+    const fs::path save = p.home / "pipolozan" / "progress.json";
+    const fs::path skin_list = io::packaged("data/skins.json");
+    SystemClock clock;
+    ProgressStore earlier(save, clock, skin_list);
+    earlier.load_progress();
+    const ProgressRecord before = earlier.data;
+
+    const auto open_wheel = [&p] {
+        p.click(1043, 287);  // "AKTIVITAS"
+        std::this_thread::sleep_for(700ms);
+        p.click(450, 418);  // "SPIN HOKI"
+    };
+    open_wheel();
+    ASSERT_TRUE(p.wait_line("spin dialog: ", "PUTAR GRATIS (HARIAN)")) << read_file(p.log);
+    std::this_thread::sleep_for(600ms);
+    ASSERT_TRUE(p.shot("spin_1_open"));
+    const double pressed = clock.unix_time();
+    p.click(808, 540);  // the main button
+    std::this_thread::sleep_for(3500ms);
+    auto prize = p.shot("spin_2_prize");
+    ASSERT_TRUE(prize);
+    const std::string title = p.last_line("spin shown: ");
+    ASSERT_FALSE(title.empty()) << read_file(p.log);
+
+    ProgressStore later(save, clock, skin_list);
+    later.load_progress();
+    const ProgressRecord& after = later.data;
+    EXPECT_EQ(after.spin_count, before.spin_count + 1);
+    EXPECT_NEAR(after.last_free_spin, pressed, 5.0);
+    EXPECT_EQ(after.tokens, before.tokens);
+    // One prize, and the card's.
+    const int64_t coins = after.coins - before.coins;
+    const size_t items = after.owned_items.size() - before.owned_items.size();
+    const size_t skins = after.owned.size() - before.owned.size();
+    ASSERT_EQ((coins != 0) + (items != 0) + (skins != 0), 1) << title;
+    if (coins != 0) {
+        EXPECT_EQ(title, "+" + std::to_string(coins) + " coin");
+    } else if (items != 0) {
+        ASSERT_EQ(items, 1u);
+        const std::string& key = after.owned_items.back();
+        const size_t colon = key.find(':');
+        const CatalogItem* item =
+            Catalog::item(std::string_view(key).substr(0, colon), std::string_view(key).substr(colon + 1));
+        ASSERT_NE(item, nullptr) << key;
+        EXPECT_EQ(title, item->name);
+    } else {
+        ASSERT_EQ(skins, 1u);
+        std::string name = "Skin karakter";
+        if (auto list = io::read_json_file(skin_list); list && list->is_array())
+            for (const Json& row : *list)
+                if (json_int(row, "id", -1) == after.owned.back()) name = json_str(row, "name");
+        EXPECT_EQ(title, name);
+    }
+
+    p.click(1116, 540);  // "TUTUP"
+    ASSERT_TRUE(p.wait_page("menu"));
+    std::this_thread::sleep_for(700ms);
+    open_wheel();
+    EXPECT_TRUE(p.wait_line("spin dialog: ", "PUTAR  (50 TOKEN)")) << read_file(p.log);
+    std::this_thread::sleep_for(600ms);
+    ASSERT_TRUE(p.shot("spin_3_reopened"));
 }
 
 }  // namespace

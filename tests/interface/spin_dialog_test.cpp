@@ -298,12 +298,12 @@ TEST(SpinDialog, ACompleteWardrobeShowsSixtyBeforeTheWheelMoves) {
     EXPECT_EQ(rig.wheel()->glyph(5)->amount, 60);
 }
 
-TEST(SpinDialog, OneShadeOverAnotherDialog) {
+TEST(SpinDialog, FromTheActivitiesOneShade) {
     SpinRig rig;
-    rig.ui().modal_kind = "activities";
-    rig.ui()._modal("AKTIVITAS", "");
+    rig.ui().open_activities();
+    EXPECT_EQ(rig.ui().modal_kind, "activities");
     EXPECT_EQ(rig.shades(), 1);
-    rig.ui().open_spin();
+    rig.press("SPIN HOKI");
     EXPECT_EQ(rig.shades(), 1);
     EXPECT_EQ(rig.ui().modal_kind, "spin");
     EXPECT_EQ(rig.ui().modal_roots[1]->name(), "ModalBox");
