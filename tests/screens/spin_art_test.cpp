@@ -176,6 +176,7 @@ TEST(SpinWheel, FallbacksSwitchSegmentsFiveAndSeven) {
 TEST(SpinWheel, SoundsAndFocus) {
     Rig rig;
     PremiumSpinWheel* w = rig.wheel();
+    w->begin();
     w->play_sound("start", 1.0 * 1.0);
     AudioPlayer* p = w->sound_player();
     ASSERT_TRUE(p->stream()) << "the spin cues are built into the package";
@@ -185,6 +186,9 @@ TEST(SpinWheel, SoundsAndFocus) {
     EXPECT_EQ(w->playing_cue(), "start");
     Input::main().focus_changed.emit(false);
     EXPECT_FALSE(p->playing());
+    EXPECT_TRUE(w->rolling());  // the spin goes on without its sound
+    w->advance(PremiumSpinWheel::STEP * 1.5, true);
+    EXPECT_EQ(w->angle, PremiumSpinWheel::STEP * 1.5);
     w->play_sound("tick", 0.5);
     EXPECT_EQ(w->playing_cue(), "tick");
     EXPECT_DOUBLE_EQ(p->pitch(), 1.12);
