@@ -11,6 +11,7 @@
 #include "engine/canvas/render_fixture.hpp"
 #include "engine/canvas/viewport.hpp"
 #include "engine/io/image.hpp"
+#include "engine/io/paths.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
 #include "interface/interface.hpp"
@@ -60,11 +61,16 @@ private:
 
 struct Dialog : testing::WindowedGame {
     Dialog(int w, int h, std::vector<std::string> args = {"--test-host"})
-        : WindowedGame(std::move(args), options(w, h)) {
+        : WindowedGame(fresh(std::move(args)), options(w, h)) {
         auto* cache = game->add<PaintedCache>();
         game->render_cache = cache;
         game->store.data.owned = {0};
         run(3);
+    }
+    // Each picture starts from a new record, not from what the one before saved.
+    static std::vector<std::string> fresh(std::vector<std::string> args) {
+        for (const char* name : {"progress.json", "progress.json.bak"}) std::filesystem::remove(io::user_file(name));
+        return args;
     }
     static WindowOptions options(int w, int h) {
         WindowOptions o;
