@@ -121,12 +121,17 @@ TEST(BotRun, ALevelItCannotFinishFailsTheRun) {
     const std::vector<Case> cases = {
         {"finish too high", Json{{0, 560, 700, 240}, {760, 400, 800, 240}}, "tak ada jalur dari platform [0, 560, 700, 240]"},
         {"a wall", Json{{0, 560, 1600, 240}, {600, 300, 60, 260}}, "macet di x="},
+        {"no finish", Json{{0, 560, 1600, 240}}, "tak ada jalur dari platform []"},
+        {"no platforms", Json(), "macet di x="},
     };
     for (const Case& c : cases) {
         Json level = testing::small_level();
         level["traps"] = Json::array();
-        level["platforms"] = c.platforms;
-        level["finish"] = Json::array({1400, std::string(c.what) == "a wall" ? 560 : 400});
+        const std::string what = c.what;
+        if (c.platforms.is_null()) level.erase("platforms");
+        else level["platforms"] = c.platforms;
+        level["finish"] = Json::array({1400, what == "a wall" || what == "no platforms" ? 560 : 400});
+        if (what == "no finish") level.erase("finish");
         BotRun run({"--bot"}, Json::array({level}));
         run.play(60 * 60);
         Game& g = *run.p.g;

@@ -173,6 +173,24 @@ TEST(GameplayCheck, FixturesGiveEachVerdictAndTheExitCodeFollowsTheFails) {
     }
 }
 
+TEST(GameplayCheck, RecordsLackingPartsGiveFailLinesNotACrash) {
+    Json no_platforms = testing::small_level();
+    no_platforms.erase("platforms");
+    Json no_finish = testing::small_level();
+    no_finish.erase("finish");
+    no_finish["traps"] = Json::array();
+    Json no_spawn = testing::small_level();
+    no_spawn.erase("spawn");
+    CheckRun run({"--qa126"}, Json::array({no_platforms, no_finish, no_spawn}));
+    run.play();
+    run.print();
+    EXPECT_EQ(run.with("QA126 FAIL L01 spawn spawn (100, 560) is not on a platform").size(), 1u);
+    EXPECT_EQ(run.with("QA126 FAIL L02 reachability unreachable: finish").size(), 1u);
+    EXPECT_EQ(run.with("QA126 FAIL L03 spawn spawn is missing").size(), 1u);
+    EXPECT_EQ(run.with("QA126 RESULT").size(), 1u);
+    EXPECT_EQ(run.code(), 1);
+}
+
 TEST(GameplayCheck, EveryPackagedLevelPasses) {
     CheckRun run({"--qa126"});
     run.play(60 * 60 * 60);
