@@ -612,7 +612,7 @@ void Interface::_menu() {
     auto* left = mid->add<VBoxContainer>(12);
     left->set_name("ModeColumn");
     left->set_mouse_filter(MouseFilter::Ignore);
-    left->set_custom_minimum_size({std::clamp(0.28 * content_width, 290.0, 400.0), 0});
+    left->set_custom_minimum_size({std::clamp(0.32 * content_width, 300.0, 440.0), 0});
     const std::string world_name =
         JourneyProgress::display_name(Game::WORLDS[static_cast<size_t>(std::min(4, (lay.unlocked - 1) / 6))]);
     const int owned_listed = static_cast<int>(
