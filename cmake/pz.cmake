@@ -65,7 +65,16 @@ function(pz_package_assets)
       COMMENT "Packaging ${dir} pictures")
     list(APPEND menu_stamps ${menu_stamp})
   endforeach()
-  add_custom_target(pz_assets ALL DEPENDS ${out}/nunito.ttf ${out}/lilitaone.ttf ${stamp} ${gameplay_stamp} ${menu_stamps})
+  # 3D scenes (JSON), packaged under scenes/.
+  file(GLOB_RECURSE scene_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/scenes/*)
+  set(scene_stamp ${CMAKE_BINARY_DIR}/scene_assets.stamp)
+  add_custom_command(OUTPUT ${scene_stamp}
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/assets/scenes ${CMAKE_BINARY_DIR}/scenes
+    COMMAND ${CMAKE_COMMAND} -E touch ${scene_stamp}
+    DEPENDS ${scene_files}
+    COMMENT "Packaging 3D scenes")
+  add_custom_target(pz_assets ALL DEPENDS ${out}/nunito.ttf ${out}/lilitaone.ttf ${stamp} ${gameplay_stamp} ${menu_stamps}
+                    ${scene_stamp})
 endfunction()
 
 # pz_library(NAME SOURCES ... LIBS ...): a static library whose headers are

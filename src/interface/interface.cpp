@@ -20,7 +20,8 @@
 #include "screens/touch_scroll.hpp"
 #include <set>
 #include "interface/interface_look.hpp"
-#include "interface/loading_card.hpp"
+#include "screens/startup_screen.hpp"
+#include "screens/journey_ui.hpp"
 #include "play/backdrop.hpp"
 #include "play/tutorials.hpp"
 #include "screens/qvr_intro.hpp"
@@ -37,6 +38,7 @@ Interface::Interface() : Control("Interface") {
     // Dialogs and the HUD keep working while anything pauses the tree.
     set_process_mode(ProcessMode::Always);
     set_process(true);
+    journey_factory = [] { return std::make_unique<JourneyUi>(); };
     // The body font: the package ships Nunito's static 700 weight, which
     // stands for the variable font's 650 (the static files have no axis).
     body_ = Font::default_font();

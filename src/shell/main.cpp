@@ -172,7 +172,9 @@ void Game::_mode_not_built(const char* switch_name) {
 Task Game::_run_game_road() {
     show_intro();
     co_await wait(intro_finished);
+    // Saved, so the next start's intro can be skipped.
     store.data.intro_seen = true;
+    store.queue_save();
     show_splash();
     co_await wait(start_task(_prepare_cache()));
     if (page == "splash") show_menu();

@@ -18,7 +18,8 @@
 #include "engine/ui/texture_rect.hpp"
 #include "interface/interface.hpp"
 #include "interface/interface_look.hpp"
-#include "interface/loading_card.hpp"
+#include "screens/journey_ui.hpp"
+#include "screens/startup_screen.hpp"
 #include "play/tutorials.hpp"
 #include "screens/qvr_intro.hpp"
 #include "shell/asset_depot.hpp"
@@ -567,7 +568,11 @@ TEST(StartUp, TheIntroIsSkippableOnlyOnceSeenAndReportsItsEnd) {
         bool ended = false;
         g.intro_finished.connect([&] { ended = true; });
         rig.run_seconds(1.0);
-        intro->tap();
+        EXPECT_EQ(intro->tap(), seen);
+        // A skip ends it 0.24 s later, through its closing fade.
+        rig.run_seconds(0.2);
+        EXPECT_FALSE(ended);
+        rig.run_seconds(0.1);
         EXPECT_EQ(ended, seen);
         rig.run_seconds(2.0);
         EXPECT_TRUE(ended);
@@ -581,7 +586,7 @@ TEST(StartUp, TheTitleScreenLiftsTheIntrosVeilAndShowsItsFigures) {
     g.show_splash();
     ASSERT_EQ(g.page, "splash");
     EXPECT_NE(g.ui->find_child("StudioHandoff", false), nullptr);
-    EXPECT_TRUE(rig.shows(LoadingCard::TIPS[0]));
+    EXPECT_TRUE(rig.shows(StartupScreen::TIPS[0]));
     EXPECT_EQ(rig.text_of("loading_note"), "Menyiapkan game\xE2\x80\xA6");
     rig.run_seconds(0.35);
     EXPECT_EQ(g.ui->find_child("StudioHandoff", false), nullptr);
@@ -595,11 +600,11 @@ TEST(StartUp, TheTitleScreenLiftsTheIntrosVeilAndShowsItsFigures) {
     g.show_splash();
     EXPECT_EQ(g.ui->find_child("StudioHandoff", false), nullptr);
 
-    EXPECT_EQ(LoadingCard::percent_text(0.5), "50%");
-    EXPECT_EQ(LoadingCard::percent_text(0.999), "99%");
-    EXPECT_EQ(LoadingCard::percent_text(1.0), "100%");
-    EXPECT_EQ(LoadingCard::percent_text(-3), "0%");
-    EXPECT_EQ(LoadingCard::tip_for(6), std::string(LoadingCard::TIPS[2]));
+    EXPECT_EQ(StartupScreen::percent_text(0.5), "50%");
+    EXPECT_EQ(StartupScreen::percent_text(0.999), "99%");
+    EXPECT_EQ(StartupScreen::percent_text(1.0), "100%");
+    EXPECT_EQ(StartupScreen::percent_text(-3), "0%");
+    EXPECT_EQ(StartupScreen::tip_for(true, 6), std::string(StartupScreen::TIPS[2]));
 }
 
 TEST(StartUp, TheLevelLoadingPageShowsTheLevelAndGoesBack) {
@@ -613,7 +618,7 @@ TEST(StartUp, TheLevelLoadingPageShowsTheLevelAndGoesBack) {
     rig.run(1);
     EXPECT_TRUE(rig.shows("Level 3\nLorong Lumut"));
     EXPECT_TRUE(rig.shows("Moonlit Ruins"));
-    EXPECT_TRUE(rig.shows(LoadingCard::tip_for(2)));
+    EXPECT_TRUE(rig.shows(StartupScreen::tip_for(true, 2)));
     auto* pct = dynamic_cast<Label*>(rig.ui().ref("loading_percent"));
     ASSERT_NE(pct, nullptr);
     g.loading_progress = 0.5;
@@ -633,7 +638,7 @@ TEST(StartUp, TheLevelLoadingPageShowsTheLevelAndGoesBack) {
                                           "\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2"}));
     g.loading_indeterminate = false;
     rig.run(1);  // the hub's wait writes the picture's progress every frame
-    EXPECT_EQ(pct->text(), LoadingCard::percent_text(g.loading_progress));
+    EXPECT_EQ(pct->text(), StartupScreen::percent_text(g.loading_progress));
     g.loading_note = "Membuka level\xE2\x80\xA6";
     rig.ui().update_loading();
     EXPECT_EQ(rig.text_of("loading_note"), g.loading_note);
@@ -696,11 +701,18 @@ TEST(GameOver, TheWordShowsBrieflyAndTakesNoInput) {
 TEST(Layout, PagesKeepOutOfTheSafeAreaInsets) {
     Rig rig;
     rig.ui().safe_override = std::array<double, 4>{100, 20, 60, 30};
-    rig.g().show_worlds();
+    rig.g().show_store();
     auto* back = dynamic_cast<Button*>(rig.ui().find_child("Back", true));
     ASSERT_NE(back, nullptr);
     EXPECT_GE(back->screen_rect().left(), 100 + 48 - 1e-6);
     EXPECT_GE(back->screen_rect().top(), 20 + 36 - 1e-6);
+    // The journey screen lays itself out: a gutter of 32 and 23 from the top of the safe area.
+    rig.g().show_worlds();
+    rig.run(1);
+    back = dynamic_cast<Button*>(rig.ui().journey->find_child("Back", true));
+    ASSERT_NE(back, nullptr);
+    EXPECT_NEAR(back->screen_rect().left(), 100 + 32, 1e-6);
+    EXPECT_NEAR(back->screen_rect().top(), 20 + 23, 1e-6);
     rig.g().page = "game";
     rig.ui().rebuild();
     Rect2 jump = *rig.ui().control_rect("jump");

@@ -184,7 +184,9 @@ TEST(Navigation, TheLevelListOffersOnlyUnlockedLevels) {
     EXPECT_FALSE(first->is_disabled());
     EXPECT_FALSE(second->is_disabled());
     EXPECT_TRUE(third->is_disabled());
-    EXPECT_EQ(third->text(), "Terkunci");
+    auto* hint = dynamic_cast<Label*>(third->find_child("Hint", true));
+    ASSERT_NE(hint, nullptr);
+    EXPECT_EQ(hint->text(), "Terkunci");
     second->activate();
     EXPECT_EQ(g.page, "level_preview");
     EXPECT_EQ(g.preview_level_index, 1);

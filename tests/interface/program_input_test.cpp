@@ -337,5 +337,41 @@ TEST(ProgramInput, TheDailySpinFromTheLobbyIsSavedOnceAndNamedByTheCard) {
     ASSERT_TRUE(p.shot("spin_3_reopened"));
 }
 
+// A click 1 s into the studio intro: the first start ever plays the intro to
+// its end, a later start (the intro seen and saved) skips to its last 0.24 s.
+TEST(ProgramInput, AClickSkipsTheIntroOnlyOnceItWasSeen) {
+    const char* path = std::getenv("PZ_PROGRAM");
+    ASSERT_TRUE(path && *path) << "PZ_PROGRAM names the program";
+    if (std::system("command -v xdotool >/dev/null 2>&1") != 0 || std::system("command -v Xvfb >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xdotool and Xvfb come with tools/setup";
+    Program p;
+    ASSERT_TRUE(p.start_server()) << "no X server";
+    double intro_seconds[2] = {0, 0};
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start == 0 ? "first start" : "second start");
+        std::error_code ec;
+        fs::remove(p.log, ec);
+        p.start_game(path);
+        ASSERT_TRUE(p.wait_page("intro", 20)) << read_file(p.log);
+        const auto shown = std::chrono::steady_clock::now();
+        // From 1 s on; a loaded machine may run the intro's clock behind the wall clock.
+        std::this_thread::sleep_for(1000ms);
+        for (int i = 0; i < 3 && p.page() == "intro"; ++i) {
+            p.click(640, 360);
+            std::this_thread::sleep_for(200ms);
+        }
+        ASSERT_TRUE(p.wait_page("splash", 10)) << read_file(p.log);
+        intro_seconds[start] = std::chrono::duration<double>(std::chrono::steady_clock::now() - shown).count();
+        // Let the title screen finish and the hub save that the intro was seen.
+        ASSERT_TRUE(p.wait_page("menu", 30)) << read_file(p.log);
+        stop(p.game);
+        p.game = -1;
+    }
+    // The intro lasts 2.86 s of its own clock; a skip ends it 0.24 s after the click, a second or more sooner.
+    EXPECT_GT(intro_seconds[0], 2.7);
+    EXPECT_LT(intro_seconds[1], intro_seconds[0] - 0.8) << intro_seconds[0];
+    EXPECT_GT(intro_seconds[1], 1.0);
+}
+
 }  // namespace
 }  // namespace pz
