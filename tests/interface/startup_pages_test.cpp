@@ -153,6 +153,18 @@ TEST(StudioIntro, ATapSkipsToJustBeforeTheEndOnceTheIntroWasSeen) {
         EXPECT_EQ(rig.finishes, 1);  // once, however many frames follow
     }
     {
+        // Through the pointer: a key does nothing, a left press on the intro skips and is used up.
+        IntroRig rig;
+        rig.run_seconds(1.0);
+        InputEvent key = InputEvent::key_event(Key::Space, true);
+        rig.tree->deliver_input(key);
+        EXPECT_NEAR(rig.q().elapsed(), 1.0, 1e-6);
+        InputEvent press = InputEvent::pointer_event(InputEventKind::PointerPress, MOUSE_POINTER, {640, 360}, MouseButton::Left);
+        rig.tree->deliver_input(press);
+        EXPECT_TRUE(press.handled);
+        EXPECT_NEAR(rig.q().elapsed(), 2.62, 1e-9);
+    }
+    {
         IntroRig rig(true, 1, 0.7225, false);  // the very first intro
         rig.run_seconds(1.0);
         EXPECT_FALSE(rig.q().tap());
