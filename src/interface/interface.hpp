@@ -16,8 +16,9 @@
 //                          the lobby's ambience, taps, greeting, settling and hero cycling
 //   interface_lobby_dialogs.cpp the currency, activities and other-modes dialogs
 //   interface_menus.cpp    world map, level list, level preview
-//   interface_pages.cpp    collection, shops, settings and the rest
+//   interface_pages.cpp    shops, settings and the rest
 //   interface_spin.cpp     the prize wheel dialog, its odds dialog and the demo advert
+//   interface_showroom.cpp both collection pages and the skin preview dialog
 //   interface_wardrobe.cpp the dressing room, its slot chooser and the pose buttons
 #include <array>
 #include <functional>
@@ -48,6 +49,7 @@ class AvatarFrame;
 class Button;
 class CosmeticPreview;
 class Game;
+struct SkinEntry;
 class GridContainer;
 class JourneyScreen;
 class MarginContainer;
@@ -313,7 +315,18 @@ public:
     std::string _skin_name(int id) const;
     void message_line(Node* parent);
 
-    // The live parts of the collection showroom on screen (the frame's showroom variant reads the grid).
+    // ---- collection showroom and skin preview (interface_showroom.cpp) -----------------------------
+    struct ShowroomTab {
+        const char* caption;
+        const char* group;  // "" for all
+        Color tint;
+    };
+    static const std::array<ShowroomTab, 7> SHOWROOM_TABS;
+    static const std::array<const char*, 5> SHOWROOM_SPECIES;
+    // The active filter ("" = all); the skin on the stage is `showroom_id`.
+    std::string showroom_species;
+    int _showroom_greeting = 0;  // a newer greeting drops the older one's return to idle
+    // The live parts of the page on screen (the frame's showroom variant reads the grid).
     struct ShowroomRefs {
         NodeRef<CosmeticPreview> stage;
         NodeRef<Control> paws;
@@ -322,6 +335,32 @@ public:
         std::map<int, NodeRef<Button>> cards;
         NodeRef<Control> grid;
     } showroom_refs;
+    struct ShowroomCurrency {
+        std::string kind;   // "coin", "token" or "diamond"
+        std::string label;  // "Coin", "Token" or "Diamond"
+        int64_t balance = 0;
+    };
+    // A skin's filter group: its species when it is one of SHOWROOM_SPECIES, else "other".
+    static std::string showroom_group(int id);
+    // Card columns for the right column's width: room for 174 px a card, 2 to 6.
+    static int showroom_columns(double right_width);
+    std::vector<const SkinEntry*> _showroom_skins() const;
+    void _store_v126();
+    void _select_showroom_species(const std::string& group);
+    void _v6_showroom_select(int id, bool animate);
+    Button* _v6_skin_card(Node* parent, const SkinEntry& entry);
+    void _v6_card_style(Button* card, Color tint, bool selected);
+    std::string _showroom_state(int id) const;
+    ShowroomCurrency _showroom_currency(const SkinEntry& entry) const;
+    HBoxContainer* _showroom_price(Node* parent, const SkinEntry& entry, Color colour, double size);
+    Button* _showroom_button(const std::string& text, Node* parent, Action action, double height, double size);
+    void _showroom_backdrop();
+    void open_skin_preview(int id);
+    // The shop page's tab; the skin preview sends players to "diamond".
+    std::string shop_tab = "emote";
+
+    // The older collection page (under --legacy-ui).
+    void _store();
 
     // ---- dressing room (interface_wardrobe.cpp) ----------------------------------------------------
     // Pose buttons and the turn button under a live stage; the stage keeps its five pose buttons.
@@ -478,7 +517,7 @@ private:
     int star_pulse_index_ = -1;
     double star_pulse_left_ = 0;
     // Choices a page keeps across its own rebuilds.
-    int store_tab_ = 0, shop_tab_ = 0;
+    int shop_tab_ = 0;
     bool coop_subscribed_ = false, coop_rebuild_queued_ = false;
 };
 

@@ -1,4 +1,4 @@
-// The menu pages behind the lobby: the skin collection, the token exchange, the emote shop, settings, statistics, profile, the
+// The menu pages behind the lobby: the token exchange, the emote shop, settings, statistics, profile, the
 // leaderboard and the co-op and online rooms. Each shows what the progress
 // record already holds and calls the hub or the store for every action.
 #include <algorithm>
@@ -24,18 +24,6 @@ using namespace look;
 
 namespace {
 
-const char* const FAMILIES[] = {"Klasik", "Zuzu", "Dudi", "Ruv", "Dodi", "Viva"};
-
-int family_of(int id) { return id < 24 ? 0 : 1 + std::min(4, (id - 24) / 6); }
-
-bool owns(const std::vector<int>& owned, int id) { return std::find(owned.begin(), owned.end(), id) != owned.end(); }
-
-std::string currency_word(const std::string& c) {
-    if (c == "token") return "token";
-    if (c == "diamond") return "diamond";
-    return "coin";
-}
-
 // How a refused purchase is worded: only a short wallet asks for more play.
 std::string refusal(Purchase r, const std::string& currency) {
     if (r == Purchase::save_failed) return "Gagal menyimpan. Coba lagi sebentar.";
@@ -46,59 +34,6 @@ std::string refusal(Purchase r, const std::string& currency) {
 }
 
 }  // namespace
-
-// ---- the skin collection -----------------------------------------------------------------------------
-
-void Interface::_build_store() {
-    Game* g = game;
-    header("Koleksi");
-    message_line(stack);
-    const auto& owned = game->store.data.owned;
-
-    HBoxContainer* tabs = row(stack, 10);
-    for (int f = 0; f < 6; ++f) {
-        Button* t = button(FAMILIES[f], tabs, [this, f] {
-            store_tab_ = f;
-            // Another family's list starts at its top.
-            if (game) scroll_positions.erase(game->page);
-            rebuild();
-        });
-        _compact(t, 54);
-        if (f == store_tab_) _paint(t, SUN, true);
-    }
-
-    // Owned skins first, each group by id.
-    std::vector<int> ids;
-    for (const SkinEntry& s : game->skins)
-        if (family_of(s.id) == store_tab_) ids.push_back(s.id);
-    std::stable_partition(ids.begin(), ids.end(), [&](int id) { return owns(owned, id); });
-    GridContainer* grid = scroll_grid(260);
-    grid->parent()->set_name("SkinList");
-    for (size_t k = 0; k < ids.size(); ++k) {
-        const int id = ids[k];
-        const SkinEntry* e = game->skin_entry(id);
-        const bool have = owns(owned, id);
-        const bool worn = game->store.data.skin == id;
-        VBoxContainer* c = panel(grid, 6);
-        c->parent()->set_name(strf("Skin%d", id));
-        Label* name = title_label(e ? e->name : strf("Skin %d", id), c, 24);
-        name->set_autowrap(true);
-        Label* kind = label(e && !e->rarity.empty() ? to_upper(e->rarity) : "KLASIK", c, 16);
-        kind->set_font_color(SOFT);
-        std::string text;
-        if (worn) text = "DIPAKAI";
-        else if (have) text = "PAKAI";
-        else text = strf("BELI  %lld %s", static_cast<long long>(e ? e->price : 0),
-                         currency_word(e ? e->currency : "coin").c_str());
-        Button* b = button(text, c, [g, id] { g->buy_skin(id); }, !have);
-        b->set_name(strf("BuySkin%d", id));
-        _compact(b, 54);
-        b->set_disabled(worn);
-        _rarity(c, e ? e->price : 0, e ? e->rarity : "");
-        // The worn one reads as chosen.
-        if (worn) static_cast<PanelContainer*>(c->parent())->edit_panel_style().set_bg_color(SUN.lightened(0.7f));
-    }
-}
 
 // ---- the token exchange -------------------------------------------------------------------------------------
 

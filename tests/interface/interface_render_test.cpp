@@ -291,7 +291,8 @@ TEST(InterfaceLook, ThePageGallery) {
             }
             // The veil: a 30 % cream wash over whatever lies below.
             auto* veil = dynamic_cast<Control*>(w.ui().find_child("Veil", false));
-            if (!veil || page == "loading") continue;  // the loading screen covers its veil
+            // The loading screen and the showroom's wash cover their veils.
+            if (!veil || page == "loading" || w.ui().find_child("ShowroomBackdrop", false)) continue;
             const double scale = img.height / w.host->viewport()->visible_size().y;
             const Vec2 probe{(safe.left() + 10) * scale, (safe.bottom() - 8) * scale};
             const Rgba with = at(img, probe);

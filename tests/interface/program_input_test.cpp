@@ -1,10 +1,11 @@
 // The real program on an X server of its own, driven by X events from
-// xdotool as a player's mouse would: clicks walk lobby → settings → back →
-// collection; on the collection's list a press that wanders 5 px presses a
-// card's button, a 40 px drag scrolls and presses nothing, and a flick
-// glides on; and the daily spin from the lobby's activities. Each step's page
+// xdotool as a player's mouse would: clicks walk lobby → settings → back;
+// then, from a record with 1,000 coins, the collection: a card swaps the
+// stage, the skin preview steps and closes, a coin skin is bought, a drag on
+// the card list scrolls and presses nothing, and the dressing room tries and
+// buys a cap; and the daily spin from the lobby's activities. Each step's page
 // comes from the log and its picture from the program's own screenshot key;
-// both are checked, and the PNGs kept.
+// the records are read back from progress.json.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -28,6 +29,11 @@
 #include "engine/io/paths.hpp"
 #include "screens/catalog.hpp"
 #include "shell/progress.hpp"
+#include "engine/ui/button.hpp"
+#include "engine/ui/label.hpp"
+#include "interface/interface.hpp"
+#include "heroes/cosmetic_preview.hpp"
+#include "interface/page_rig.hpp"
 
 namespace pz {
 namespace {
@@ -181,15 +187,7 @@ bool near(uint32_t v, uint32_t rgb, int tol) {
            std::abs(channel(v, 8) - static_cast<int>(rgb & 0xff)) <= tol;
 }
 
-// The top of the list's pink knob in the scroll bar's column, or -1.
-int knob_top(const Image& img) {
-    for (int x = 1200; x < 1225; ++x)
-        for (int y = 220; y < 690; ++y)
-            if (near(img.pixel(x, y), 0xff8fb1, 24)) return y;
-    return -1;
-}
-
-TEST(ProgramInput, ClicksWalkThePagesAndTheListTellsTapsFromDrags) {
+TEST(ProgramInput, ClicksWalkTheLobbyAndTheSettings) {
     const char* path = std::getenv("PZ_PROGRAM");
     ASSERT_TRUE(path && *path) << "PZ_PROGRAM names the program";
     if (std::system("command -v xdotool >/dev/null 2>&1") != 0 || std::system("command -v Xvfb >/dev/null 2>&1") != 0)
@@ -212,53 +210,236 @@ TEST(ProgramInput, ClicksWalkThePagesAndTheListTellsTapsFromDrags) {
     ASSERT_TRUE(p.wait_page("menu")) << p.page();
     std::this_thread::sleep_for(600ms);
     ASSERT_TRUE(p.shot("3_lobby_again"));
-    p.click(195, 455);  // "KOLEKSI"
+}
+
+// ---- the collection and the dressing room ------------------------------------------------------------
+
+// Where things stand on a 1280 × 720 window: taken from a headless hub in
+// the same state, since layout is the same with and without a window.
+struct Spots {
+    Vec2 koleksi, card, card_stage, detail, next, back, coin_card, main, asik, room, coba, buy;
+    Rect2 list, name;
+};
+
+Control* shown_with(Node* n, const std::string& text) {
+    if (auto* c = dynamic_cast<Control*>(n); c && !c->is_visible()) return nullptr;
+    if (auto* l = dynamic_cast<Label*>(n); l && l->text() == text) return l;
+    if (auto* b = dynamic_cast<Button*>(n); b && b->text() == text) return b;
+    for (const auto& c : n->children())
+        if (Control* x = shown_with(c.get(), text)) return x;
+    return nullptr;
+}
+
+std::optional<Spots> find_spots() {
+    testing::PageRig rig;
+    Game& g = rig.g();
+    Interface& ui = rig.ui();
+    g.store.data.coins = 1000;
+    auto centre = [&](Control* c) { return c ? c->screen_rect().center() : Vec2{-1, -1}; };
+    auto named = [&](const std::string& n) { return dynamic_cast<Control*>(ui.find_child(n, true)); };
+    Spots s;
+    rig.run(3);
+    s.koleksi = centre(shown_with(&ui, "KOLEKSI"));
+    g.show_store();
+    rig.run(3);
+    s.card = centre(named("Card30"));
+    s.list = named("CardList")->screen_rect();
+    s.name = ui.showroom_refs.name->screen_rect();
+    s.card_stage = centre(ui.showroom_refs.stage.get());
+    dynamic_cast<Button*>(named("Card30"))->activate();
+    s.detail = centre(named("ShowroomDetail"));
+    s.room = centre(named("ToWardrobe"));
+    ui.open_skin_preview(30);
+    rig.run(2);
+    s.next = centre(named("PreviewNext"));
+    ui.open_skin_preview(31);
+    rig.run(2);
+    s.back = centre(named("PreviewBack"));
+    ui._dismiss_modal();
+    s.coin_card = centre(named("Card3"));
+    dynamic_cast<Button*>(named("Card3"))->activate();
+    s.main = centre(named("ShowroomMain"));
+    g.buy_skin(3);
+    rig.run(2);
+    s.asik = centre(shown_with(&ui, "ASIIIK!"));
+    g.show_wardrobe();
+    rig.run(3);
+    s.coba = centre(ui.wardrobe_buttons.at("cap").get());
+    s.buy = centre(ui.trial_buy.get());
+    for (Vec2 v : {s.koleksi, s.card, s.detail, s.next, s.back, s.coin_card, s.main, s.asik, s.room, s.coba, s.buy})
+        if (v.x < 0) return std::nullopt;
+    return s;
+}
+
+std::string xy(Vec2 v) { return std::to_string(static_cast<int>(v.x)) + " " + std::to_string(static_cast<int>(v.y)); }
+
+// How far the picture inside `r` moved up from `a` to `b`, searched up to `most` px.
+int shift_up(const Image& a, const Image& b, const Rect2& r, int most) {
+    int best = -1;
+    double best_err = 1e18;
+    const int x0 = static_cast<int>(r.left()) + 10, x1 = static_cast<int>(r.right()) - 30;
+    const int y0 = static_cast<int>(r.top()) + 10, y1 = static_cast<int>(r.bottom()) - 10;
+    for (int d = 0; d <= most; ++d) {
+        double err = 0;
+        int n = 0;
+        for (int y = y0; y + d < y1; y += 2)
+            for (int x = x0; x < x1; x += 3, ++n) {
+                const uint32_t p = b.pixel(x, y), q = a.pixel(x, y + d);
+                for (int sh : {24, 16, 8}) err += std::abs(channel(p, sh) - channel(q, sh));
+            }
+        if (n < 2000) break;
+        if (err / n < best_err) best_err = err / n, best = d;
+    }
+    return best;
+}
+
+// The top of the list's pink knob in its scroll bar, or -1.
+int knob_top(const Image& img, const Rect2& list) {
+    for (int y = static_cast<int>(list.top()); y < static_cast<int>(list.bottom()); ++y)
+        for (int x = static_cast<int>(list.right()) - 22; x < static_cast<int>(list.right()) - 6; ++x)
+            if (near(img.pixel(x, y), 0xe28fac, 30)) return y;
+    return -1;
+}
+
+int changed_in(const Image& a, const Image& b, const Rect2& r) {
+    int n = 0;
+    for (int y = static_cast<int>(r.top()); y < static_cast<int>(r.bottom()); ++y)
+        for (int x = static_cast<int>(r.left()); x < static_cast<int>(r.right()); ++x)
+            if (!near(a.pixel(x, y), b.pixel(x, y) >> 8, 12)) ++n;
+    return n;
+}
+
+TEST(ProgramInput, TheCollectionAndTheDressingRoomByMouse) {
+    const char* path = std::getenv("PZ_PROGRAM");
+    ASSERT_TRUE(path && *path) << "PZ_PROGRAM names the program";
+    if (std::system("command -v xdotool >/dev/null 2>&1") != 0 || std::system("command -v Xvfb >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xdotool and Xvfb come with tools/setup";
+    const std::optional<Spots> spots = find_spots();
+    ASSERT_TRUE(spots) << "the headless layout lacks a control";
+    const Spots& s = *spots;
+    Program p;
+    // A record with 1,000 coins.
+    fs::create_directories(p.home / "pipolozan");
+    {
+        std::ofstream rec(p.home / "pipolozan" / "progress.json");
+        rec << R"({"version": 2, "coins": 1000, "intro_seen": true})";
+    }
+    auto record = [&] {
+        auto j = io::read_json_file(p.home / "pipolozan" / "progress.json");
+        return j ? *j : Json::object();
+    };
+    ASSERT_TRUE(p.start_server()) << "no X server";
+    p.start_game(path);
+    ASSERT_TRUE(p.wait_page("menu", 30)) << read_file(p.log);
+    std::this_thread::sleep_for(800ms);
+    p.click(static_cast<int>(s.koleksi.x), static_cast<int>(s.koleksi.y));
     ASSERT_TRUE(p.wait_page("store")) << p.page();
     std::this_thread::sleep_for(800ms);
-    auto store = p.shot("4_collection");
+    auto store = p.shot("c1_showroom");
     ASSERT_TRUE(store);
-    // The second card's "PAKAI" (an owned skin): green until pressed.
-    ASSERT_TRUE(near(store->pixel(480, 330), 0x2cc49a, 10));
-    const int knob0 = knob_top(*store);
-    ASSERT_GE(knob0, 0);
+    const size_t pages = p.pages().size();
 
-    // A press that wanders 5 px still presses: the skin is worn, its button disabled.
-    p.xdo("mousemove 629 330 sleep 0.05 mousedown 1 sleep 0.05 mousemove 632 334 sleep 0.05 mouseup 1");
-    std::this_thread::sleep_for(600ms);
-    auto worn = p.shot("5_wander_pressed");
-    ASSERT_TRUE(worn);
-    EXPECT_TRUE(near(worn->pixel(480, 330), 0xe3ddf0, 10));
+    // A card: the stage swaps, the page is not built again.
+    p.click(static_cast<int>(s.card.x), static_cast<int>(s.card.y));
+    std::this_thread::sleep_for(900ms);
+    auto picked = p.shot("c2_card");
+    ASSERT_TRUE(picked);
+    const Rect2 stage{s.card_stage - Vec2{60, 60}, {120, 120}};
+    EXPECT_GT(changed_in(*store, *picked, stage), 1500) << "the stage did not swap";
+    EXPECT_EQ(p.pages().size(), pages);
+
+    // "DETAIL", "›", "KEMBALI".
+    p.click(static_cast<int>(s.detail.x), static_cast<int>(s.detail.y));
+    std::this_thread::sleep_for(700ms);
+    auto dialog = p.shot("c3_detail");
+    ASSERT_TRUE(dialog);
+    // The shade darkens the header's plates; the hero and the cards below move by themselves.
+    const Rect2 plates{{700, 60}, {400, 45}};
+    EXPECT_GT(changed_in(*picked, *dialog, plates), 4000) << "no dialog";
+    p.click(static_cast<int>(s.next.x), static_cast<int>(s.next.y));
+    std::this_thread::sleep_for(700ms);
+    auto stepped = p.shot("c4_next");
+    ASSERT_TRUE(stepped);
+    EXPECT_GT(changed_in(*dialog, *stepped, {{300, 120}, {680, 480}}), 500) << "no step";
+    p.click(static_cast<int>(s.back.x), static_cast<int>(s.back.y));
+    std::this_thread::sleep_for(700ms);
+    auto closed = p.shot("c5_closed");
+    ASSERT_TRUE(closed);
+    EXPECT_LT(changed_in(*picked, *closed, plates), 200) << "the dialog stayed";
     EXPECT_EQ(p.page(), "store");
 
-    // A 40 px drag that starts on a button scrolls and presses nothing.
-    p.xdo("mousemove 1013 488 sleep 0.05 mousedown 1 sleep 0.05 mousemove 1013 478 sleep 0.05 mousemove 1013 468 "
-          "sleep 0.05 mousemove 1013 458 sleep 0.05 mousemove 1013 448 sleep 0.3 mouseup 1");
-    std::this_thread::sleep_for(600ms);
-    auto dragged = p.shot("6_dragged");
+    // An affordable coin skin: its main button, then "ASIIIK!".
+    p.click(static_cast<int>(s.coin_card.x), static_cast<int>(s.coin_card.y));
+    std::this_thread::sleep_for(500ms);
+    p.click(static_cast<int>(s.main.x), static_cast<int>(s.main.y));
+    std::this_thread::sleep_for(900ms);
+    ASSERT_TRUE(p.shot("c6_unlock"));
+    p.click(static_cast<int>(s.asik.x), static_cast<int>(s.asik.y));
+    std::this_thread::sleep_for(700ms);
+    Json r = record();
+    EXPECT_EQ(r.value("skin", -1), 3);
+    const auto owned = r.value("owned", std::vector<int>{});
+    EXPECT_NE(std::find(owned.begin(), owned.end(), 3), owned.end());
+    EXPECT_EQ(r.value("coins", -1), 820);
+    auto bought = p.shot("c7_bought");
+    ASSERT_TRUE(bought);
+
+    // A press that wanders 5 px still presses: the card's skin takes the stage.
+    p.xdo("mousemove " + xy(s.card) + " sleep 0.05 mousedown 1 sleep 0.05 mousemove " + xy(s.card + Vec2{3, 4}) +
+          " sleep 0.05 mouseup 1");
+    std::this_thread::sleep_for(700ms);
+    auto wandered = p.shot("c7_wandered");
+    ASSERT_TRUE(wandered);
+    EXPECT_GT(changed_in(*bought, *wandered, s.name), 30) << "the wandering press did not select";
+    bought = wandered;
+
+    // A 40 px drag that starts on a card scrolls the list and presses nothing.
+    const Vec2 grab{s.list.center().x, s.list.top() + 0.6 * s.list.size.y};
+    std::string drag = "mousemove " + xy(grab) + " sleep 0.05 mousedown 1";
+    // Slow steps and a long rest before the lift: the live stage keeps the frames
+    // long, and a lift in the frame of the last move would count as a flick.
+    for (int i = 1; i <= 4; ++i) drag += " sleep 0.1 mousemove " + xy(grab - Vec2{0, 10.0 * i});
+    drag += " sleep 1.0 mouseup 1";
+    p.xdo(drag);
+    std::this_thread::sleep_for(700ms);
+    auto dragged = p.shot("c8_dragged");
     ASSERT_TRUE(dragged);
-    const int knob1 = knob_top(*dragged);
-    EXPECT_GT(knob1, knob0);
-    // Nothing bought: the coin plate still reads as it did (the digits' pixels are the same).
-    int changed = 0;
-    for (int y = 60; y < 105; ++y)
-        for (int x = 720; x < 825; ++x)
-            if (dragged->pixel(x, y) != store->pixel(x, y)) ++changed;
-    EXPECT_LT(changed, 20);
+    EXPECT_NEAR(shift_up(*bought, *dragged, s.list, 120), 40, 6);
+    EXPECT_LT(changed_in(*bought, *dragged, s.name), 30) << "a card was pressed";
+    EXPECT_EQ(record().value("skin", -1), 3);
 
     // A flick glides on past where the finger let go (how far depends on the
     // frame rate the server gives the program, so only "on" is asked).
-    std::string flick = "mousemove 629 640 sleep 0.05 mousedown 1";
-    for (int i = 1; i <= 10; ++i) flick += " sleep 0.008 mousemove 629 " + std::to_string(640 - 15 * i);
+    std::string flick = "mousemove " + xy(grab) + " sleep 0.05 mousedown 1";
+    for (int i = 1; i <= 10; ++i) flick += " sleep 0.008 mousemove " + xy(grab - Vec2{0, 15.0 * i});
     flick += " mouseup 1";
     p.xdo(flick);
     std::this_thread::sleep_for(1800ms);
-    auto glided = p.shot("7_flicked");
+    auto glided = p.shot("c9_flicked");
     ASSERT_TRUE(glided);
-    const int knob2 = knob_top(*glided);
-    const double per_px = (knob1 - knob0) / 40.0;  // knob travel per pixel of scroll
-    ASSERT_GT(per_px, 0);
-    EXPECT_GT((knob2 - knob1) / per_px, 150 + 30) << knob0 << " " << knob1 << " " << knob2;
+    // The glide runs past the picture's overlap: the knob tells how far.
+    const int k0 = knob_top(*bought, s.list), k1 = knob_top(*dragged, s.list), k2 = knob_top(*glided, s.list);
+    ASSERT_GE(k0, 0);
+    ASSERT_GT(k1, k0);
+    const double per_px = (k1 - k0) / 40.0;  // knob travel per pixel of scroll
+    EXPECT_GT((k2 - k1) / per_px, 150 + 30) << k0 << " " << k1 << " " << k2;
     EXPECT_EQ(p.page(), "store");
+
+    // The dressing room: "COBA" on the cap, then buy it.
+    p.click(static_cast<int>(s.room.x), static_cast<int>(s.room.y));
+    ASSERT_TRUE(p.wait_page("wardrobe")) << p.page();
+    std::this_thread::sleep_for(800ms);
+    p.click(static_cast<int>(s.coba.x), static_cast<int>(s.coba.y));
+    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(p.shot("c10_tried"));
+    p.click(static_cast<int>(s.buy.x), static_cast<int>(s.buy.y));
+    std::this_thread::sleep_for(700ms);
+    ASSERT_TRUE(p.shot("c11_worn"));
+    r = record();
+    const auto items = r.value("owned_items", std::vector<std::string>{});
+    EXPECT_NE(std::find(items.begin(), items.end(), "hat:cap"), items.end());
+    EXPECT_EQ(r.value("outfit", Json::object()).value("hat", std::string()), "cap");
+    EXPECT_EQ(r.value("coins", -1), 780);
 }
 
 // The wheel as a player reaches it: lobby, AKTIVITAS, SPIN HOKI, the free

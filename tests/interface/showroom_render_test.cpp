@@ -91,6 +91,101 @@ struct Window : testing::WindowedGame {
     double scale = 1;
 };
 
+TEST(ShowroomLook, CardsButtonsAndTheStage) {
+    for (const Size& s : SIZES) {
+        SCOPED_TRACE(s.tag);
+        Window w(s);
+        ASSERT_TRUE(w.backend.is_open()) << "no window (is the test running under Xvfb?)";
+        w.game->store.data.coins = 1000;
+        w.game->show_store();
+        const Image first = w.shot(std::string("showroom_skin24_") + s.tag);
+        // An unselected card and the selected one.
+        Control* other = w.named("Card30");
+        Control* chosen = w.named("Card24");
+        ASSERT_TRUE(other && chosen);
+        EXPECT_TRUE(near(w.at(first, other, 0, 0.5, 6), Showroom::INDIGO, 8)) << show(w.at(first, other, 0, 0.5, 6));
+        const Color sel = Showroom::INDIGO.lerp(Showroom::VIOLET, 0.72f);
+        EXPECT_TRUE(near(w.at(first, chosen, 0, 0.5, 7), sel, 8)) << show(w.at(first, chosen, 0, 0.5, 7));
+        const Color edge = ui_v126_fx::rarity_color("common").lightened(0.18f);
+        // The box blends its border into the fill: the pure tint is its outer
+        // pixel, which a scaled window's edge coverage softens a little more.
+        bool rim = false;
+        const int rim_tol = w.scale > 1.01 ? 20 : 8;
+        for (double dx = -0.5; dx <= 2.5; dx += 0.5) rim = rim || near(w.at(first, chosen, 0, 0.5, dx), edge, rim_tol);
+        EXPECT_TRUE(rim) << show(w.at(first, chosen, 0, 0.5, 0.5));
+        // The equipped skin: the main button stands disabled in navy.
+        Control* main = w.named("ShowroomMain");
+        ASSERT_NE(main, nullptr);
+        EXPECT_TRUE(near(w.at(first, main, 0, 0.5, 10), Showroom::NAVY, 8)) << show(w.at(first, main, 0, 0.5, 10));
+        // The stage shows skin 24's fur; after a press on card 48, Viva's.
+        Control* stage = w.ui().showroom_refs.stage.get();
+        ASSERT_NE(stage, nullptr);
+        const Color fur24 = Color::hex(AnimalModel::fur_of(24)), fur48 = Color::hex(AnimalModel::fur_of(48));
+        const int before24 = w.count_near(first, stage, fur24, 40), before48 = w.count_near(first, stage, fur48, 40);
+        EXPECT_GT(before24, 300);
+        dynamic_cast<Button*>(w.named("Card48"))->activate();
+        const Image swapped = w.shot(std::string("showroom_skin48_") + s.tag);
+        const int after24 = w.count_near(swapped, stage, fur24, 40), after48 = w.count_near(swapped, stage, fur48, 40);
+        EXPECT_LT(after24, before24 / 2) << before24 << " -> " << after24;
+        EXPECT_GT(after48, before48 + 300) << before48 << " -> " << after48;
+        // An affordable locked skin reads gold; an owned one mint.
+        EXPECT_TRUE(near(w.at(swapped, main, 0, 0.5, 10), Showroom::GOLD, 8)) << show(w.at(swapped, main, 0, 0.5, 10));
+        dynamic_cast<Button*>(w.named("Card1"))->activate();
+        const Image owned = w.shot(std::string("showroom_owned_") + s.tag);
+        EXPECT_TRUE(near(w.at(owned, main, 0, 0.5, 10), Showroom::MINT, 8)) << show(w.at(owned, main, 0, 0.5, 10));
+        w.ui().find_button("BERUANG")->activate();
+        w.shot(std::string("showroom_bear_") + s.tag);
+    }
+}
+
+TEST(ShowroomLook, TheSkinPreviewDialog) {
+    for (const Size& s : SIZES) {
+        SCOPED_TRACE(s.tag);
+        Window w(s);
+        ASSERT_TRUE(w.backend.is_open());
+        w.game->store.data.diamonds = 20;
+        w.game->show_store();
+        w.ui().open_skin_preview(29);
+        const Image locked = w.shot(std::string("skin_preview_diamond_") + s.tag);
+        Control* action = w.named("PreviewAction");
+        ASSERT_NE(action, nullptr);
+        EXPECT_TRUE(near(w.at(locked, action, 0, 0.5, 10), Showroom::NAVY, 8)) << show(w.at(locked, action, 0, 0.5, 10));
+        // The hint lies over the scene at its top left.
+        Control* scene = w.named("Scene");
+        Control* hint = w.named("PreviewHint");
+        ASSERT_TRUE(scene && hint);
+        EXPECT_NEAR(hint->screen_rect().left() - scene->screen_rect().left(), 15, 0.5);
+        EXPECT_NEAR(hint->screen_rect().top() - scene->screen_rect().top(), 11, 0.5);
+        w.ui().open_skin_preview(24);
+        const Image worn = w.shot(std::string("skin_preview_equipped_") + s.tag);
+        Control* stage = w.named("PreviewStage");
+        ASSERT_NE(stage, nullptr);
+        EXPECT_GT(w.count_near(worn, stage, Color::hex(AnimalModel::fur_of(24)), 40), 300);
+    }
+}
+
+TEST(ShowroomLook, TheOlderCollection) {
+    for (const Size& s : SIZES) {
+        SCOPED_TRACE(s.tag);
+        Window w(s, true);
+        ASSERT_TRUE(w.backend.is_open());
+        w.game->show_store();
+        w.run(2);
+        // Down to the second row, where the mythic card stands.
+        Control* mythic = w.named("Skin29");
+        auto* list = dynamic_cast<TouchScroll*>(w.named("SkinList"));
+        ASSERT_TRUE(mythic && list);
+        list->scroll_to(mythic->position().y - 40);
+        const Image img = w.shot(std::string("older_collection_") + s.tag);
+        Control* common = w.named("Skin27");  // epic: the same row, no glow
+        ASSERT_TRUE(mythic && common);
+        EXPECT_TRUE(near(w.at(img, mythic, 0, 0.5, 3), Color::hex("ff4fd8"), 8)) << show(w.at(img, mythic, 0, 0.5, 3));
+        // The glow: outside the frame the page is pinker than beside a common card.
+        const Rgba glow = w.at(img, mythic, 0, 0.5, -5), plain = w.at(img, common, 0, 0.5, -5);
+        EXPECT_GT((glow.r + glow.b) - 2 * glow.g, (plain.r + plain.b) - 2 * plain.g + 20) << show(glow) << " vs " << show(plain);
+    }
+}
+
 TEST(ShowroomLook, TheDressingRoom) {
     for (const Size& s : SIZES) {
         SCOPED_TRACE(s.tag);

@@ -1,7 +1,7 @@
 // The dressing room and the older collection page, headless: trying items on
 // the stage, what the action button and the note say, buying and wearing
-// through the store (a failing save included), the slot chooser and the pose
-// buttons.
+// through the store (a failing save included), the slot chooser, the pose
+// buttons, and the older page's order, frames and buttons.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -138,9 +138,15 @@ TEST(DressingRoom, TryingShowsPriceShortfallPoseAndTurning) {
         EXPECT_EQ(rig.stage()->rotation_enabled, c.turning);
         EXPECT_EQ(rig.stage()->outfit.at(c.slot), c.item);
         EXPECT_EQ(rig.item_button(c.item), "DICOBA");
-        if (std::string(c.mode) == "run") EXPECT_EQ(rig.chosen_pose(), "LARI");
-        if (std::string(c.mode) == "jump") EXPECT_EQ(rig.chosen_pose(), "LOMPAT");
-        if (c.disabled) EXPECT_EQ(rig.ui().trial_buy->outline_size(), 0);
+        if (std::string(c.mode) == "run") {
+            EXPECT_EQ(rig.chosen_pose(), "LARI");
+        }
+        if (std::string(c.mode) == "jump") {
+            EXPECT_EQ(rig.chosen_pose(), "LOMPAT");
+        }
+        if (c.disabled) {
+            EXPECT_EQ(rig.ui().trial_buy->outline_size(), 0);
+        }
     }
 }
 
@@ -249,6 +255,109 @@ TEST(DressingRoom, KitPoseButtons) {
     EXPECT_TRUE(rig.stage()->rotation_enabled);
     rig.press("PUTAR");
     EXPECT_FALSE(rig.stage()->rotation_enabled);
+}
+
+TEST(DressingRoom, EntriesFromBothCollectionPages) {
+    for (bool legacy : {false, true}) {
+        testing::PageRig rig(legacy ? std::vector<std::string>{"--test-host", "--legacy-ui"}
+                                    : std::vector<std::string>{"--test-host"});
+        rig.g().show_store();
+        rig.press("RUANG GANTI");
+        EXPECT_EQ(rig.g().page, "wardrobe") << legacy;
+        EXPECT_TRUE(rig.shows("Ruang Ganti"));
+    }
+}
+
+// ---- the older collection page -----------------------------------------------------------------------------
+
+struct Older : testing::PageRig {
+    Older() : PageRig({"--test-host", "--legacy-ui"}) { g().store.data.settings.motion = false; }
+    PanelContainer* card(int id) { return dynamic_cast<PanelContainer*>(ui().find_child("Skin" + std::to_string(id), true)); }
+    Button* button_of(int id) { return dynamic_cast<Button*>(ui().find_child("SkinButton" + std::to_string(id), true)); }
+};
+
+TEST(OlderCollection, OrderFramesTagsAndButtons) {
+    Older rig;
+    rig.g().show_store();
+    auto* grid = dynamic_cast<GridContainer*>(rig.ui().find_child("Grid", true));
+    ASSERT_NE(grid, nullptr);
+    std::vector<int> ids;
+    for (const auto& c : grid->children()) ids.push_back(std::stoi(c->name().substr(4)));
+    ASSERT_EQ(ids.size(), 54u);
+    EXPECT_EQ(ids.front(), 24);
+    EXPECT_EQ(ids[29], 53);
+    EXPECT_EQ(ids[30], 0);
+    struct Case {
+        int id;
+        const char* frame;
+        bool glow;
+        const char* button;
+        const char* tag;
+    } cases[] = {
+        {24, "9aa3b5", false, "DIPAKAI", "ZUZU  \xE2\x80\xA2  COMMON"},
+        {29, "ff4fd8", true, "        250", "ZUZU  \xE2\x80\xA2  MYTHIC"},
+        {28, "ffc93c", true, "        120", "ZUZU  \xE2\x80\xA2  LEGEND"},
+        {1, "8a6cff", false, "PAKAI", "KLASIK"},
+        {17, "ffc93c", false, "PAKAI", "KLASIK"},
+        {5, "8a6cff", false, "        220", "KLASIK"},
+        {0, "1fc99a", false, "PAKAI", "KLASIK"},
+        {23, "ffc93c", false, "        600", "KLASIK"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        PanelContainer* card = rig.card(c.id);
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(hex(card->panel_style().border_color()), c.frame);
+        EXPECT_EQ(card->panel_style().shadow_size() == 16, c.glow);
+        ASSERT_NE(rig.button_of(c.id), nullptr);
+        EXPECT_EQ(rig.button_of(c.id)->text(), c.button);
+        auto* tag = dynamic_cast<Label*>(card->find_child("Tag", true));
+        ASSERT_NE(tag, nullptr);
+        EXPECT_EQ(tag->text(), c.tag);
+    }
+    EXPECT_NE(rig.button_of(29)->find_child("PriceIcon", true), nullptr);
+    EXPECT_EQ(hex(rig.button_of(26)->style(ButtonState::Normal).bg_color()), "8a6cff");
+    EXPECT_EQ(hex(rig.button_of(29)->style(ButtonState::Normal).bg_color()), "1aa7e8");
+}
+
+TEST(OlderCollection, ATokenSkinWithoutRarityTakesTheTopPriceBand) {
+    Older rig;
+    SkinEntry e;
+    e.id = 5;
+    e.name = "Token Lama";
+    e.price = 10;
+    e.currency = "token";
+    rig.g().skins = {e};
+    rig.g().show_store();
+    ASSERT_NE(rig.card(5), nullptr);
+    EXPECT_EQ(hex(rig.card(5)->panel_style().border_color()), "ffc93c");
+}
+
+TEST(OlderCollection, EveryButtonOpensThePreviewAndKembaliKeepsTheScroll) {
+    Older rig;
+    rig.g().show_store();
+    rig.run(2);
+    auto* scroll = dynamic_cast<TouchScroll*>(rig.ui().find_child("SkinList", true));
+    ASSERT_NE(scroll, nullptr);
+    scroll->scroll_to(400);
+    rig.run(1);
+    const double at = scroll->scroll_vertical();
+    ASSERT_GT(at, 0);
+    const int builds = rig.ui().rebuild_count();
+    for (int id : {24, 17, 30}) {
+        rig.button_of(id)->activate();
+        EXPECT_EQ(rig.ui().modal_kind, "skin") << id;
+        rig.press("KEMBALI");
+        EXPECT_EQ(rig.ui().modal_kind, "");
+    }
+    EXPECT_EQ(rig.ui().rebuild_count(), builds);
+    EXPECT_DOUBLE_EQ(scroll->scroll_vertical(), at);
+    // Buying from the dialog: the page is rebuilt, the dialog gone.
+    rig.g().store.data.coins = 1000;
+    rig.button_of(30)->activate();
+    rig.press("BELI");
+    EXPECT_EQ(rig.g().store.data.skin, 30);
+    EXPECT_EQ(rig.ui().modal_kind, "unlock");
 }
 
 }  // namespace
