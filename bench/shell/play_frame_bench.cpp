@@ -1,7 +1,8 @@
 // Frames of the game in play under software GL at 1280 × 720: an empty scene
 // drawn every frame as the yardstick of the same run, the lobby (motion on
 // and off; its unchanged frames are left out as in the game), and
-// levels 1, 13 and 25 played holding Right with jumps at gaps and walls.
+// levels 1, 13 and 25 played holding Right with jumps at gaps and walls,
+// with the world art and in the older world look.
 // Each runs PZ_BENCH_SECONDS (20) of frames at 60 Hz of game time after a
 // 2 s warm-up and reports frame wall time p50/p95/p99 and the worst frame,
 // CPU per frame of the main thread and of every thread (the rasterisers
@@ -16,6 +17,7 @@
 #include "bench_hub.hpp"
 #include "engine/backend/frame_profile.hpp"
 #include "engine/backend/sfml_backend.hpp"
+#include "play/world_art_v126.hpp"
 #include "shell/profile_fx.hpp"
 
 namespace {
@@ -167,9 +169,19 @@ void BM_frame_level(benchmark::State& state) {
     g.show_menu();
 }
 
+// The same levels in the older world look (what `--legacy-world` switches
+// off), to tell what the world art costs a frame.
+void BM_frame_level_legacy_world(benchmark::State& state) {
+    const bool was = WorldArt::enabled;
+    WorldArt::enabled = false;
+    BM_frame_level(state);
+    WorldArt::enabled = was;
+}
+
 BENCHMARK(BM_frame_empty_scene)->Iterations(measured_frames())->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_frame_lobby)->Arg(1)->Arg(0)->Iterations(measured_frames())->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_frame_level)->Arg(0)->Arg(12)->Arg(24)->Iterations(measured_frames())->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_frame_level_legacy_world)->Arg(0)->Arg(12)->Arg(24)->Iterations(measured_frames())->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
