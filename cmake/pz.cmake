@@ -123,17 +123,18 @@ function(pz_test name)
     ENVIRONMENT "PZ_DATA_ROOT=${CMAKE_BINARY_DIR};PZ_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 endfunction()
 
-# pz_fuzzer(NAME ENTRY file SOURCES ... REPLAY_SOURCES ... LIBS ... CORPUS dir):
+# pz_fuzzer(NAME ENTRY file SOURCES ... REPLAY_SOURCES ... LIBS ... CORPUS dir PKGS ...):
 # a libFuzzer input handler and its corpus.
 # - NAME_replay, a test in every tree: ENTRY and REPLAY_SOURCES (a main that
 #   feeds it each file of CORPUS) linked with LIBS.
 # - NAME, where clang can build libFuzzer programs (not in the sanitizer tree,
 #   which is GCC's): ENTRY and every source it needs (SOURCES, from src/)
-#   compiled again by clang with the fuzzer, AddressSanitizer and UBSan. Run it
+#   compiled again by clang with the fuzzer, AddressSanitizer and UBSan, with
+#   the compile and link flags of the pkg-config packages PKGS. Run it
 #   with  build/.../NAME -max_total_time=600 <scratch dir> CORPUS  and fold what
 #   it finds back with  -merge=1 CORPUS <scratch dir>.
 function(pz_fuzzer name)
-  cmake_parse_arguments(F "" "ENTRY;CORPUS" "SOURCES;REPLAY_SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(F "" "ENTRY;CORPUS" "SOURCES;REPLAY_SOURCES;LIBS;PKGS" ${ARGN})
   pz_test(${name}_replay SOURCES ${F_ENTRY} ${F_REPLAY_SOURCES} LIBS ${F_LIBS} NO_MAIN ARGS ${F_CORPUS})
   find_program(PZ_CLANGXX NAMES clang++ clang++-14)
   if(NOT PZ_CLANGXX OR PZ_SANITIZE)
@@ -159,10 +160,20 @@ function(pz_fuzzer name)
     list(APPEND sources ${CMAKE_SOURCE_DIR}/src/${f})
   endforeach()
   list(TRANSFORM sources PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ REGEX "^[^/]")
+  set(pkg_flags)
+  foreach(pkg ${F_PKGS})
+    execute_process(COMMAND pkg-config --cflags --libs ${pkg} OUTPUT_VARIABLE flags OUTPUT_STRIP_TRAILING_WHITESPACE
+      RESULT_VARIABLE pkg_rc)
+    if(NOT pkg_rc EQUAL 0)
+      message(FATAL_ERROR "pz_fuzzer(${name}): pkg-config knows no ${pkg}")
+    endif()
+    separate_arguments(flags UNIX_COMMAND "${flags}")
+    list(APPEND pkg_flags ${flags})
+  endforeach()
   set(out ${CMAKE_CURRENT_BINARY_DIR}/${name})
   add_custom_command(OUTPUT ${out}
     COMMAND ${PZ_CLANGXX} -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined
-            -I${CMAKE_SOURCE_DIR}/src -I${CMAKE_SOURCE_DIR}/tests -I${CMAKE_SOURCE_DIR}/tools ${sources} -o ${out}
+            -I${CMAKE_SOURCE_DIR}/src -I${CMAKE_SOURCE_DIR}/tests -I${CMAKE_SOURCE_DIR}/tools ${sources} ${pkg_flags} -o ${out}
     DEPENDS ${sources}
     IMPLICIT_DEPENDS CXX ${sources}
     COMMENT "Building ${name} with clang")

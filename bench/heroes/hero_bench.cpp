@@ -1,13 +1,17 @@
 // One pose of a dressed figure, as every rendered frame of a view pays it: a
 // winged hero with its floating effect group, and a sculpted figure with ear
 // tips built from an in-memory mesh model. The counters give the draws (mesh
-// nodes shown) of each figure after merging.
+// nodes shown) of each figure after merging. Also each packaged mesh file read
+// from its text (its size, parts and triangles), and each hero's common skin
+// built as a dressed mesh figure (the triangles and draws it shows).
 #include <benchmark/benchmark.h>
 
 #include <functional>
 #include <vector>
 
 #include "engine/core/scene_tree.hpp"
+#include "engine/io/file.hpp"
+#include "engine/io/paths.hpp"
 #include "heroes/avatar_frame.hpp"
 #include "heroes/cat_model.hpp"
 #include "heroes/legacy_face.hpp"
@@ -24,6 +28,18 @@ int draws(const Node* n, bool shown = true) {
         const bool visible = shown && (!p || p->is_visible());
         if (visible && dynamic_cast<const MeshNode*>(c.get())) ++count;
         count += draws(c.get(), visible);
+    }
+    return count;
+}
+
+size_t triangles(const Node* n, bool shown = true) {
+    size_t count = 0;
+    for (const auto& c : n->children()) {
+        const auto* p = dynamic_cast<const Pivot*>(c.get());
+        const bool visible = shown && (!p || p->is_visible());
+        if (const auto* m = dynamic_cast<const MeshNode*>(c.get()); visible && m && m->mesh())
+            count += m->mesh()->triangle_count();
+        count += triangles(c.get(), visible);
     }
     return count;
 }
@@ -81,6 +97,53 @@ void BM_BuildDressedFigure(benchmark::State& state) {
     state.counters["draws"] = n;
 }
 BENCHMARK(BM_BuildDressedFigure);
+
+const char* const MESH_FILES[] = {"zuzu_v126",         "dudi_v126", "ruv_v126", "dodi_v126", "viva_v126",
+                                  "zuzu_reference_m1", "dudi_cp8",  "ruv_cp9",  "dodi_cp10", "viva_cp11"};
+
+void BM_ReadMeshFile(benchmark::State& state) {
+    const char* name = MESH_FILES[state.range(0)];
+    const std::string path = std::string("data/models/") + name + ".json";
+    const auto text = io::read_file(io::packaged(path), MESH_FILE_MAX_BYTES);
+    if (!text) {
+        state.SkipWithError("the packaged file is missing");
+        return;
+    }
+    MeshModel model;
+    std::string error;
+    for (auto _ : state) {
+        MeshModel fresh;
+        if (!parse_mesh_model(*text, path, fresh, error)) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        model = std::move(fresh);
+    }
+    size_t tris = 0;
+    for (const auto& [part, mesh] : model.meshes) tris += mesh->triangle_count();
+    state.SetLabel(name);
+    state.counters["kB"] = double(text->size()) / 1024;
+    state.counters["parts"] = double(model.meshes.size());
+    state.counters["triangles"] = double(tris);
+}
+BENCHMARK(BM_ReadMeshFile)->DenseRange(0, 9)->Unit(benchmark::kMillisecond);
+
+void BM_BuildMeshHero(benchmark::State& state) {
+    const int skin = int(state.range(0));
+    const Outfit outfit = {{"hat", "crown"}, {"wings", "bat"}};
+    int n = 0;
+    for (auto _ : state) {
+        AnimalModel m;
+        m.build(skin, outfit);
+        n = draws(&m);
+        benchmark::DoNotOptimize(n);
+    }
+    AnimalModel m;
+    m.build(skin, outfit);
+    state.counters["draws"] = n;
+    state.counters["triangles"] = double(triangles(&m));
+}
+BENCHMARK(BM_BuildMeshHero)->ArgName("skin")->Arg(24)->Arg(30)->Arg(36)->Arg(42)->Arg(48)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -89,6 +89,16 @@ struct MeshModel {
     void add(const std::string& part, Mesh::Ptr mesh);
 };
 
+// Whether `s` is a six-digit hex colour, as mesh files and skins write them.
+bool valid_hex_colour(std::string_view s);
+// The largest mesh file read, and the failure text of one that is not a mesh file.
+inline constexpr size_t MESH_FILE_MAX_BYTES = 16u << 20;
+inline constexpr const char* MESH_FILE_BAD_FORMAT = "format tidak dikenal";
+// Reads a hero mesh file's text (what `AnimalModel::_load_v126` loads from
+// `path`): true and `out` filled, or false with the failure text in `error`
+// and `out` untouched.
+bool parse_mesh_model(std::string_view text, const std::string& path, MeshModel& out, std::string& error);
+
 // The per-frame channel targets of a pose (angles in radians, lengths in model units).
 struct PoseTargets {
     double y = 0, lean = 0, roll = 0, sx = 1, sy = 1, hz = 0, hx = 0, hy = 0, tz = 0, tx = 0, ex = 0;

@@ -40,11 +40,6 @@ bool vec3_of(const Json& v, glm::vec3& out) {
 
 }  // namespace
 
-void MeshModel::add(const std::string& part, Mesh::Ptr mesh) {
-    if (!meshes.count(part)) order.push_back(part);
-    meshes[part] = std::move(mesh);
-}
-
 bool AnimalModel::anchor_number(std::string_view key, double& out) const {
     if (!v126.anchors.is_object()) return false;
     auto it = v126.anchors.find(key);
