@@ -9,6 +9,7 @@
 #include "engine/core/scene_tree.hpp"
 #include "engine/input/input.hpp"
 #include "engine/io/paths.hpp"
+#include "test_data_home.hpp"
 #include "shell/game_host.hpp"
 #include "shell/launch.hpp"
 #include "shell/main.hpp"
@@ -50,6 +51,7 @@ struct GameRig {
     explicit GameRig(std::vector<std::string> args, bool enter = true) {
         // Every rig starts from an empty data folder (the test's own XDG_DATA_HOME).
         std::error_code ec;
+        use_own_data_home();
         std::filesystem::remove_all(io::user_dir(), ec);
         io::user_dir();
         tree = std::make_unique<SceneTree>(clock);

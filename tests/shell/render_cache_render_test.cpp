@@ -8,6 +8,7 @@
 #include "engine/core/scene_tree.hpp"
 #include "engine/io/image.hpp"
 #include "engine/io/paths.hpp"
+#include "test_data_home.hpp"
 #include "engine/view3d/gl_fixture.hpp"
 #include "heroes/hero_render_fixture.hpp"
 #include "shell/render_cache.hpp"
@@ -23,6 +24,7 @@ struct PortraitStage : test::GlTest {
         GlTest::SetUp();
         server->attach(tree);
         std::error_code ec;
+        testing::use_own_data_home();
         fs::remove_all(io::user_dir(), ec);
         io::user_dir();
     }

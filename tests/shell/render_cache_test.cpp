@@ -12,6 +12,7 @@
 #include "engine/io/file.hpp"
 #include "engine/io/image.hpp"
 #include "engine/io/paths.hpp"
+#include "test_data_home.hpp"
 #include "shell/game_fixture.hpp"
 #include "shell/level_fixture.hpp"
 #include "shell/portrait_sources.hpp"
@@ -29,6 +30,7 @@ struct CacheTree {
     RenderCache* cache = nullptr;
     CacheTree() {
         std::error_code ec;
+        testing::use_own_data_home();
         fs::remove_all(io::user_dir(), ec);
         io::user_dir();
     }
