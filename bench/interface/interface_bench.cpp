@@ -1,11 +1,14 @@
 // The interface layer's costs: a page rebuilt with its header and a 30-card
 // scroll grid (aim: under 4 ms), one lobby rebuild as each arrow press makes
 // it, headless so without the 3D render (aim: under 5 ms), one per-frame step
-// on the HUD (aim: under 0.05 ms), and one frame of a spinning prize wheel
-// (aim: under 0.2 ms).
+// on the HUD (aim: under 0.05 ms), one frame of a spinning prize wheel (aim:
+// under 0.2 ms), the statistics page with its chest card (aim: under 6 ms)
+// and the longest frame of the staged settings build (aim: under 4 ms).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -110,6 +113,46 @@ void BM_SpinningWheelFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SpinningWheelFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_StatisticsPage(benchmark::State& state) {
+    Rig rig;
+    Interface& ui = rig.ui();
+    for (int l = 1; l <= 12; ++l) rig.game->store.data.stars[std::to_string(l)] = 3;  // a chest waits
+    rig.game->store.data.settings.motion = false;
+    rig.game->page = "statistics";
+    for (auto _ : state) {
+        ui.rebuild();
+        rig.run(1);
+    }
+}
+BENCHMARK(BM_StatisticsPage)->Unit(benchmark::kMillisecond);
+
+// Each iteration builds the settings page anew; the time counted is its
+// longest frame (the first, with the graphics section, or one of the
+// slider frames).
+void BM_SettingsLongestStage(benchmark::State& state) {
+    Rig rig;
+    Interface& ui = rig.ui();
+    for (auto _ : state) {
+        rig.game->page = "menu";
+        ui.rebuild();
+        rig.run(1);
+        ++rig.game->store.data.coins;  // the kept page no longer fits: a full build
+        double longest = 0;
+        auto t0 = std::chrono::steady_clock::now();
+        rig.game->page = "settings";
+        ui.rebuild();
+        rig.run(1);
+        longest = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        while (ui.settings_building) {
+            t0 = std::chrono::steady_clock::now();
+            rig.run(1);
+            longest = std::max(longest, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        }
+        state.SetIterationTime(longest);
+    }
+}
+BENCHMARK(BM_SettingsLongestStage)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace pz

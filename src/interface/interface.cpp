@@ -401,15 +401,6 @@ void Interface::_route() {
         else if (ui_v126 && !game->race_mode) _victory_card();
         else _victory_legacy();
     } else if (auto it = builders.find(page); it != builders.end()) {
-        // The settings page counts as built at the end of its first frame;
-        // one left before that is never stashed.
-        if (page == "settings") {
-            settings_building = true;
-            const int generation = _settings_generation;
-            call_deferred([this, generation] {
-                if (generation == _settings_generation) settings_finished();
-            });
-        }
         (this->*(it->second))();
     }
     // 12.

@@ -16,7 +16,10 @@
 //                          the lobby's ambience, taps, greeting, settling and hero cycling
 //   interface_lobby_dialogs.cpp the currency, activities and other-modes dialogs
 //   interface_menus.cpp    world map, level list, level preview
-//   interface_pages.cpp    shops, settings and the rest
+//   interface_pages.cpp    the co-op and online rooms
+//   interface_settings.cpp settings;  interface_daily.cpp daily gift and quests
+//   interface_statistics.cpp achievements and the star chest;  interface_exchange.cpp token exchange
+//   interface_profile.cpp  profile and leaderboard;  interface_shop.cpp emotes and sounds
 //   interface_spin.cpp     the prize wheel dialog, its odds dialog and the demo advert
 //   interface_showroom.cpp both collection pages and the skin preview dialog
 //   interface_wardrobe.cpp the dressing room, its slot chooser and the pose buttons
@@ -70,6 +73,7 @@ class SpinRewardCard;
 class SpinRewards;
 struct SpinOutcome;
 class Tween;
+class HSlider;
 
 class Interface : public Control {
 public:
@@ -199,8 +203,6 @@ public:
     bool gift_prompted = false;  // the lobby's daily gift prompt counts as done
     int showroom_id = -1;        // the skin the showroom opens on; -1 until chosen
     std::string showroom_hero;   // the hero whose skins the showroom lists; "" for all
-    // The daily quests; each dismisses an open dialog first.
-    void open_quests();
 
     // A pad's rectangle on screen (viewport units); none when there is no such pad.
     std::optional<Rect2> control_rect(std::string_view action) const;
@@ -267,6 +269,79 @@ public:
     Task play_demo_ad(double duration);
     bool demo_ad_showing() const { return demo_ad_.alive(); }
 
+    // ---- settings (interface_settings.cpp) -------------------------------------------------------------
+    struct SliderRow {
+        const char* key;
+        const char* caption;
+        double Settings::*field;
+        double min, max, step;
+        bool pixels;  // shown as "%d px", else as a percentage
+    };
+    struct ToggleRow {
+        const char* key;
+        const char* caption;
+        bool Settings::*field;
+    };
+    static const std::array<SliderRow, 7> SETTINGS_SLIDERS;
+    static const std::array<ToggleRow, 5> SETTINGS_TOGGLES;
+    static std::string slider_text(const SliderRow& row, double value);
+    // Setting key -> (choice -> its chip), and the status line, of the built graphics section.
+    std::map<std::string, std::map<std::string, NodeRef<Button>>> _graphics_chips;
+    NodeRef<Label> _graphics_status;
+    void _graphics_settings(VBoxContainer* parent);
+    void _graphics_group(Node* parent, const std::string& key, const std::string& heading,
+                         const std::vector<std::pair<std::string, std::string>>& names);
+    void _refresh_graphics_chips();
+    HSlider* _settings_slider(VBoxContainer* parent, const SliderRow& row);
+    Button* _settings_toggle(VBoxContainer* parent, const ToggleRow& row);
+
+    // ---- daily gift and daily quests (interface_daily.cpp) ------------------------------------------------
+    // The two dialogs the lobby's activities open; each closes any open dialog first.
+    void open_daily_gift();
+    void _claim_gift();
+    void open_quests();
+    void _claim_quest(const std::string& id);
+    // Scales `c` to `to` and back, `half` seconds each way, without end; nothing with motion off.
+    void _pulse_forever(Control* c, Vec2 pivot, double to, double half);
+
+    // ---- statistics, achievements and the star chest (interface_statistics.cpp) -----------------------
+    struct AchievementStatus {
+        std::string id, title, task;
+        int64_t value = 0;
+        std::array<int64_t, 3> tiers{};
+        std::array<int64_t, 3> rewards{};
+        int reached = 0;  // goals at or below value
+        int claimed = 0;  // tiers paid
+    };
+    std::vector<AchievementStatus> _achievements() const;
+    int _count_perfect() const;
+    int _count_fast() const;
+    void _achievement_card(Node* parent, const AchievementStatus& status);
+    void _claim_achievement(const std::string& id, int tier, int64_t reward);
+    // The star chest card in `parent`; nothing once every chest is open.
+    void _goal_card(Node* parent);
+    // Opens the next chest; a press from a card built for `milestone` opens only that one.
+    void _claim_chest(int milestone = 0);
+    // A currency icon in the blank that a price text's eight leading spaces leave.
+    void _price_icon(Button* b, const std::string& kind);
+
+    // ---- token exchange (interface_exchange.cpp) ------------------------------------------------------------
+    VBoxContainer* _shop_card(Node* parent, const std::string& kind, const std::string& amount, Color glow);
+    void _buy_tokens(int tokens, int cost);
+    void _shop_ad(bool coins);
+    // A purchase or claim kept in memory whose save failed: say so (no
+    // celebration), rebuild to show the balances, and try the save again.
+    void _not_saved();
+    // After a claim the store saved: true when the save worked, else the note as above.
+    bool _saved_or_noted();
+
+    // ---- profile, leaderboard and emote shop (interface_profile.cpp, interface_shop.cpp) ----------------
+    std::string board_tab = "stars";
+    std::string shop_tab = "emote";
+    // A typed name as it is stored: cleaned, trimmed, at most 14 code points; "" when under 2.
+    static std::string profile_name_from(std::string_view typed);
+    void _save_profile_name(const std::string& typed);
+
     // ---- the kit (interface_kit.cpp) ------------------------------------------------------------------
     using Action = std::function<void()>;
     const Font& body_font() const { return body_; }
@@ -306,6 +381,8 @@ public:
     PanelContainer* _currency_plate(Node* parent, const std::string& kind, const std::string& value,
                                     const std::string& ref = "", Action plus = {}, bool compact = false);
     void header(const std::string& title, Action back = {}, bool showroom = false);
+    // A vertical list filling the rest of the page, its position remembered with the page.
+    TouchScroll* page_scroll(const std::string& name);
     GridContainer* scroll_grid(double min_width = 260);
     // Columns of a scroll grid for a content width.
     static int grid_columns(double content_width, double min_width);
@@ -506,6 +583,7 @@ private:
     void _pump_portraits();
     void _start_portrait(PortraitRequest req);
     std::vector<NodeRef<AvatarFrame>> portrait_frames_;  // the waiting group
+    std::shared_ptr<std::function<void(size_t)>> settings_stage_;  // the staged settings build
 
     NodeRef<Control> demo_ad_;
     NodeRef<QvrIntro> intro_node_;
@@ -517,7 +595,6 @@ private:
     int star_pulse_index_ = -1;
     double star_pulse_left_ = 0;
     // Choices a page keeps across its own rebuilds.
-    int shop_tab_ = 0;
     bool coop_subscribed_ = false, coop_rebuild_queued_ = false;
 };
 

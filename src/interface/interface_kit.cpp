@@ -411,16 +411,22 @@ int Interface::grid_columns(double width, double min_width) {
     return std::clamp(static_cast<int>(std::floor(std::max(0.0, n))), 1, 4);
 }
 
-GridContainer* Interface::scroll_grid(double min_width) {
+TouchScroll* Interface::page_scroll(const std::string& name) {
     if (!stack) return nullptr;
     auto* scroll = stack->add<TouchScroll>();
-    scroll->set_name("ScrollGrid");
+    scroll->set_name(name);
     scroll->set_h_size_flags(SIZE_EXPAND_FILL);
     scroll->set_v_size_flags(SIZE_EXPAND_FILL);
     scroll->set_horizontal_mode(ScrollMode::Disabled);
     scroll->set_vertical_mode(ScrollMode::Auto);
     _style_scroll(scroll);
     scrollers.push_back(NodeRef<TouchScroll>(scroll));
+    return scroll;
+}
+
+GridContainer* Interface::scroll_grid(double min_width) {
+    TouchScroll* scroll = page_scroll("ScrollGrid");
+    if (!scroll) return nullptr;
     auto* grid = scroll->add<GridContainer>(grid_columns(content_width, min_width));
     grid->set_name("Grid");
     grid->set_h_size_flags(SIZE_EXPAND_FILL);

@@ -24,15 +24,6 @@ void close_button(Interface& ui, VBoxContainer* column) {
     ui._compact(close);
 }
 
-// The daily gift and the quests open from here; until their own dialogs are
-// in, each opens under its kind with only a way back.
-void placeholder_dialog(Interface& ui, const std::string& kind, const std::string& title) {
-    ui._dismiss_modal();
-    ui.modal_kind = kind;
-    VBoxContainer* column = ui._modal(title, "", 560);
-    close_button(ui, column);
-}
-
 }  // namespace
 
 void Interface::open_currency_info() {
@@ -89,7 +80,7 @@ void Interface::open_activities() {
         bool dot;
     };
     const Entry entries[] = {
-        {"gift", "HADIAH HARIAN", "2fb8ff", [this] { placeholder_dialog(*this, "gift", "HADIAH HARIAN"); },
+        {"gift", "HADIAH HARIAN", "2fb8ff", [this] { open_daily_gift(); },
          store.gift_ready()},
         {"star", "MISI HARIAN", "72d65f", [this] { open_quests(); },
          store.quest_ready()},
@@ -140,7 +131,5 @@ void Interface::open_modes() {
     }
     close_button(*this, column);
 }
-
-void Interface::open_quests() { placeholder_dialog(*this, "quests", "MISI HARIAN"); }
 
 }  // namespace pz

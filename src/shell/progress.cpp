@@ -274,6 +274,7 @@ bool ProgressStore::write_record(const fs::path& path, const std::string& bytes)
 }
 
 bool ProgressStore::save_progress() {
+    last_save_ok_ = false;
     if (save_path.empty()) return false;
     std::string bytes = serialise(data);
     // A save not yet started holds less than this one; one in flight
@@ -283,7 +284,8 @@ bool ProgressStore::save_progress() {
         worker_->wait();
     }
     std::lock_guard<std::mutex> lock(files_);
-    return write_record(save_path, bytes);
+    last_save_ok_ = write_record(save_path, bytes);
+    return last_save_ok_;
 }
 
 void ProgressStore::save_in_background() {

@@ -171,6 +171,10 @@ public:
     // Writes `data` now; true when the saved file was replaced. On a failed
     // write the saved file and its backup stay as they were.
     bool save_progress();
+    // Whether the last save_progress() worked: the claims that save inside
+    // (gift, quests, chests, achievements) keep what they paid in memory
+    // when it did not, and the page says so instead of celebrating.
+    bool last_save_ok() const { return last_save_ok_; }
 
     // The save queue: a save 1.2 s after the last request. Queued saves
     // copy `data` here and leave encoding and writing to a worker thread.
@@ -273,6 +277,7 @@ private:
     FileReader reader_;
     std::vector<std::filesystem::path> blocked_;  // under files_: the worker's saves ask it too
     double queue_left_ = -1.0;
+    bool last_save_ok_ = true;
     Rng rng_;
     mutable bool skins_loaded_ = false;
     mutable std::vector<SkinPrice> skins_;

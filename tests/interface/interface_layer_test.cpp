@@ -170,9 +170,10 @@ TEST(Router, TheSafeFrameKeepsContentWithinItsWidth) {
 TEST(Router, TheSettingsPageComesBackUnchangedOnlyWhileNothingChanged) {
     Rig rig;
     Interface& ui = rig.ui();
+    // The page arrives over a few frames; only a finished one is kept.
     auto open_settings = [&] {
         rig.g().show_settings();
-        rig.run(2);
+        rig.run(6);
     };
     open_settings();
     ASSERT_EQ(ui.built_page, "settings");

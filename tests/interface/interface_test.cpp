@@ -657,15 +657,19 @@ TEST(Lobby, SettingsTogglesAreSavedAndApplied) {
     Rig rig;
     Game& g = rig.g();
     g.show_settings();
-    auto* sound = dynamic_cast<Button*>(rig.ui().find_child("ToggleSuara", true));
+    rig.run(6);  // the switches come with the page's last frame
+    auto switch_of = [&](const char* key) {
+        Node* row = rig.ui().find_child(std::string("Toggle_") + key, true);
+        return row ? dynamic_cast<Button*>(row->find_child("Switch", true)) : nullptr;
+    };
+    auto* sound = switch_of("sound");
     ASSERT_NE(sound, nullptr);
-    EXPECT_EQ(sound->text(), "NYALA");
+    EXPECT_EQ(sound->text(), "AKTIF");
     sound->activate();
     EXPECT_FALSE(g.store.data.settings.sound);
     EXPECT_TRUE(g.store.save_pending());
-    sound = dynamic_cast<Button*>(rig.ui().find_child("ToggleSuara", true));
     EXPECT_EQ(sound->text(), "MATI");
-    dynamic_cast<Button*>(rig.ui().find_child("ToggleGerakan", true))->activate();
+    switch_of("motion")->activate();
     EXPECT_FALSE(g.store.data.settings.motion);
     EXPECT_EQ(g.effects_level, 0);
     EXPECT_EQ(g.page, "settings");
