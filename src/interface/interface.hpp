@@ -329,6 +329,7 @@ public:
     VBoxContainer* _shop_card(Node* parent, const std::string& kind, const std::string& amount, Color glow);
     void _buy_tokens(int tokens, int cost);
     void _shop_ad(bool coins);
+    static constexpr const char* NOT_SAVED = "Gagal menyimpan. Coba lagi sebentar.";
     // A purchase or claim kept in memory whose save failed: say so (no
     // celebration), rebuild to show the balances, and try the save again.
     void _not_saved();

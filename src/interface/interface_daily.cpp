@@ -186,7 +186,7 @@ void Interface::_claim_quest(const std::string& id) {
     if (got <= 0) return;
     if (!game->store.last_save_ok()) {
         // Said in the reopened dialog; the page behind shows it once it closes.
-        message = "Gagal menyimpan. Coba lagi sebentar.";
+        message = NOT_SAVED;
         game->queue_save();
         open_quests();
         return;

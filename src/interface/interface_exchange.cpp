@@ -38,7 +38,7 @@ VBoxContainer* Interface::_shop_card(Node* parent, const std::string& kind, cons
 void Interface::_not_saved() {
     // The store keeps the purchase in memory; the balances show it and the
     // queued save carries it to the disk once writing works again.
-    message = "Gagal menyimpan. Coba lagi sebentar.";
+    message = NOT_SAVED;
     game->queue_save();
     rebuild();
 }
