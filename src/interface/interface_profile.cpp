@@ -96,7 +96,7 @@ void Interface::_build_profile() {
     left->set_h_size_flags(SIZE_FILL);
     auto* avatar = me->add<AvatarFrame>();
     avatar->set_name("Avatar");
-    avatar->border = d.border;
+    avatar->set_border(d.border);
     avatar->set_custom_minimum_size({170, 170});
     avatar->set_h_size_flags(SIZE_SHRINK_CENTER);
     _bind_portrait(avatar, d.skin);
@@ -163,9 +163,9 @@ void Interface::_build_profile() {
         frame->set_name(strf("Border%d", i));
         frame->set_custom_minimum_size({200, 190});
         auto* mini = c->add<AvatarFrame>();
-        mini->border = i;
+        mini->set_border(i);
         mini->set_texture(portrait);
-        if (!d.settings.motion) mini->animate = false;
+        mini->set_animate(d.settings.motion);  // not bound to the portrait queue, which sets it for the others
         mini->set_custom_minimum_size({100, 100});
         mini->set_h_size_flags(SIZE_SHRINK_CENTER);
         Label* name = title_label(std::string(def.name), c, 20);
@@ -241,7 +241,7 @@ void Interface::_build_leaderboard() {
         auto* frame = line->add<AvatarFrame>();
         frame->set_name("RowAvatar");
         // A peer's border goes to the frame as it came; a skin the list lacks shows skin 0.
-        frame->border = r.border;
+        frame->set_border(r.border);
         frame->set_custom_minimum_size({64, 64});
         frame->set_v_size_flags(SIZE_SHRINK_CENTER);
         _bind_portrait(frame, game->skin_entry(r.skin) ? r.skin : 0);
