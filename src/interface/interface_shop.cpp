@@ -7,6 +7,7 @@
 #include "engine/ui/button.hpp"
 #include "engine/ui/containers.hpp"
 #include "engine/ui/label.hpp"
+#include "interface/emote_icon.hpp"
 #include "interface/interface.hpp"
 #include "interface/interface_look.hpp"
 #include "multiplayer/emotes.hpp"
@@ -20,15 +21,6 @@ using namespace look;
 namespace {
 
 const Color DIAMOND_BLUE = Color::hex("1aa7e8");
-
-// The picture of an emote or sound on its card.
-Control* emote_picture(Node* parent, const std::string& id, double height) {
-    auto* ic = parent->add<UiIcon>(Emotes::is_sound_id(id) ? "sound" : "smile", look::SUN, Vec2{height, height});
-    ic->set_name("EmoteIcon");
-    ic->set_custom_minimum_size({0, height});
-    ic->set_h_size_flags(SIZE_EXPAND_FILL);
-    return ic;
-}
 
 }  // namespace
 
@@ -87,13 +79,16 @@ void Interface::_build_shop() {
         auto* frame = static_cast<Control*>(c->parent());
         frame->set_name("Emote_" + id);
         frame->set_custom_minimum_size({200, 210});
-        emote_picture(c, id, 80);
+        auto* icon = c->add<EmoteIcon>(id);
+        icon->set_name("EmoteIcon");
+        icon->set_custom_minimum_size({0, 80});
+        icon->set_h_size_flags(SIZE_EXPAND_FILL);
         Label* name = title_label(std::string(e.label), c, 22);
         name->set_h_align(HAlign::Center);
         Button* b = nullptr;
         if (have) {
             b = button(sounds ? "COBA" : "DIMILIKI", c, [g, id, sounds] {
-                if (sounds && Emotes::is_sound_id(id)) Emotes::play(g, id, -2.0);
+                if (sounds && Emotes::is_sound_id(id)) Emotes::play(g, id, Emotes::SOUND_DB);
             });
         } else {
             const int tokens = e.tokens, diamonds = e.diamonds;

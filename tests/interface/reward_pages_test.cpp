@@ -12,6 +12,7 @@
 #include "engine/ui/line_edit.hpp"
 #include "engine/ui/range.hpp"
 #include "heroes/avatar_frame.hpp"
+#include "interface/emote_icon.hpp"
 #include "interface/page_rig.hpp"
 #include "interface/reward_art.hpp"
 #include "shell/rewarded_ads.hpp"
@@ -668,6 +669,9 @@ TEST(Shop, BuyingEmotesAndSounds) {
     auto btn = [&](const char* id) { return named<Button>(named(&p.ui(), std::string("Emote_") + id), "EmoteButton"); };
     EXPECT_EQ(btn("gg")->text(), "DIMILIKI");
     EXPECT_EQ(btn("crown")->text(), "        40");
+    auto* icon = named<EmoteIcon>(named(&p.ui(), "Emote_crown"), "EmoteIcon");
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon->id(), "crown");
     EXPECT_EQ(btn("crown")->style(ButtonState::Normal).bg_color(), Color::hex("1aa7e8"));
     EXPECT_EQ(btn("cool")->style(ButtonState::Normal).bg_color(), Color::hex("8a6cff"));
     p.d().tokens = 59;
