@@ -108,6 +108,7 @@ void Interface::open_daily_gift() {
     claim->set_custom_minimum_size({0, 80});
     claim->set_font_size(30);
     claim->set_disabled(!ready);
+    if (!message.empty()) label(message, col, 22, LIME, true)->set_name("GiftNote");
     // 5.
     Button* close = button("TUTUP", col, [this] {
         _dismiss_modal();
@@ -121,10 +122,16 @@ void Interface::_claim_gift() {
     // 1. The store pays once a day; a second press before the dialog is gone gets nothing.
     std::optional<DailyGift> gift = game->store.claim_gift();
     if (!gift) return;
+    if (!game->store.last_save_ok()) {
+        // Said in the dialog shown again, which now waits for tomorrow.
+        message = NOT_SAVED;
+        game->queue_save();
+        open_daily_gift();
+        return;
+    }
     // 2.
-    _dismiss_modal();
-    if (!_saved_or_noted()) return;
     game->sound("win");
+    _dismiss_modal();
     rebuild();
     // 3.
     std::string text;
