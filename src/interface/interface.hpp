@@ -434,8 +434,7 @@ public:
     Button* _showroom_button(const std::string& text, Node* parent, Action action, double height, double size);
     void _showroom_backdrop();
     void open_skin_preview(int id);
-    // The shop page's tab; the skin preview sends players to "diamond".
-    std::string shop_tab = "emote";
+    // (The skin preview sends players to the shop's "diamond" tab: `shop_tab`, above.)
 
     // The older collection page (under --legacy-ui).
     void _store();
