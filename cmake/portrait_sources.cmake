@@ -3,7 +3,7 @@
 # so that a changed source changes the portrait cache's tag and the same
 # build keeps it. A component's digest is the MD5 of its files (header and
 # sources, sorted by path) joined end to end.
-set(components cat_model legacy_face legacy_species_face legacy_kitty_face cat_view render_cache
+set(components cat_model legacy_face legacy_animal_face legacy_kitty_face cat_view render_cache
     zuzu_reference_model dudi_cute_model ruv_cute_model dodi_cute_model viva_cute_model)
 get_filename_component(outdir ${OUT} DIRECTORY)
 file(MAKE_DIRECTORY ${outdir})

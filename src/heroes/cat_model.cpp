@@ -9,7 +9,7 @@
 #include "engine/core/math.hpp"
 #include "engine/view3d/primitives.hpp"
 #include "heroes/legacy_face.hpp"
-#include "heroes/legacy_species_face.hpp"
+#include "heroes/legacy_animal_face.hpp"
 
 namespace pz {
 

@@ -124,16 +124,16 @@ void Interface::_build_settings() {
     tree()->process_frame.connect_once(this, [stage] { (*stage)(0); });
 }
 
-HSlider* Interface::_settings_slider(VBoxContainer* parent, const SliderRow& spec) {
+HSlider* Interface::_settings_slider(VBoxContainer* parent, const SliderRow& entry) {
     Game* g = game;
     HBoxContainer* r = row(parent, 24);
-    r->set_name(strf("Slider_%s", spec.key));
-    Label* caption = label(spec.caption, r, 26);
+    r->set_name(strf("Slider_%s", entry.key));
+    Label* caption = label(entry.caption, r, 26);
     caption->set_custom_minimum_size({350, 0});
     caption->set_v_size_flags(SIZE_SHRINK_CENTER);
     auto* slider = r->add<HSlider>();
     slider->set_name("Slider");
-    slider->set_range(spec.min, spec.max, spec.step);
+    slider->set_range(entry.min, entry.max, entry.step);
     slider->set_custom_minimum_size({220, 96});
     slider->set_h_size_flags(SIZE_EXPAND_FILL);
     slider->set_v_size_flags(SIZE_FILL);
@@ -156,38 +156,38 @@ HSlider* Interface::_settings_slider(VBoxContainer* parent, const SliderRow& spe
     slider->set_fill_style(face(Color::hex("ff8fb1")));
     slider->set_fill_highlight_style(face(Color::hex("ff8fb1").lightened(0.08f)));
     slider->set_track_height(24);
-    double& stored = game->store.data.settings.*spec.field;
+    double& stored = game->store.data.settings.*entry.field;
     slider->set_value_no_signal(stored);
-    Label* shown = label(slider_text(spec, stored), r, 22, LIME);
+    Label* shown = label(slider_text(entry, stored), r, 22, LIME);
     shown->set_name("Value");
     shown->set_custom_minimum_size({70, 0});
     shown->set_v_size_flags(SIZE_SHRINK_CENTER);
     NodeRef<Label> value_ref(shown);
-    const SliderRow* row_spec = &spec;
-    slider->value_changed.connect(slider, [g, row_spec, value_ref](double v) {
-        g->store.data.settings.*(row_spec->field) = v;
-        if (Label* l = value_ref.get()) l->set_text(slider_text(*row_spec, v));
+    const SliderRow* row_entry = &entry;
+    slider->value_changed.connect(slider, [g, row_entry, value_ref](double v) {
+        g->store.data.settings.*(row_entry->field) = v;
+        if (Label* l = value_ref.get()) l->set_text(slider_text(*row_entry, v));
         g->queue_save();
         g->_apply_audio();
     });
     return slider;
 }
 
-Button* Interface::_settings_toggle(VBoxContainer* parent, const ToggleRow& spec) {
+Button* Interface::_settings_toggle(VBoxContainer* parent, const ToggleRow& entry) {
     Game* g = game;
     HBoxContainer* r = row(parent, 18);
-    r->set_name(strf("Toggle_%s", spec.key));
-    Label* caption = label(spec.caption, r, 26, WHITE, true);
+    r->set_name(strf("Toggle_%s", entry.key));
+    Label* caption = label(entry.caption, r, 26, WHITE, true);
     caption->set_v_size_flags(SIZE_SHRINK_CENTER);
-    const bool on = game->store.data.settings.*spec.field;
-    const ToggleRow* row_spec = &spec;
+    const bool on = game->store.data.settings.*entry.field;
+    const ToggleRow* row_entry = &entry;
     auto holder = std::make_shared<NodeRef<Button>>();
-    Button* b = button(on ? "AKTIF" : "MATI", r, [this, g, row_spec, holder] {
-        bool& flag = g->store.data.settings.*(row_spec->field);
+    Button* b = button(on ? "AKTIF" : "MATI", r, [this, g, row_entry, holder] {
+        bool& flag = g->store.data.settings.*(row_entry->field);
         flag = !flag;
         g->queue_save();
         g->_apply_audio();
-        if (row_spec->field == &Settings::motion) g->apply_performance();
+        if (row_entry->field == &Settings::motion) g->apply_performance();
         if (Button* me = holder->get()) {
             me->set_text(flag ? "AKTIF" : "MATI");
             _selected_button(me, flag);

@@ -42,7 +42,7 @@ std::vector<std::string> RenderCache::model_words() {
 const std::vector<std::string>& RenderCache::fingerprint_order() {
     // Code components by name (their build-time digests), packaged files by path.
     static const std::vector<std::string> order = {
-        "cat_model", "legacy_face", "legacy_species_face", "legacy_kitty_face",
+        "cat_model", "legacy_face", "legacy_animal_face", "legacy_kitty_face",
         "assets/legacy_kitty/geometry.res", "assets/legacy_kitty/expressions.svg", "assets/legacy_kitty/coats.png",
         "cat_view", "render_cache", "data/models/zuzu_v126.json",
         "zuzu_reference_model", "data/models/zuzu_reference_m1.json",

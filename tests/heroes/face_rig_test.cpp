@@ -8,7 +8,7 @@
 #include "engine/io/image.hpp"
 #include "heroes/hero_fixture.hpp"
 #include "heroes/legacy_face.hpp"
-#include "heroes/legacy_species_face.hpp"
+#include "heroes/legacy_animal_face.hpp"
 
 namespace pz {
 namespace {

@@ -1,6 +1,6 @@
 // The generated sounds and music, decoded with the game's own readers (the
 // WAV reader and libvorbisfile) and held to the levels, lengths and seams the
-// game needs; the generator is deterministic and refuses bad specs.
+// game needs; the generator is deterministic and refuses bad recipes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -31,7 +31,7 @@ enum class Group { Loop, OneShot, Effect, Voice, Step };
 
 struct Asset {
     std::string rel;   // packaged path
-    std::string spec;  // source spec, relative to assets/audio/
+    std::string recipe;  // source recipe, relative to assets/audio/
     Group group;
 };
 
@@ -154,11 +154,11 @@ TEST(AudioAssets, EveryFileDecodesAndMeetsItsLevelsLengthsAndSeams) {
         const std::string name = fs::path(a.rel).stem().string();
         switch (a.group) {
             case Group::Loop: {
-                auto spec = io::read_json_file(source_dir() / "assets/audio" / a.spec);
-                ASSERT_TRUE(spec);
-                const int bars = static_cast<int>(json_int(*spec, "bars", 0));
-                const int beats = static_cast<int>(json_int(*spec, "beats", 4));
-                const double bpm = (*spec)["bpm"].get<double>();
+                auto recipe = io::read_json_file(source_dir() / "assets/audio" / a.recipe);
+                ASSERT_TRUE(recipe);
+                const int bars = static_cast<int>(json_int(*recipe, "bars", 0));
+                const int beats = static_cast<int>(json_int(*recipe, "beats", 4));
+                const double bpm = (*recipe)["bpm"].get<double>();
                 EXPECT_GE(bars, 8);
                 EXPECT_LE(bars, 32);
                 const double exact = bars * beats * 60.0 / bpm * 44100.0;
@@ -227,7 +227,7 @@ TEST(AudioAssets, TheGeneratorWritesTheSameBytesOnEveryRun) {
         workers.emplace_back([&, w] {
             std::string args;
             for (size_t i = w; i < assets.size(); i += 4)
-                args += " '" + (source_dir() / "assets/audio" / assets[i].spec).string() + "' '" +
+                args += " '" + (source_dir() / "assets/audio" / assets[i].recipe).string() + "' '" +
                         (dir / fs::path(assets[i].rel).filename()).string() + "'";
             codes[w] = make_audio(args);
         });
@@ -241,7 +241,7 @@ TEST(AudioAssets, TheGeneratorWritesTheSameBytesOnEveryRun) {
 TEST(AudioAssets, ABadSpecFailsNamingItsFileAndField) {
     struct Case {
         const char* what;
-        const char* spec;
+        const char* recipe;
         const char* out;
         const char* message;  // part of the error
     };
@@ -262,11 +262,11 @@ TEST(AudioAssets, ABadSpecFailsNamingItsFileAndField) {
     fs::create_directories(dir);
     int i = 0;
     for (const Case& c : cases) {
-        const fs::path spec = dir / strf("case%d.json", i++);
-        ASSERT_TRUE(io::write_file_synced(spec, c.spec));
+        const fs::path recipe = dir / strf("case%d.json", i++);
+        ASSERT_TRUE(io::write_file_synced(recipe, c.recipe));
         std::string out;
-        EXPECT_EQ(make_audio("'" + spec.string() + "' '" + (dir / c.out).string() + "'", &out), 1) << c.what;
-        EXPECT_NE(out.find(spec.string()), std::string::npos) << c.what << ": " << out;
+        EXPECT_EQ(make_audio("'" + recipe.string() + "' '" + (dir / c.out).string() + "'", &out), 1) << c.what;
+        EXPECT_NE(out.find(recipe.string()), std::string::npos) << c.what << ": " << out;
         EXPECT_NE(out.find(c.message), std::string::npos) << c.what << ": " << out;
         EXPECT_FALSE(fs::exists(dir / c.out)) << c.what;
     }

@@ -1,9 +1,9 @@
-// make_audio SPEC OUT [SPEC OUT ...]: renders each sound spec (assets/audio/)
+// make_audio RECIPE OUT [RECIPE OUT ...]: renders each sound recipe (assets/audio/)
 // and writes it as mono 16-bit WAV (.wav) or stereo Ogg Vorbis (.ogg) at
-// 44,100 Hz. The same spec gives the same bytes on every run: noise is seeded
+// 44,100 Hz. The same recipe gives the same bytes on every run: noise is seeded
 // and the Ogg serial comes from the file's name.
 //
-// A bad spec (unknown field, a value out of range, a score whose loop is not
+// A bad recipe (unknown field, a value out of range, a score whose loop is not
 // a whole number of frames) fails with the file and the field named.
 #include <vorbis/vorbisenc.h>
 
@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "engine/core/rng.hpp"
-#include "spec_reader.hpp"
+#include "recipe_reader.hpp"
 #include "synth.hpp"
 
 namespace fs = std::filesystem;
@@ -145,15 +145,15 @@ int make_one(const fs::path& spec_path, const fs::path& out) {
     }
     std::stringstream text;
     text << in.rdbuf();
-    nlohmann::json spec = nlohmann::json::parse(text.str(), nullptr, false);
-    if (spec.is_discarded()) {
+    nlohmann::json recipe = nlohmann::json::parse(text.str(), nullptr, false);
+    if (recipe.is_discarded()) {
         std::fprintf(stderr, "make_audio: %s: not valid JSON\n", spec_path.c_str());
         return 1;
     }
     Rendered r;
     try {
-        r = render_spec(spec);
-    } catch (const SpecError& e) {
+        r = render_recipe(recipe);
+    } catch (const RecipeError& e) {
         std::fprintf(stderr, "make_audio: %s: %s\n", spec_path.c_str(), e.what());
         return 1;
     }
@@ -189,7 +189,7 @@ int make_one(const fs::path& spec_path, const fs::path& out) {
 
 int main(int argc, char** argv) {
     if (argc < 3 || argc % 2 != 1) {
-        std::fprintf(stderr, "usage: make_audio SPEC OUT [SPEC OUT ...]\n");
+        std::fprintf(stderr, "usage: make_audio RECIPE OUT [RECIPE OUT ...]\n");
         return 2;
     }
     const auto t0 = std::chrono::steady_clock::now();

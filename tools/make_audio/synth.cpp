@@ -6,7 +6,7 @@
 #include <map>
 
 #include "engine/core/rng.hpp"
-#include "spec_reader.hpp"
+#include "recipe_reader.hpp"
 
 namespace audio_gen {
 
@@ -186,12 +186,12 @@ struct Layer {
     double cutoff = 2000, cutoff_end = 2000, q = 0.707;
 };
 
-Layer read_layer(SpecReader& r, double total) {
+Layer read_layer(RecipeReader& r, double total) {
     Layer l;
     l.wave = wave_from(r.choice("wave", "sine", WAVES));
     l.start = r.number("start", 0, 0, total);
     l.length = r.required_number("length", 0.001, total);
-    if (l.start + l.length > total + 1e-9) SpecReader::fail(r.field("length"), "runs past the sound's length");
+    if (l.start + l.length > total + 1e-9) RecipeReader::fail(r.field("length"), "runs past the sound's length");
     l.freq = r.number("freq", 440, 10, 20000);
     l.freq_end = r.number("freq_end", l.freq, 10, 20000);
     l.notes = r.numbers("notes", 10, 20000);
@@ -240,7 +240,7 @@ void render_layer(const Layer& l, std::vector<float>& out, pz::Rng& rng) {
     }
 }
 
-Rendered render_sound(SpecReader& r) {
+Rendered render_sound(RecipeReader& r) {
     Rendered out;
     const double length = r.required_number("length", 0.02, 5);
     out.level_db = r.number("level_db", -18, -40, -6);
@@ -253,8 +253,8 @@ Rendered render_sound(SpecReader& r) {
         e->finish();
     }
     std::vector<Layer> layers;
-    for (SpecReader& lr : r.objects("layers")) layers.push_back(read_layer(lr, length));
-    if (layers.empty()) SpecReader::fail("layers", "must list at least one layer");
+    for (RecipeReader& lr : r.objects("layers")) layers.push_back(read_layer(lr, length));
+    if (layers.empty()) RecipeReader::fail("layers", "must list at least one layer");
     r.finish();
 
     out.samples.assign(static_cast<size_t>(std::llround(length * RATE)), 0.0f);
@@ -404,7 +404,7 @@ struct Chord {
 
 Chord parse_chord(const std::string& s, const std::string& field) {
     static const std::map<char, int> PC = {{'C', 0}, {'D', 2}, {'E', 4}, {'F', 5}, {'G', 7}, {'A', 9}, {'B', 11}};
-    if (s.empty() || !PC.count(s[0])) SpecReader::fail(field, "'" + s + "' is not a chord");
+    if (s.empty() || !PC.count(s[0])) RecipeReader::fail(field, "'" + s + "' is not a chord");
     Chord c;
     c.root = PC.at(s[0]);
     size_t i = 1;
@@ -414,7 +414,7 @@ Chord parse_chord(const std::string& s, const std::string& field) {
         {"maj7", {0, 4, 7, 11}},  {"sus2", {0, 2, 7}},  {"sus4", {0, 5, 7}},  {"dim", {0, 3, 6}},
         {"aug", {0, 4, 8}},       {"6", {0, 4, 7, 9}},  {"add9", {0, 4, 7, 14}}, {"5", {0, 7, 12}}};
     auto q = Q.find(s.substr(i));
-    if (q == Q.end()) SpecReader::fail(field, "'" + s + "' is not a chord");
+    if (q == Q.end()) RecipeReader::fail(field, "'" + s + "' is not a chord");
     c.tones = q->second;
     return c;
 }
@@ -514,7 +514,7 @@ int64_t seam_offset(const std::vector<float>& dry, int64_t song) {
     return best;
 }
 
-Rendered render_score(SpecReader& r) {
+Rendered render_score(RecipeReader& r) {
     Rendered out;
     out.channels = 2;
     const double bpm = r.required_number("bpm", 40, 240);
@@ -534,14 +534,14 @@ Rendered render_score(SpecReader& r) {
     const double loop_frames_exact = bars * beats * 60.0 / bpm * RATE;
     const int64_t loop_frames = std::llround(loop_frames_exact);
     if (out.loop && std::fabs(loop_frames_exact - double(loop_frames)) > 1e-6)
-        SpecReader::fail("bpm", "does not give a whole number of frames per loop");
+        RecipeReader::fail("bpm", "does not give a whole number of frames per loop");
 
     // Chords: one entry per bar (cycling); an entry may hold several chords that share the bar.
     std::vector<std::vector<Chord>> chords;
     for (size_t i = 0; i < chord_lines.size(); ++i) {
         std::vector<Chord> in_bar;
         for (const std::string& t : tokens_of({chord_lines[i]})) in_bar.push_back(parse_chord(t, "chords[" + std::to_string(i) + "]"));
-        if (in_bar.empty()) SpecReader::fail("chords[" + std::to_string(i) + "]", "is empty");
+        if (in_bar.empty()) RecipeReader::fail("chords[" + std::to_string(i) + "]", "is empty");
         chords.push_back(in_bar);
     }
     auto chord_at = [&](int bar, int step) -> const Chord* {
@@ -552,7 +552,7 @@ Rendered render_score(SpecReader& r) {
 
     std::vector<Note> notes;
     int part_index = 0;
-    for (SpecReader& p : r.objects("parts")) {
+    for (RecipeReader& p : r.objects("parts")) {
         const std::string pf = "parts[" + std::to_string(part_index++) + "]";
         Note proto;
         proto.instrument = p.choice("instrument", "lead", INSTRUMENTS);
@@ -570,16 +570,16 @@ Rendered render_score(SpecReader& r) {
         std::string key;
         for (const char* k : {"notes", "pattern", "hits"})
             if (p.has(k)) {
-                if (!key.empty()) SpecReader::fail(pf + "." + k, "cannot stand beside '" + key + "'");
+                if (!key.empty()) RecipeReader::fail(pf + "." + k, "cannot stand beside '" + key + "'");
                 key = k;
             }
-        if (key.empty()) SpecReader::fail(pf, "needs 'notes', 'pattern' or 'hits'");
-        if ((key == "hits") != drum) SpecReader::fail(pf + "." + key, drum ? "a drum plays 'hits'" : "only drums play 'hits'");
-        if (key == "pattern" && chords.empty()) SpecReader::fail(pf + ".pattern", "needs the score's 'chords'");
+        if (key.empty()) RecipeReader::fail(pf, "needs 'notes', 'pattern' or 'hits'");
+        if ((key == "hits") != drum) RecipeReader::fail(pf + "." + key, drum ? "a drum plays 'hits'" : "only drums play 'hits'");
+        if (key == "pattern" && chords.empty()) RecipeReader::fail(pf + ".pattern", "needs the score's 'chords'");
         seq = tokens_of(p.texts(key));
         p.finish();
         const std::string sf = pf + "." + key;
-        if (seq.empty() || seq.size() % bar_steps) SpecReader::fail(sf, "has " + std::to_string(seq.size()) + " steps, not a whole number of bars of " + std::to_string(bar_steps));
+        if (seq.empty() || seq.size() % bar_steps) RecipeReader::fail(sf, "has " + std::to_string(seq.size()) + " steps, not a whole number of bars of " + std::to_string(bar_steps));
 
         // Walk the steps; a tie lengthens the notes that sound.
         std::vector<size_t> sounding;
@@ -601,13 +601,13 @@ Rendered render_score(SpecReader& r) {
                 if (tok == "x") vel = 0.75;
                 else if (tok == "o") vel = 1.0;
                 else if (tok == "g") vel = 0.4;  // a ghost note
-                else SpecReader::fail(sf, "'" + tok + "' is not a hit (x, o, g, ., -)");
+                else RecipeReader::fail(sf, "'" + tok + "' is not a hit (x, o, g, ., -)");
                 pitches.push_back(proto.instrument == "tom" ? 45 + transpose : 60);
             } else if (key == "notes") {
                 std::string t = tok;
                 if (t.back() == '!') vel = 1.0, t.pop_back();
                 const int m = parse_note(t);
-                if (m < 0) SpecReader::fail(sf, "'" + tok + "' is not a note");
+                if (m < 0) RecipeReader::fail(sf, "'" + tok + "' is not a note");
                 pitches.push_back(m + transpose);
             } else {
                 const Chord* c = chord_at(bar, step);
@@ -620,7 +620,7 @@ Rendered render_score(SpecReader& r) {
                 else if (tok == "10") pitches.push_back(base + 12 + tone(1));
                 else if (tok == "12") pitches.push_back(base + 12 + tone(2));
                 else if (tok == "-5") pitches.push_back(base - 12 + tone(2));
-                else SpecReader::fail(sf, "'" + tok + "' is not a chord tone (1 3 5 7 8 10 12 -5 c . -)");
+                else RecipeReader::fail(sf, "'" + tok + "' is not a chord tone (1 3 5 7 8 10 12 -5 c . -)");
             }
             for (double m : pitches) {
                 Note n = proto;
@@ -633,7 +633,7 @@ Rendered render_score(SpecReader& r) {
             }
         }
     }
-    if (notes.empty()) SpecReader::fail("parts", "must play at least one note");
+    if (notes.empty()) RecipeReader::fail("parts", "must play at least one note");
     r.finish();
 
     // A loop plays twice and keeps the second pass, so that tails and echoes
@@ -713,8 +713,8 @@ double sounding_rms_db(const std::vector<float>& s, int channels, bool whole) {
     return rms < 1e-9 ? -180.0 : 20 * std::log10(rms);
 }
 
-Rendered render_spec(const nlohmann::json& spec) {
-    SpecReader r(spec, "");
+Rendered render_recipe(const nlohmann::json& recipe) {
+    RecipeReader r(recipe, "");
     const std::string type = r.choice("type", "sound", {"sound", "score"});
     return type == "score" ? render_score(r) : render_sound(r);
 }

@@ -1,5 +1,5 @@
 #pragma once
-// A strict reader of the sound specs: every field is typed and bounded, and a
+// A strict reader of the sound recipes: every field is typed and bounded, and a
 // field nobody asked for is an error, so a typo fails the build instead of
 // being silently ignored. Errors name the file and the field's path.
 #include <nlohmann/json.hpp>
@@ -13,14 +13,14 @@
 
 namespace audio_gen {
 
-struct SpecError : std::runtime_error {
+struct RecipeError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-class SpecReader {
+class RecipeReader {
 public:
-    SpecReader(const nlohmann::json& obj, std::string path) : obj_(obj), path_(std::move(path)) {
-        if (!obj_.is_object()) fail(path_.empty() ? "the spec" : path_, "must be an object");
+    RecipeReader(const nlohmann::json& obj, std::string path) : obj_(obj), path_(std::move(path)) {
+        if (!obj_.is_object()) fail(path_.empty() ? "the recipe" : path_, "must be an object");
     }
 
     bool has(const std::string& key) const { return obj_.contains(key); }
@@ -93,19 +93,19 @@ public:
         return out;
     }
     // Readers of the objects of a list field.
-    std::vector<SpecReader> objects(const std::string& key) {
+    std::vector<RecipeReader> objects(const std::string& key) {
         const nlohmann::json* v = take(key);
-        std::vector<SpecReader> out;
+        std::vector<RecipeReader> out;
         if (!v) return out;
         if (!v->is_array()) fail(field(key), "must be a list");
         for (size_t i = 0; i < v->size(); ++i) out.emplace_back((*v)[i], field(key) + "[" + std::to_string(i) + "]");
         return out;
     }
     // A reader of an object field, or nothing when absent.
-    std::optional<SpecReader> sub(const std::string& key) {
+    std::optional<RecipeReader> sub(const std::string& key) {
         const nlohmann::json* v = take(key);
         if (!v) return std::nullopt;
-        return SpecReader(*v, field(key));
+        return RecipeReader(*v, field(key));
     }
 
     // Every field must have been read.
@@ -116,7 +116,7 @@ public:
 
     std::string field(const std::string& key) const { return path_.empty() ? key : path_ + "." + key; }
     [[noreturn]] static void fail(const std::string& field, const std::string& why) {
-        throw SpecError("field '" + field + "' " + why);
+        throw RecipeError("field '" + field + "' " + why);
     }
 
 private:

@@ -1,4 +1,4 @@
-#include "heroes/legacy_species_face.hpp"
+#include "heroes/legacy_animal_face.hpp"
 
 #include <algorithm>
 #include <cmath>
