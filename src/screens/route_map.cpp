@@ -167,7 +167,7 @@ void RouteMap::draw_island(int i) {
     shade.insert(shade.end(), cliff.begin() + 5, cliff.end());
     draw_colored_polygon(shade, col.rock_dark, true);
     for (int k = 0; k < 3; ++k) {
-        const Vec2 a = d + Vec2{-62 + 16 * k, 18 + 10 * k};
+        const Vec2 a = d + Vec2{-62.0 + 16 * k, 18.0 + 10 * k};
         draw_line(a, a + Vec2{6, 14}, col.rock_dark, 2, true);
     }
     draw_ellipse(d + Vec2{0, 6}, {ISLAND_RX, 24}, col.top.darkened(0.25f));
@@ -183,7 +183,7 @@ void RouteMap::draw_island(int i) {
         }
     } else if (w == 3) {
         for (int k = 0; k < 3; ++k) {
-            const Vec2 a = d + Vec2{-40 + 36 * k, -6 + 5 * (k % 2)};
+            const Vec2 a = d + Vec2{-40.0 + 36 * k, -6.0 + 5 * (k % 2)};
             draw_polyline({a, a + Vec2{8, 4}, a + Vec2{14, -2}, a + Vec2{22, 3}}, Color(1, 0.55f, 0.2f, 0.85f), 2.5, true);
         }
     }
@@ -200,7 +200,7 @@ void RouteMap::draw_landmarks() {
         for (double side : {-22.0, 22.0}) {
             draw_rect({g + Vec2{side - 7, -78}, {14, 78}}, stone);
             for (int k = 0; k < 4; ++k)
-                draw_circle(g + Vec2{side, -66 + 17 * k}, 2.6,
+                draw_circle(g + Vec2{side, -66.0 + 17 * k}, 2.6,
                             Color::hex("6ff6ff").with_alpha(static_cast<float>(0.55 + 0.45 * std::sin(2.5 * t_))));
         }
         draw_arc(g + Vec2{0, -78}, 22, PI, TAU, 16, dark, 10, true);
@@ -251,7 +251,7 @@ void RouteMap::draw_landmarks() {
         const Vec2 c = last + Vec2{64, 96};
         const Color wall = rgba("7d6a8f");
         draw_rect({c + Vec2{-34, -50}, {68, 50}}, wall);
-        for (int k = 0; k < 4; ++k) draw_rect({c + Vec2{-34 + 19 * k, -60}, {11, 10}}, wall);
+        for (int k = 0; k < 4; ++k) draw_rect({c + Vec2{-34.0 + 19 * k, -60}, {11, 10}}, wall);
         draw_rect({c + Vec2{-9, -24}, {18, 24}}, rgba("2a2034"));
         draw_rect({c + Vec2{14, -40}, {9, 11}}, rgba("ffe08a"));
         draw_line(c + Vec2{-26, -60}, c + Vec2{-26, -92}, rgba("5a4a6a"), 2, true);
