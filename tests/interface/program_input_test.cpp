@@ -3,9 +3,11 @@
 // then, from a record with 1,000 coins, the collection: a card swaps the
 // stage, the skin preview steps and closes, a coin skin is bought, a drag on
 // the card list scrolls and presses nothing, and the dressing room tries and
-// buys a cap; and the daily spin from the lobby's activities. Each step's page
-// comes from the log and its picture from the program's own screenshot key;
-// the records are read back from progress.json.
+// buys a cap; the daily spin from the lobby's activities; a settings slider
+// dragged, a frame cap picked, a typed name saved and an achievement claimed;
+// and the intro skipped once it was seen. Each step's page comes from the
+// log and its picture from the program's own screenshot key; the records are
+// read back from progress.json.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -122,6 +124,11 @@ struct Program {
             std::this_thread::sleep_for(50ms);
         }
         return false;
+    }
+    fs::path save_file() const { return home / "pipolozan" / "progress.json"; }
+    Json saved() const {
+        auto j = io::read_json_file(save_file());
+        return j ? *j : Json::object();
     }
     void start_game(const std::string& path) {
         setenv("XDG_DATA_HOME", home.c_str(), 1);
@@ -319,15 +326,11 @@ TEST(ProgramInput, TheCollectionAndTheDressingRoomByMouse) {
     const Spots& s = *spots;
     Program p;
     // A record with 1,000 coins.
-    fs::create_directories(p.home / "pipolozan");
+    fs::create_directories(p.save_file().parent_path());
     {
-        std::ofstream rec(p.home / "pipolozan" / "progress.json");
+        std::ofstream rec(p.save_file());
         rec << R"({"version": 2, "coins": 1000, "intro_seen": true})";
     }
-    auto record = [&] {
-        auto j = io::read_json_file(p.home / "pipolozan" / "progress.json");
-        return j ? *j : Json::object();
-    };
     ASSERT_TRUE(p.start_server()) << "no X server";
     p.start_game(path);
     ASSERT_TRUE(p.wait_page("menu", 30)) << read_file(p.log);
@@ -376,7 +379,7 @@ TEST(ProgramInput, TheCollectionAndTheDressingRoomByMouse) {
     ASSERT_TRUE(p.shot("c6_unlock"));
     p.click(static_cast<int>(s.asik.x), static_cast<int>(s.asik.y));
     std::this_thread::sleep_for(700ms);
-    Json r = record();
+    Json r = p.saved();
     EXPECT_EQ(r.value("skin", -1), 3);
     const auto owned = r.value("owned", std::vector<int>{});
     EXPECT_NE(std::find(owned.begin(), owned.end(), 3), owned.end());
@@ -406,7 +409,7 @@ TEST(ProgramInput, TheCollectionAndTheDressingRoomByMouse) {
     ASSERT_TRUE(dragged);
     EXPECT_NEAR(shift_up(*bought, *dragged, s.list, 120), 40, 6);
     EXPECT_LT(changed_in(*bought, *dragged, s.name), 30) << "a card was pressed";
-    EXPECT_EQ(record().value("skin", -1), 3);
+    EXPECT_EQ(p.saved().value("skin", -1), 3);
 
     // A flick glides on past where the finger let go (how far depends on the
     // frame rate the server gives the program, so only "on" is asked).
@@ -435,7 +438,7 @@ TEST(ProgramInput, TheCollectionAndTheDressingRoomByMouse) {
     p.click(static_cast<int>(s.buy.x), static_cast<int>(s.buy.y));
     std::this_thread::sleep_for(700ms);
     ASSERT_TRUE(p.shot("c11_worn"));
-    r = record();
+    r = p.saved();
     const auto items = r.value("owned_items", std::vector<std::string>{});
     EXPECT_NE(std::find(items.begin(), items.end(), "hat:cap"), items.end());
     EXPECT_EQ(r.value("outfit", Json::object()).value("hat", std::string()), "cap");
@@ -455,7 +458,7 @@ TEST(ProgramInput, TheDailySpinFromTheLobbyIsSavedOnceAndNamedByTheCard) {
     p.start_game(path);
     ASSERT_TRUE(p.wait_page("menu", 30)) << read_file(p.log);
     std::this_thread::sleep_for(800ms);
-    const fs::path save = p.home / "pipolozan" / "progress.json";
+    const fs::path save = p.save_file();
     const fs::path skin_list = io::packaged("data/skins.json");
     SystemClock clock;
     ProgressStore earlier(save, clock, skin_list);
@@ -516,6 +519,126 @@ TEST(ProgramInput, TheDailySpinFromTheLobbyIsSavedOnceAndNamedByTheCard) {
     EXPECT_TRUE(p.wait_line("spin dialog: ", "PUTAR  (50 TOKEN)")) << read_file(p.log);
     std::this_thread::sleep_for(600ms);
     ASSERT_TRUE(p.shot("spin_3_reopened"));
+}
+
+// The first point, row by row from the top, of a colour within a box; (-1, -1) when none.
+std::pair<int, int> find_colour(const Image& img, uint32_t rgb, int x0, int y0, int x1, int y1, int tol = 10) {
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            if (near(img.pixel(x, y), rgb, tol)) return {x, y};
+    return {-1, -1};
+}
+
+// The rightmost point of a colour on one row, or -1.
+int last_on_row(const Image& img, uint32_t rgb, int y, int x0, int x1, int tol = 10) {
+    int last = -1;
+    for (int x = x0; x < x1; ++x)
+        if (near(img.pixel(x, y), rgb, tol)) last = x;
+    return last;
+}
+
+TEST(ProgramInput, SettingsNameAndAClaimReachTheSavedFile) {
+    const char* path = std::getenv("PZ_PROGRAM");
+    ASSERT_TRUE(path && *path) << "PZ_PROGRAM names the program";
+    if (std::system("command -v xdotool >/dev/null 2>&1") != 0 || std::system("command -v Xvfb >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xdotool and Xvfb come with tools/setup";
+    Program p;
+    // A player who owns five skins: "Kolektor" can pay its first tier.
+    fs::create_directories(p.save_file().parent_path());
+    {
+        std::ofstream f(p.save_file());
+        f << R"({"version": 2, "coins": 100, "owned": [0, 1, 17, 24, 2], "intro_seen": true})";
+    }
+    ASSERT_TRUE(p.start_server()) << "no X server";
+    p.start_game(path);
+    ASSERT_TRUE(p.wait_page("menu", 30)) << read_file(p.log);
+    std::this_thread::sleep_for(800ms);
+
+    // Settings: wheel down until the first slider ("Volume utama") shows, then
+    // drag its knob to the left end of the track.
+    p.click(1201, 47);
+    ASSERT_TRUE(p.wait_page("settings")) << p.page();
+    std::this_thread::sleep_for(800ms);
+    std::optional<Image> before;
+    std::pair<int, int> fill{-1, -1};
+    for (int notch = 0; notch < 12 && fill.second < 0; ++notch) {
+        p.xdo("mousemove 640 500 click 5");
+        std::this_thread::sleep_for(400ms);
+        before = p.shot("8_settings_sliders");
+        ASSERT_TRUE(before);
+        // The track starts near x 460 and any volume above a few per cent fills its left end.
+        fill = find_colour(*before, 0xff8fb1, 440, 170, 520, 600, 6);
+    }
+    ASSERT_GE(fill.second, 0) << "no slider came into view";
+    const int y = fill.second + 6;
+    const int knob = last_on_row(*before, 0xff8fb1, y, fill.first, 1090, 6);
+    ASSERT_GT(knob, fill.first + 100) << "85 % fills most of the track";
+    p.xdo("mousemove " + std::to_string(knob + 24) + " " + std::to_string(y) + " sleep 0.1 mousedown 1 sleep 0.1");
+    for (int x = knob; x > fill.first - 60; x -= 40) p.xdo("mousemove " + std::to_string(x) + " " + std::to_string(y) + " sleep 0.03");
+    p.xdo("sleep 0.1 mouseup 1");
+    std::this_thread::sleep_for(300ms);
+    auto dragged = p.shot("9_volume_dragged");
+    ASSERT_TRUE(dragged);
+    EXPECT_GT(changed_in(*before, *dragged, Rect2(1100, y - 20, 90, 40)), 0) << "the value label follows the slider";
+    EXPECT_LT(last_on_row(*dragged, 0xff8fb1, y, fill.first + 30, 1090, 6), fill.first + 80) << "no fill is left";
+    // The delayed save writes it 1.2 s after the change.
+    std::this_thread::sleep_for(1600ms);
+    const Json settings = json_obj(p.saved(), "settings");
+    EXPECT_NEAR(json_num(settings, "master_volume", -1), 0.0, 1e-9) << io::dump_json(settings);
+
+    // Back to the top: the frame cap's "60 FPS" chip.
+    for (int i = 0; i < 16; ++i) p.xdo("mousemove 640 500 click 4");
+    std::this_thread::sleep_for(500ms);
+    p.click(1085, 294);
+    std::this_thread::sleep_for(300ms);
+    auto fps = p.shot("10_sixty_fps");
+    ASSERT_TRUE(fps);
+    EXPECT_TRUE(near(fps->pixel(1030, 294), 0xffd47c, 10));
+    std::this_thread::sleep_for(1600ms);
+    EXPECT_EQ(json_str(json_obj(p.saved(), "settings"), "graphics_fps"), "60");
+
+    // Profile: a typed name saved with "SIMPAN NAMA".
+    p.click(96, 82);
+    ASSERT_TRUE(p.wait_page("menu")) << p.page();
+    std::this_thread::sleep_for(600ms);
+    p.click(198, 47);  // the player chip
+    ASSERT_TRUE(p.wait_page("profile")) << p.page();
+    std::this_thread::sleep_for(800ms);
+    p.click(228, 367);
+    p.xdo("key End key --repeat 20 --delay 20 BackSpace type --delay 40 'Zan Kecil'");
+    std::this_thread::sleep_for(300ms);
+    p.click(228, 428);
+    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(p.shot("11_profile_named"));
+    EXPECT_EQ(json_str(p.saved(), "profile_name"), "Zan Kecil");
+
+    // Statistics: "Kolektor" (5 of 5 skins) is the first claim in the left column.
+    p.click(96, 82);
+    ASSERT_TRUE(p.wait_page("menu")) << p.page();
+    std::this_thread::sleep_for(600ms);
+    p.click(1043, 287);  // "AKTIVITAS"
+    std::this_thread::sleep_for(600ms);
+    p.click(830, 418);  // "PRESTASI"
+    ASSERT_TRUE(p.wait_page("statistics")) << p.page();
+    std::this_thread::sleep_for(800ms);
+    std::pair<int, int> claim{-1, -1};
+    for (int notch = 0; notch < 12; ++notch) {
+        auto img = p.shot("12_statistics");
+        ASSERT_TRUE(img);
+        claim = find_colour(*img, 0x1fc99a, 400, 380, 630, 600, 6);
+        if (claim.second >= 0) break;
+        p.xdo("mousemove 640 500 click 5");
+        std::this_thread::sleep_for(400ms);
+    }
+    ASSERT_GE(claim.second, 0) << "no claim button came into view";
+    const int64_t coins = json_int(p.saved(), "coins");
+    p.click(claim.first + 20, claim.second + 30);
+    std::this_thread::sleep_for(600ms);
+    ASSERT_TRUE(p.shot("13_kolektor_claimed"));
+    const Json after = p.saved();
+    EXPECT_EQ(json_int(json_obj(after, "ach_claimed"), "collector"), 1) << io::dump_json(after);
+    EXPECT_EQ(json_int(after, "coins"), coins + 60);
+    EXPECT_EQ(p.page(), "statistics");
 }
 
 // A click 1 s into the studio intro: the first start ever plays the intro to
