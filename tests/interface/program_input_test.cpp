@@ -537,11 +537,50 @@ int last_on_row(const Image& img, uint32_t rgb, int y, int x0, int x1, int tol =
     return last;
 }
 
+// Where the settings, profile and activities controls stand on a 1280 × 720
+// window, taken from a headless hub as the collection's spots are.
+struct FormSpots {
+    Vec2 gear, back, sixty, chip, field, save, activities, prestasi;
+};
+
+std::optional<FormSpots> find_form_spots() {
+    testing::PageRig rig;
+    Game& g = rig.g();
+    Interface& ui = rig.ui();
+    auto centre = [](Control* c) { return c ? c->screen_rect().center() : Vec2{-1, -1}; };
+    auto named = [&](const std::string& n) { return dynamic_cast<Control*>(ui.find_child(n, true)); };
+    FormSpots s;
+    rig.run(3);
+    s.gear = centre(named("SettingsButton"));
+    s.chip = centre(named("ProfileChip"));
+    s.activities = centre(named("ActivitiesTile"));
+    ui.open_activities();
+    rig.run(2);
+    s.prestasi = centre(shown_with(&ui, "PRESTASI"));
+    ui._dismiss_modal();
+    g.show_settings();
+    for (int i = 0; i < 10 && ui.settings_building; ++i) rig.run(1);
+    rig.run(2);
+    s.back = centre(named("Back"));
+    s.sixty = centre(ui._graphics_chips["graphics_fps"]["60"].get());
+    g.show_profile();
+    rig.run(3);
+    s.field = centre(named("NameField"));
+    s.save = centre(named("SaveName"));
+    for (Vec2 v : {s.gear, s.back, s.sixty, s.chip, s.field, s.save, s.activities, s.prestasi})
+        if (v.x < 0) return std::nullopt;
+    return s;
+}
+
 TEST(ProgramInput, SettingsNameAndAClaimReachTheSavedFile) {
     const char* path = std::getenv("PZ_PROGRAM");
     ASSERT_TRUE(path && *path) << "PZ_PROGRAM names the program";
     if (std::system("command -v xdotool >/dev/null 2>&1") != 0 || std::system("command -v Xvfb >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "xdotool and Xvfb come with tools/setup";
+    const std::optional<FormSpots> spots = find_form_spots();
+    ASSERT_TRUE(spots) << "the headless layout lacks a control";
+    const FormSpots& at = *spots;
+    auto click = [](Program& p, Vec2 v) { p.click(static_cast<int>(v.x), static_cast<int>(v.y)); };
     Program p;
     // A player who owns five skins: "Kolektor" can pay its first tier.
     fs::create_directories(p.save_file().parent_path());
@@ -556,7 +595,7 @@ TEST(ProgramInput, SettingsNameAndAClaimReachTheSavedFile) {
 
     // Settings: wheel down until the first slider ("Volume utama") shows, then
     // drag its knob to the left end of the track.
-    p.click(1201, 47);
+    click(p, at.gear);
     ASSERT_TRUE(p.wait_page("settings")) << p.page();
     std::this_thread::sleep_for(800ms);
     std::optional<Image> before;
@@ -589,36 +628,37 @@ TEST(ProgramInput, SettingsNameAndAClaimReachTheSavedFile) {
     // Back to the top: the frame cap's "60 FPS" chip.
     for (int i = 0; i < 16; ++i) p.xdo("mousemove 640 500 click 4");
     std::this_thread::sleep_for(500ms);
-    p.click(1085, 294);
+    click(p, at.sixty);
     std::this_thread::sleep_for(300ms);
     auto fps = p.shot("10_sixty_fps");
     ASSERT_TRUE(fps);
-    EXPECT_TRUE(near(fps->pixel(1030, 294), 0xffd47c, 10));
+    EXPECT_TRUE(near(fps->pixel(static_cast<int>(at.sixty.x) - 55, static_cast<int>(at.sixty.y)), 0xffd47c, 10))
+        << "the chip is down";
     std::this_thread::sleep_for(1600ms);
     EXPECT_EQ(json_str(json_obj(p.saved(), "settings"), "graphics_fps"), "60");
 
     // Profile: a typed name saved with "SIMPAN NAMA".
-    p.click(96, 82);
+    click(p, at.back);
     ASSERT_TRUE(p.wait_page("menu")) << p.page();
     std::this_thread::sleep_for(600ms);
-    p.click(198, 47);  // the player chip
+    click(p, at.chip);
     ASSERT_TRUE(p.wait_page("profile")) << p.page();
     std::this_thread::sleep_for(800ms);
-    p.click(228, 367);
+    click(p, at.field);
     p.xdo("key End key --repeat 20 --delay 20 BackSpace type --delay 40 'Zan Kecil'");
     std::this_thread::sleep_for(300ms);
-    p.click(228, 428);
+    click(p, at.save);
     std::this_thread::sleep_for(500ms);
     ASSERT_TRUE(p.shot("11_profile_named"));
     EXPECT_EQ(json_str(p.saved(), "profile_name"), "Zan Kecil");
 
     // Statistics: "Kolektor" (5 of 5 skins) is the first claim in the left column.
-    p.click(96, 82);
+    click(p, at.back);
     ASSERT_TRUE(p.wait_page("menu")) << p.page();
     std::this_thread::sleep_for(600ms);
-    p.click(1043, 287);  // "AKTIVITAS"
+    click(p, at.activities);
     std::this_thread::sleep_for(600ms);
-    p.click(830, 418);  // "PRESTASI"
+    click(p, at.prestasi);
     ASSERT_TRUE(p.wait_page("statistics")) << p.page();
     std::this_thread::sleep_for(800ms);
     std::pair<int, int> claim{-1, -1};

@@ -391,10 +391,18 @@ TEST(SkinPreview, ShortcutsLeaveForThePagesThatEarnTheCurrency) {
         rig.g().store.data.diamonds = 0;
         rig.open();
         rig.ui().open_skin_preview(29);
+        rig.ui().shop_tab = "sound";  // an earlier visit left the shop on another tab
         rig.press("CARA DAPAT DIAMOND");
         EXPECT_EQ(rig.g().page, "shop");
         EXPECT_EQ(rig.ui().shop_tab, "diamond");
         EXPECT_EQ(rig.ui().modal_kind, "");
+        // The page built is the diamond tab: its sources, its tab down, no emote cards.
+        rig.run(2);
+        for (const char* s : {"Check-in harian", "Misi harian", "Prestasi"}) EXPECT_TRUE(rig.shows(s)) << s;
+        EXPECT_EQ(rig.ui().find_child("EmoteButton", true), nullptr);
+        Button* tab = rig.button("DIAMOND");
+        ASSERT_NE(tab, nullptr);
+        EXPECT_EQ(hex(tab->style(ButtonState::Normal).bg_color()), "ffc93c") << "the shown tab is the primary one";
     }
     {
         Showroom_ rig;
