@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/ui/button.hpp"
 #include "engine/ui/containers.hpp"
 #include "engine/core/log.hpp"
 #include "engine/io/paths.hpp"
@@ -73,6 +74,10 @@ void BM_LobbyRebuild(benchmark::State& state) {
     Interface& ui = rig.ui();
     rig.game->show_menu();
     rig.run(2);
+    if (!ui.find_child("PlayNow", true)) {
+        state.SkipWithError("no lobby was built");
+        return;
+    }
     for (auto _ : state) {
         ui.rebuild();
         // The frame that lays it out.
@@ -114,12 +119,21 @@ void BM_SpinningWheelFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_SpinningWheelFrame)->Unit(benchmark::kMicrosecond);
 
+// As a player sees it: motion on, a chest ready to open (its icon wiggles)
+// and a claimable achievement (its button pulses).
 void BM_StatisticsPage(benchmark::State& state) {
     Rig rig;
     Interface& ui = rig.ui();
-    for (int l = 1; l <= 12; ++l) rig.game->store.data.stars[std::to_string(l)] = 3;  // a chest waits
-    rig.game->store.data.settings.motion = false;
+    for (int l = 1; l <= 12; ++l) rig.game->store.data.stars[std::to_string(l)] = 3;
+    rig.game->store.data.settings.motion = true;
     rig.game->page = "statistics";
+    ui.rebuild();
+    rig.run(1);
+    auto* open = dynamic_cast<Button*>(ui.find_child("OpenChest", true));
+    if (!open || open->is_disabled() || !ui.find_child("Claim", true)) {
+        state.SkipWithError("the page lacks a ready chest card or a claim");
+        return;
+    }
     for (auto _ : state) {
         ui.rebuild();
         rig.run(1);
@@ -144,10 +158,17 @@ void BM_SettingsLongestStage(benchmark::State& state) {
         ui.rebuild();
         rig.run(1);
         longest = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        int frames = 1;
         while (ui.settings_building) {
             t0 = std::chrono::steady_clock::now();
             rig.run(1);
             longest = std::max(longest, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+            ++frames;
+        }
+        // A page shown again from the cache takes one frame; the staged build, two sliders a frame, four.
+        if (frames < 4) {
+            state.SkipWithError("the settings page was not built anew");
+            return;
         }
         state.SetIterationTime(longest);
     }
