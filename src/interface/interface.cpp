@@ -572,7 +572,7 @@ void Interface::_dismiss_modal() {
     for (const auto& p : previews)
         if (CosmeticPreview* c = p.get(); c && c->covered) {
             c->covered = false;
-            if (c->is_inside_tree()) c->render_now();
+            if (c->is_inside_tree()) c->request_frame();
         }
 }
 

@@ -467,7 +467,9 @@ TEST(Loop, ADialogStillsTheListsAndPreviewsBelowUntilItCloses) {
     ui._dismiss_modal();
     EXPECT_TRUE(list->input_enabled);
     EXPECT_FALSE(p->covered);
-    EXPECT_EQ(p->renders, before + 1) << "one fresh frame at once";
+    EXPECT_TRUE(p->_restore_pose) << "a fresh frame is due";
+    rig.run(4);
+    EXPECT_GT(p->renders, before);
 }
 
 // ---- previews and portraits --------------------------------------------------------------------------------------
@@ -556,18 +558,18 @@ TEST(Previews, TheProfileFollowsTheQualityAndTheFrameCap) {
     const int equipped = rig.g().store.data.skin;
     auto* p = dynamic_cast<CosmeticPreview*>(ui.preview(ui.stack, equipped, true));
     ASSERT_NE(p, nullptr);
-    EXPECT_EQ(p->render_pixels, 160);
-    EXPECT_EQ(p->cadence, 20);
-    EXPECT_FALSE(p->antialias);
+    EXPECT_EQ(p->resolution, 160);
+    EXPECT_EQ(p->fps, 20);
+    EXPECT_FALSE(p->render_msaa);
     EXPECT_EQ(p->outfit, rig.g().store.data.outfit);
     EXPECT_EQ(p->mode, "idle");
     rig.g().set_graphics_option("graphics_fps", "60");
     rig.g().set_graphics_option("graphics_quality", "high");
-    EXPECT_EQ(p->render_pixels, 320);
-    EXPECT_EQ(p->cadence, 45);
-    EXPECT_TRUE(p->antialias);
+    EXPECT_EQ(p->resolution, 320);
+    EXPECT_EQ(p->fps, 45);
+    EXPECT_TRUE(p->render_msaa);
     rig.g().set_graphics_option("graphics_fps", "30");
-    EXPECT_EQ(p->cadence, 30);
+    EXPECT_EQ(p->fps, 30);
 
     // Another skin than the equipped one wears the default outfit.
     int other = -1;
@@ -588,7 +590,7 @@ TEST(Previews, ATapPlaysOneReactionAndTheCadenceKeepsRealTime) {
     ui.rebuild();
     auto* p = dynamic_cast<CosmeticPreview*>(ui.preview(ui.stack, 43, true));
     ASSERT_NE(p, nullptr);
-    ASSERT_EQ(p->cadence, 45);
+    ASSERT_EQ(p->fps, 45);
     rig.run(3);
     // 45 renders in a second of 60 Hz frames, not one on every frame.
     const int before = p->renders;
