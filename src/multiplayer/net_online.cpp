@@ -506,10 +506,10 @@ void NetOnline::client_wire() {
 }
 
 void NetOnline::lost_server() {
-    const bool was_racing = in_match;
     leave();
     set_status("Koneksi ke server putus.");
-    if (was_racing && hooks.server_went_away) hooks.server_went_away();
+    // The phone decides: only a race level or its results page goes back to the race page.
+    if (hooks.server_went_away) hooks.server_went_away();
 }
 
 void NetOnline::find_match(const std::string& address) {

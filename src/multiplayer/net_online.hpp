@@ -60,7 +60,7 @@ struct RaceHooks {
     std::function<bool(int map_index)> map_ok;
     // A match was formed: the interface's map reel (which then starts the race).
     std::function<void(int map_index)> open_gacha;
-    // The server went away during a match: back to the race page from a race or its results.
+    // The server went away: back to the race page from a race level or its results.
     std::function<void()> server_went_away;
     // Creating or joining a co-op room first makes the race client leave;
     // connecting to the race server first makes the phone leave its room.

@@ -470,7 +470,7 @@ void Game::_wire_online() {
     // Until the race page's map reel is there, a match starts its race at once.
     h.open_gacha = [this](int map) { start_race(map); };
     h.server_went_away = [this] {
-        if (page == "game" || page == "complete") show_online();
+        if (race_mode && (page == "game" || page == "complete")) show_online();
     };
     h.leave_coop = [this] {
         if (net && net->active) net->leave(false);

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
-#include <tuple>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
+#include <tuple>
 #include <vector>
 
 #include "engine/core/clock.hpp"
@@ -201,6 +204,26 @@ TEST_F(RaceClientTest, TheAddressIsTrimmedAndThePortIsAlwaysTheRacePort) {
     }
     // Connecting first takes the phone out of a co-op room.
     EXPECT_EQ(phone.log.front(), "leave_coop");
+}
+
+// A typed name is looked up off the main loop; the frame step picks the answer up.
+TEST_F(RaceClientTest, ANameIsLookedUpWithoutHoldingTheFrame) {
+    std::ifstream hosts("/etc/hosts");
+    const std::string text((std::istreambuf_iterator<char>(hosts)), std::istreambuf_iterator<char>());
+    if (text.find("localhost") == std::string::npos) GTEST_SKIP() << "no localhost in /etc/hosts: it would be asked of a name server";
+    MemoryTransport local(network, race_protocol(), race_host_settings(&clock));
+    ASSERT_TRUE(local.listen("127.0.0.1", NetOnline::PORT));
+    client.links.lookup = enet_race_links().lookup;
+    client.find_match(" localhost:5000 ");
+    EXPECT_EQ(client.status, "Menghubungkan ke server...");
+    for (int i = 0; i < 400 && !client.connected; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        client.step(0.0);
+        local.poll();
+    }
+    EXPECT_TRUE(client.connected);
+    EXPECT_EQ(joined_address, "127.0.0.1");
+    EXPECT_EQ(joined_port, NetOnline::PORT);
 }
 
 TEST_F(RaceClientTest, StatusFollowsTheConnection) {
