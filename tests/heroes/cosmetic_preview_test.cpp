@@ -455,22 +455,23 @@ TEST(PreviewReactions, ASkinOfTheSameHeroKeepsTheCycleAnotherHeroRestartsIt) {
 }
 
 TEST(PreviewReactions, ClassicSkinsReactOnlyWithAnOlderFaceRig) {
-    PreviewRig rig;
-    int with_rig = -1, without = -1;
-    for (int id = 0; id < 24; ++id) {
-        AnimalModel m;
-        m.build(id, {});
-        int& slot = m.legacy_face ? with_rig : without;
-        if (slot < 0) slot = id;
-    }
-    ASSERT_GE(without, 0);
-    CosmeticPreview* p = rig.make({300, 300}, [&](CosmeticPreview& q) { q.skin_id = without; });
-    EXPECT_FALSE(p->supports_tap_reactions());
-    EXPECT_FALSE(p->play_tap_reaction());
-    if (with_rig >= 0) {
-        p->set_cosmetic(with_rig, {});
-        EXPECT_TRUE(p->supports_tap_reactions());
-        EXPECT_TRUE(p->play_tap_reaction());
+    // Every classic skin wears an older face rig, except under "--legacy-models",
+    // where all of them keep the primitive head; a skin reacts exactly when its
+    // figure has a rig.
+    for (bool legacy : {false, true}) {
+        SCOPED_TRACE(legacy ? "--legacy-models" : "face rigs");
+        test::HeroArgs args(legacy ? std::vector<std::string>{"--legacy-models"} : std::vector<std::string>{});
+        PreviewRig rig;
+        CosmeticPreview* p = rig.make({300, 300}, [&](CosmeticPreview& q) { q.skin_id = 3; });
+        for (int id = 0; id < 24; ++id) {
+            AnimalModel m;
+            m.build(id, {});
+            p->set_cosmetic(id, {});
+            const bool rigged = m.legacy_face != nullptr;
+            EXPECT_EQ(rigged, !legacy) << "skin " << id;
+            EXPECT_EQ(p->supports_tap_reactions(), rigged) << "skin " << id;
+            EXPECT_EQ(p->play_tap_reaction(), rigged) << "skin " << id;
+        }
     }
 }
 
