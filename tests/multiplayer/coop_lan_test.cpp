@@ -94,21 +94,26 @@ protected:
         sh({ip, "-n", ns, "link", "set", vb, "up"});
         sh({ip, "-n", ns, "route", "add", "default", "dev", va});
 
-        // An X server inside the namespace, on a display nobody else uses.
-        for (int d = 140 + getpid() % 50; d < 240; ++d) {
-            if (std::filesystem::exists("/tmp/.X" + std::to_string(d) + "-lock")) continue;
-            display = ":" + std::to_string(d);
-            break;
+        // An X server inside the namespace. It picks a free display itself and
+        // prints its number only once it takes connections: a socket file alone
+        // can be a killed server's leftover, or a server still starting. Without
+        // -noreset it resets when its last client leaves, refusing the next one.
+        server = std::make_unique<Child>(std::vector<std::string>{ip, "netns", "exec", ns, xvfb, "-displayfd", "1",
+                                                                  "-screen", "0", "1280x720x24", "-nolisten", "tcp", "-noreset"});
+        while (auto l = server->line(20000)) {
+            if (!l->empty() && l->find_first_not_of("0123456789") == std::string::npos) {
+                display = ":" + *l;
+                break;
+            }
         }
-        ASSERT_FALSE(display.empty());
-        server = std::make_unique<Child>(std::vector<std::string>{ip, "netns", "exec", ns, xvfb, display, "-screen", "0",
-                                                                  "1280x720x24", "-nolisten", "tcp"});
-        const std::string socket = "/tmp/.X11-unix/X" + display.substr(1);
-        const auto until = SteadyClock::now() + Ms(10000);
-        while (!std::filesystem::exists(socket) && SteadyClock::now() < until) std::this_thread::sleep_for(Ms(20));
-        ASSERT_TRUE(std::filesystem::exists(socket)) << "the X server did not start";
+        ASSERT_FALSE(display.empty()) << "the X server did not start";
     }
     void TearDown() override {
+        // Asked to stop, the X server removes its lock and socket; killed, it leaves them behind.
+        if (server && server->pid() > 0) {
+            kill(server->pid(), SIGTERM);
+            server->wait(5000);
+        }
         server.reset();
         if (made) run({ip, "netns", "del", ns});
     }
