@@ -15,6 +15,7 @@
 #include "engine/core/signal.hpp"
 #include "engine/ui/control.hpp"
 #include "heroes/cat_view.hpp"
+#include "heroes/zuzu_tap_reactions.hpp"
 #include "shell/progress_record.hpp"
 
 namespace pz {
@@ -22,7 +23,6 @@ namespace pz {
 class Button;
 class Fx;
 class TextureRect;
-class ZuzuReactions;
 
 class CosmeticPreview : public Control {
 public:

@@ -631,6 +631,7 @@ void Interface::_menu() {
     const std::string base = "idle";
     auto* hero = static_cast<CosmeticPreview*>(preview(area, d.skin, true, [&](CosmeticPreview* c) {
         if (greeting) c->mode = "hello";
+        c->set_meta("lobby_podium", true);  // the pedestal is its floor
     }));
     hero->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
     hero->set_offset(SIDE_BOTTOM, -34);

@@ -562,6 +562,7 @@ TEST(OlderLobby, TapsPoseOrReactAndCyclingGreetsEvenWhenStill) {
     rig.run(2);
     CosmeticPreview* p = hero(rig.ui());
     ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(p->on_lobby_podium()) << "the pedestal is its floor";
     Button* tap = named_button(rig.ui(), "StageTap");
     ASSERT_NE(tap, nullptr);
     g.audio->played.clear();

@@ -315,6 +315,37 @@ TEST(Showroom, ACardPressSwapsTheStageAndTwoCardsWithoutARebuild) {
     EXPECT_EQ(stage->mode, "idle");
 }
 
+TEST(Showroom, TheStageReactsOnceToAQuickTapAndTurnsByADrag) {
+    Showroom_ rig;
+    rig.open();
+    rig.run(2);
+    rig.card(30)->activate();
+    rig.run_seconds(2.0);  // its greeting over
+    CosmeticPreview* stage = rig.stage();
+    ASSERT_NE(stage, nullptr);
+    ASSERT_TRUE(stage->drag_rotate);
+    // Through the tree's routing, at the hero's middle.
+    const Vec2 mid = stage->to_viewport(stage->size() * 0.5);
+    auto send = [&](InputEventKind k, Vec2 at) {
+        InputEvent e = InputEvent::pointer_event(k, 0, at);
+        rig.tree->deliver_input(e);
+    };
+    send(InputEventKind::PointerPress, mid);
+    send(InputEventKind::PointerRelease, mid);
+    ASSERT_NE(stage->reactions(), nullptr);
+    EXPECT_TRUE(stage->reactions()->active);
+    EXPECT_EQ(stage->reactions()->index, 0) << "Dudi's sweet_blink";
+    rig.run_seconds(1.0);
+    EXPECT_FALSE(stage->reactions()->active);
+    const double yaw = stage->yaw;
+    const Vec2 right = stage->to_viewport(stage->size() * 0.5 + Vec2{30, 0});
+    send(InputEventKind::PointerPress, mid);
+    send(InputEventKind::PointerMove, right);
+    send(InputEventKind::PointerRelease, right);
+    EXPECT_NEAR(stage->yaw - yaw, 0.012 * 30, 1e-6);
+    EXPECT_FALSE(stage->reactions()->active) << "a drag is no tap";
+}
+
 TEST(Showroom, ASelectionThenARebuildShowsWhatAFreshBuildShows) {
     Showroom_ rig;
     rig.g().store.data.coins = 320;
