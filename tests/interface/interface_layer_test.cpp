@@ -726,6 +726,34 @@ TEST(StartUpHosts, TheHandoffVeilFadesAndFreesItself) {
     }
 }
 
+TEST(StartUpHosts, AResizeMountsAFreshLoadingScreenShowingTheSameFigures) {
+    for (const char* page : {"splash", "loading"}) {
+        SCOPED_TRACE(page);
+        Rig rig;
+        Game& g = rig.g();
+        g.page = page;
+        g.loading_level = 4;
+        g.loading_progress = 0.4;
+        g.loading_indeterminate = false;
+        g.loading_note = "Memuat 5 dunia...";
+        rig.ui().rebuild();
+        rig.run(1);
+        NodeRef<Node> first(rig.ui().find_child("LocalLoading", false));
+        ASSERT_TRUE(first.alive());
+        const int before = rig.ui().rebuild_count();
+        rig.host.view.set_window_size(1600, 720);
+        rig.run(2);
+        EXPECT_EQ(rig.ui().rebuild_count(), before + 1);
+        Node* now = rig.ui().find_child("LocalLoading", false);
+        ASSERT_NE(now, nullptr);
+        EXPECT_FALSE(first.alive()) << "the old screen stayed";
+        EXPECT_EQ(rig.text_of("loading_percent"), "40%");
+        EXPECT_EQ(rig.text_of("loading_note"), "Memuat 5 dunia...");
+        // The title page keeps no frame of its own on show; the loading page lies on the veil.
+        EXPECT_EQ(has_child(rig.ui(), "Veil"), std::string(page) == "loading");
+    }
+}
+
 TEST(StartUpHosts, TheJourneyScreenRemembersTheFocusedWorld) {
     Rig rig;
     Interface& ui = rig.ui();
