@@ -242,6 +242,32 @@ TEST(Router, TheSettingsPageComesBackUnchangedOnlyWhileNothingChanged) {
     }
 }
 
+TEST(Router, AListReopensWhereItWasLeftOnItsOwnPageOnly) {
+    Rig rig;
+    Interface& ui = rig.ui();
+    Game& g = rig.g();
+    auto list = [&] { return ui.scrollers.empty() ? nullptr : ui.scrollers.back().get(); };
+    g.show_statistics();
+    rig.run(2);
+    ASSERT_NE(list(), nullptr);
+    const double top = list()->max_scroll_vertical();
+    ASSERT_GT(top, 40) << "the page needs a list that scrolls";
+    const double left_at = std::min(150.0, top);
+    list()->scroll_to(left_at + 0.4);  // offsets are kept in whole pixels
+    // Another page starts at the top; coming back, and rebuilding, find the offset again.
+    g.show_shop();
+    rig.run(2);
+    if (list()) EXPECT_EQ(list()->scroll_vertical(), 0);
+    g.show_statistics();
+    rig.run(1);
+    ASSERT_NE(list(), nullptr);
+    EXPECT_DOUBLE_EQ(list()->scroll_vertical(), std::round(left_at + 0.4));
+    EXPECT_DOUBLE_EQ(list()->offset, list()->scroll_vertical()) << "a glide would start elsewhere";
+    ui.rebuild();
+    rig.run(1);
+    EXPECT_DOUBLE_EQ(list()->scroll_vertical(), std::round(left_at + 0.4));
+}
+
 TEST(Router, ResizesInOneFrameRebuildOnceAndAPageChangeFadesIn) {
     Rig rig;
     Interface& ui = rig.ui();
