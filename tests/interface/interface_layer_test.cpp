@@ -316,6 +316,64 @@ TEST(Kit, OrdinaryButtonsRotateTheirTintsAndPrimaryOnesSkipTheTurn) {
     EXPECT_EQ(build(), want);  // every rebuild starts again
 }
 
+TEST(Kit, EachFaceHasItsCornersEdgesAndInk) {
+    Rig rig;
+    Interface& ui = rig.ui();
+    rig.g().page = "no_such_page";
+    ui.rebuild();
+    Node* at = ui.stack;
+    Button* selected = ui.button("YA", at, {});
+    ui._selected_button(selected, true);
+    Button* unselected = ui.button("TIDAK", at, {});
+    ui._selected_button(unselected, false);
+    struct Case {
+        const char* what;
+        const StyleBoxFlat* face;
+        double corner;
+        int bottom;  // border width at the bottom
+        const char* fill;
+        const char* border;
+    };
+    const Color tint = look::TINTS[3];
+    Button* ordinary = ui.button("B", at, {});
+    ui._paint(ordinary, tint);
+    Button* side = ui._side_button(at, "map", "Peta", {}, tint);
+    Button* round = ui._round_icon(at, "trophy", {}, "Piala", tint);
+    Button* mode = ui._mode_card(at, "people", "Main", "Bareng", tint, {});
+    VBoxContainer* inside = ui.panel(at);
+    const std::string t = hex(tint);
+    const Case cases[] = {
+        {"ordinary", &ordinary->style(ButtonState::Normal), 20, 9, t.c_str(), "000000"},
+        {"ordinary pressed", &ordinary->style(ButtonState::Pressed), 20, 3, "", ""},
+        {"ordinary disabled", &ordinary->style(ButtonState::Disabled), 20, 3, "e3ddf0", "ffffff"},
+        {"selected", &selected->style(ButtonState::Normal), 20, 3, "ffc93c", "ffffff"},
+        {"not selected", &unselected->style(ButtonState::Normal), 20, 3, "8a6cff", "ffffff"},
+        {"side", &side->style(ButtonState::Normal), 20, 9, t.c_str(), ""},
+        {"round", &round->style(ButtonState::Normal), 25, 9, t.c_str(), ""},
+        {"mode card", &mode->style(ButtonState::Normal), 24, 9, t.c_str(), ""},
+        {"mode card pressed", &mode->style(ButtonState::Pressed), 24, 3, "", ""},
+        {"card", &dynamic_cast<PanelContainer*>(inside->parent())->panel_style(), 26, 3, "fff8ec", "ffffff"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (Corner k : {CORNER_TOP_LEFT, CORNER_BOTTOM_RIGHT}) EXPECT_DOUBLE_EQ(c.face->corner_radius(k), c.corner);
+        EXPECT_EQ(c.face->border_width(SIDE_BOTTOM), c.bottom);
+        if (*c.fill) EXPECT_EQ(hex(c.face->bg_color()), c.fill);
+        if (std::string(c.border) == "000000") EXPECT_EQ(hex(c.face->border_color()), hex(tint.darkened(0.28f)));
+        else if (*c.border) EXPECT_EQ(hex(c.face->border_color()), c.border);
+    }
+    // Ink: navy on a primary or selected face, white on the others.
+    Button* primary = ui.button("MAIN", at, {}, true);
+    EXPECT_EQ(hex(primary->font_color(ButtonState::Normal)), "2b2f58");
+    EXPECT_EQ(primary->outline_size(), 0);
+    EXPECT_EQ(hex(ordinary->font_color(ButtonState::Normal)), "ffffff");
+    EXPECT_EQ(hex(ordinary->font_color(ButtonState::Disabled)), "9b93b5");
+    EXPECT_EQ(hex(selected->font_color(ButtonState::Normal)), "2b2f58");
+    EXPECT_EQ(hex(unselected->font_color(ButtonState::Normal)), "ffffff");
+    EXPECT_DOUBLE_EQ(side->style(ButtonState::Normal).skew(), -0.15);
+    EXPECT_DOUBLE_EQ(mode->style(ButtonState::Normal).skew(), 0.22);
+}
+
 TEST(Kit, AButtonPlaysUiBeforeItsAction) {
     Rig rig;
     rig.g().page = "no_such_page";
