@@ -164,7 +164,8 @@ void Interface::_compact(Button* b, double height) {
 }
 
 void Interface::_selected_button(Button* b, bool selected) {
-    const StyleBoxFlat face = _style(selected ? SUN : VIOLET, PURE, 20);
+    // Corners of 20, as on every ordinary button.
+    const StyleBoxFlat face = _style(selected ? SUN : VIOLET, PURE, 14);
     for (ButtonState s : {ButtonState::Normal, ButtonState::Hover, ButtonState::Pressed}) b->set_style(s, face);
     const Color ink = selected ? WHITE : PURE;
     for (ButtonState s : {ButtonState::Normal, ButtonState::Hover, ButtonState::Pressed, ButtonState::Focus})
@@ -194,7 +195,7 @@ Button* Interface::icon_button(const std::string& kind, Node* parent, Action cal
 Button* Interface::_side_button(Node* parent, const std::string& icon_kind, const std::string& text, Action callback,
                                 Color tint) {
     Button* b = button(text, parent, std::move(callback));
-    _paint(b, tint, false, 20);
+    _paint(b, tint);  // corners of 20
     b->set_custom_minimum_size({170, 60});
     b->set_font_size(19);
     b->set_v_size_flags(SIZE_EXPAND_FILL);

@@ -194,6 +194,8 @@ bool near(uint32_t v, uint32_t rgb, int tol) {
            std::abs(channel(v, 8) - static_cast<int>(rgb & 0xff)) <= tol;
 }
 
+Control* shown_with(Node* n, const std::string& text);
+
 TEST(ProgramInput, ClicksWalkTheLobbyAndTheSettings) {
     const char* path = std::getenv("PZ_PROGRAM");
     ASSERT_TRUE(path && *path) << "PZ_PROGRAM names the program";
@@ -212,11 +214,34 @@ TEST(ProgramInput, ClicksWalkTheLobbyAndTheSettings) {
     p.click(1201, 47);
     ASSERT_TRUE(p.wait_page("settings")) << p.page();
     std::this_thread::sleep_for(600ms);
-    ASSERT_TRUE(p.shot("2_settings"));
+    auto settings = p.shot("2_settings");
+    ASSERT_TRUE(settings);
+    // The header's back button, the page's first ordinary button, stands in violet.
+    EXPECT_TRUE(near(settings->pixel(64, 60), 0x9a7cf5, 10)) << std::hex << settings->pixel(64, 60);
     p.click(96, 82);
     ASSERT_TRUE(p.wait_page("menu")) << p.page();
     std::this_thread::sleep_for(600ms);
-    ASSERT_TRUE(p.shot("3_lobby_again"));
+    auto again = p.shot("3_lobby_again");
+    ASSERT_TRUE(again);
+    EXPECT_FALSE(near(again->pixel(64, 60), 0x9a7cf5, 10)) << "the settings page is still up";
+
+    // And on to the collection, where the headless lobby puts its button.
+    Vec2 koleksi{-1, -1};
+    {
+        testing::PageRig rig;
+        rig.run(3);
+        if (Control* c = shown_with(&rig.ui(), "KOLEKSI")) koleksi = c->screen_rect().center();
+    }
+    ASSERT_GE(koleksi.x, 0);
+    p.click(static_cast<int>(koleksi.x), static_cast<int>(koleksi.y));
+    ASSERT_TRUE(p.wait_page("store")) << p.page();
+    std::this_thread::sleep_for(800ms);
+    auto store = p.shot("4_collection");
+    ASSERT_TRUE(store);
+    const std::vector<std::string> walked = p.pages();
+    const std::vector<std::string> want = {"menu", "settings", "menu", "store"};
+    ASSERT_GE(walked.size(), want.size());
+    EXPECT_EQ(std::vector<std::string>(walked.end() - 4, walked.end()), want) << read_file(p.log);
 }
 
 // ---- the collection and the dressing room ------------------------------------------------------------
