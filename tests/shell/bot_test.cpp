@@ -156,13 +156,16 @@ TEST(BotRun, ALevelItCannotFinishFailsTheRun) {
     struct Case {
         const char* what;
         Json platforms;
+        double finish_y;
         const char* why;
     };
     const std::vector<Case> cases = {
-        {"finish too high", Json{{0, 560, 700, 240}, {760, 400, 800, 240}}, "tak ada jalur dari platform [0, 560, 700, 240]"},
-        {"a wall", Json{{0, 560, 1600, 240}, {600, 300, 60, 260}}, "macet di x="},
-        {"no finish", Json{{0, 560, 1600, 240}}, "tak ada jalur dari platform []"},
-        {"no platforms", Json(), "macet di x="},
+        {"finish too high", Json{{0, 560, 700, 240}, {760, 400, 800, 240}}, 400, "tak ada jalur dari platform [0, 560, 700, 240]"},
+        {"finish on a ledge under 40 px", Json{{0, 560, 1600, 240}, {1380, 520, 30, 16}}, 520,
+         "tak ada jalur dari platform [0, 560, 1600, 240]"},
+        {"a wall", Json{{0, 560, 1600, 240}, {600, 300, 60, 260}}, 560, "macet di x="},
+        {"no finish", Json{{0, 560, 1600, 240}}, 400, "tak ada jalur dari platform []"},
+        {"no platforms", Json(), 560, "macet di x="},
     };
     for (const Case& c : cases) {
         Json level = testing::small_level();
@@ -170,7 +173,7 @@ TEST(BotRun, ALevelItCannotFinishFailsTheRun) {
         const std::string what = c.what;
         if (c.platforms.is_null()) level.erase("platforms");
         else level["platforms"] = c.platforms;
-        level["finish"] = Json::array({1400, what == "a wall" || what == "no platforms" ? 560 : 400});
+        level["finish"] = Json::array({1400, c.finish_y});
         if (what == "no finish") level.erase("finish");
         BotRun run({"--bot"}, Json::array({level}));
         run.play(60 * 60);
