@@ -7,6 +7,7 @@
 #include "engine/core/log.hpp"
 #include "engine/io/json.hpp"
 #include "engine/net/enet_transport.hpp"
+#include "engine/net/name_lookup.hpp"
 #include "multiplayer/coop_protocol.hpp"
 #include "shell/main.hpp"
 
@@ -46,6 +47,7 @@ CoopLinks enet_coop_links() {
         if (!t->connect(address, port)) return nullptr;
         return t;
     };
+    l.lookup = [](const std::string& host) { return std::make_unique<NameLookup>(host); };
     return l;
 }
 
@@ -136,23 +138,52 @@ void NetCoop::join(const std::string& ip) {
     const auto b = address.find_first_not_of(" \t\r\n");
     const auto e = address.find_last_not_of(" \t\r\n");
     address = b == std::string::npos ? "" : address.substr(b, e - b + 1);
+    if (address.empty()) {
+        set_status("Alamat tidak valid.");
+        return;
+    }
+    if (links.lookup) {
+        // A name the system must look up may take long: the frame step picks the answer up.
+        lookup_ = links.lookup(address);
+        if (lookup_ && lookup_->state() == NameLookup::State::Pending) {
+            is_host = false;
+            active = true;
+            in_game = false;
+            set_status(strf("Menghubungkan ke %s...", ip.c_str()));
+            return;
+        }
+        auto found = lookup_ ? lookup_->address() : std::nullopt;
+        lookup_.reset();
+        if (!found) {
+            set_status("Alamat tidak valid.");
+            return;
+        }
+        address = *found;
+    }
+    if (!open_join(address)) return;
+    set_status(strf("Menghubungkan ke %s...", ip.c_str()));
+}
+
+bool NetCoop::open_join(const std::string& address) {
     NetSettings s;
     s.role = Role::Coop;
     s.version = coop_protocol()->fingerprint();
     s.clock = clock;
     link_ = address.empty() || !links.join ? nullptr : links.join(s, address, port);
     if (!link_) {
+        active = false;
         set_status("Alamat tidak valid.");
-        return;
+        return false;
     }
     wire();
     is_host = false;
     active = true;
     in_game = false;
-    set_status(strf("Menghubungkan ke %s...", ip.c_str()));
+    return true;
 }
 
 void NetCoop::drop_link() {
+    lookup_.reset();
     if (!link_) return;
     link_->close();
     // A handler may be running on this transport: it dies at the end of the frame step.
@@ -426,6 +457,14 @@ void NetCoop::read_beacons() {
 }
 
 void NetCoop::step(double dt) {
+    if (lookup_ && lookup_->state() != NameLookup::State::Pending) {
+        auto found = lookup_->address();
+        lookup_.reset();
+        if (!found || !open_join(*found)) {
+            set_status("Alamat tidak valid.");
+            leave(false);
+        }
+    }
     if (link_) link_->poll();
     graveyard_.clear();
     read_beacons();

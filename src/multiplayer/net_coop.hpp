@@ -23,6 +23,7 @@
 namespace pz {
 
 class Game;
+class NameLookup;
 
 // The first private IPv4 address among `addresses`, "?" when none fits.
 std::string pick_local_ip(const std::vector<std::string>& addresses);
@@ -54,8 +55,11 @@ struct CoopHooks {
 struct CoopLinks {
     // A host on `port`; null with `error` set when it cannot be opened.
     std::function<std::unique_ptr<Transport>(const NetSettings&, uint16_t port, int& error)> host;
-    // A client connecting to `address`; null when the address cannot be used.
+    // A client connecting to a numeric `address`; null when it cannot be used.
     std::function<std::unique_ptr<Transport>(const NetSettings&, const std::string& address, uint16_t port)> join;
+    // Turns a typed name into a numeric address off the main loop; null
+    // means the address is used as it stands.
+    std::function<std::unique_ptr<NameLookup>(const std::string& host)> lookup;
 };
 CoopLinks enet_coop_links();
 
@@ -146,8 +150,11 @@ private:
     void host_start(int64_t seed, int stage_value);
     void peer_left(int id);
     void read_beacons();
+    // Connects to a numeric address; false (with the status) when it cannot be used.
+    bool open_join(const std::string& address);
 
     std::unique_ptr<Transport> link_;
+    std::unique_ptr<NameLookup> lookup_;  // a typed name being looked up
     std::vector<std::shared_ptr<Transport>> graveyard_;  // closed in a handler, freed next step
     BeaconSender sender_;
     BeaconListener listener_;

@@ -94,6 +94,7 @@ void Game::_enter_tree() {
     auto race = std::make_unique<NetOnline>();
     race->game = this;
     online = static_cast<NetOnline*>(add_child(std::move(race)));
+    _wire_online();
     // 18. The advert signals.
     _connect_adverts();
     // 19. Tutorials, off for the whole run under --test-host.
@@ -112,7 +113,11 @@ void Game::_build_server() {
     auto race = std::make_unique<NetOnline>();
     race->game = this;
     online = static_cast<NetOnline*>(add_child(std::move(race)));
-    online->start_server();
+    GameHost* h = &host;
+    online->hooks.quit = [h](int code) { h->quit(code); };
+    // The server sleeps in its network wait rather than between frames, so a
+    // state is passed on as soon as it arrives.
+    if (online->start_server()) host.set_max_fps(0);
 }
 
 void Game::_build_world_layers() {
@@ -347,8 +352,9 @@ double Game::now() const { return tree() ? tree()->time() - std::max(0.0, starte
 
 void Game::shutdown(int code) {
     if (quitting_) return;
-    // The race server keeps no progress of its own.
+    // The race server keeps no progress of its own; its racers are let go.
     if (launch.mode != LaunchMode::Server) store.flush_pending_save();
+    else if (online) online->stop_server();
     quit_clean(code);
 }
 

@@ -355,6 +355,8 @@ public:
     void show_coop();
     // The co-op room's hooks into this hub.
     void _wire_coop();
+    // The race client's hooks into the hub (the server role has none but `quit`).
+    void _wire_online();
     void show_shop();
     void show_online();
     void show_coin_shop();

@@ -423,7 +423,7 @@ void Game::_wire_coop() {
     };
     h.show_emote = [this](int peer, const std::string& id) { show_emote(peer, id); };
     h.leave_race = [this] {
-        if (online) online->cancel();
+        if (online) online->leave();
     };
     auto objects = [this] { return dynamic_cast<CoopObjects*>(coop_objects); };
     h.key_changed = [objects](int holder) {
@@ -469,6 +469,82 @@ void Game::_wire_coop() {
         st = coop_pose(held, player->is_on_floor(), vel);
         return true;
     };
+}
+
+void Game::_wire_online() {
+    RaceHooks& h = online->hooks;
+    h.my_info = [this] { return net ? net->my_info() : PlayerInfo{}; };
+    h.remember_friend = [this](const PlayerInfo& info) { store.remember_friend(info); };
+    h.map_ok = [this](int map) {
+        if (map < 0 || map >= static_cast<int>(levels.size())) return false;
+        LevelRecordPtr rec = catalog.get_level(map);
+        return rec && !json_bool(*rec, "boss");
+    };
+    // Until the race page's map reel is there, a match starts its race at once.
+    h.open_gacha = [this](int map) { start_race(map); };
+    h.server_went_away = [this] {
+        if (race_mode && (page == "game" || page == "complete")) show_online();
+    };
+    h.leave_coop = [this] {
+        if (net && net->active) net->leave(false);
+    };
+    h.spawn_body = [this](int peer, const PlayerInfo& info, int index) {
+        if (!world || !level_physics) return;
+        auto body = std::make_unique<RemotePlayer>();
+        body->peer_id = peer;
+        body->skin_id = info.skin;
+        body->outfit = info.outfit;
+        body->display_name = info.name.empty() ? "Lawan" : info.name;
+        body->physics = &level_physics->world();
+        if (current) body->level_width = json_num(*current, "width", body->level_width);
+        body->set_position(checkpoint + Vec2{36.0 * (index + 1), 0});
+        online->remote_nodes[peer] = world->add_child(std::move(body));
+    };
+    h.free_body = [this](int peer) {
+        if (!world) return;
+        for (int i = world->child_count() - 1; i >= 0; --i)
+            if (auto* b = dynamic_cast<RemotePlayer*>(world->child(i)); b && b->peer_id == peer) b->queue_free();
+    };
+    h.body_state = [this](int peer, Vec2 pos, Vec2 vel, double face, const std::string& st) {
+        auto it = online->remote_nodes.find(peer);
+        if (auto* b = it == online->remote_nodes.end() ? nullptr : dynamic_cast<RemotePlayer*>(it->second))
+            b->push_state(pos, vel, face, st);
+    };
+    h.own_state = [this](Vec2& pos, Vec2& vel, double& face, std::string& st) {
+        if (!player || !playing) return false;
+        pos = player->position();
+        vel = player->velocity;
+        face = player->facing() < 0 ? -1.0 : 1.0;
+        st = race_pose(player->is_on_floor(), vel);
+        return true;
+    };
+    h.race_clock = [this] { return elapsed; };
+    h.celebrate = [this] {
+        if (player) player->celebrate();
+    };
+    h.show_waiting = [this] {
+        sound("win");
+        playing = false;
+        _show_page("complete", true);
+    };
+    h.place_known = [this] {
+        if (page == "complete" && ui) ui->rebuild();
+    };
+    h.toast = [this](const std::string& text, double seconds) { toast(text, seconds); };
+    h.pay = [this](const RaceReward& r) {
+        store.data.coins += r.coins;
+        store.data.diamonds += r.diamonds;
+        store.data.races += r.races;
+        store.data.race_wins += r.race_wins;
+        store.add_xp(r.xp);
+        store.save_progress();
+    };
+    h.show_results = [this](int64_t coins) {
+        last_reward = coins;
+        playing = false;
+        _show_page("complete", true);
+    };
+    h.show_emote = [this](int peer, const std::string& id) { show_emote(peer, id); };
 }
 
 }  // namespace pz

@@ -7,6 +7,8 @@
 // namespace the test skips, saying so.
 #include <gtest/gtest.h>
 
+#include "multiplayer/child_process.hpp"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -29,97 +31,11 @@
 
 namespace {
 
-using Ms = std::chrono::milliseconds;
-using SteadyClock = std::chrono::steady_clock;
-
-// A program with both output streams on a pipe; killed if still running at the end.
-class Child {
-public:
-    explicit Child(const std::vector<std::string>& argv) {
-        int fds[2];
-        if (pipe2(fds, O_CLOEXEC) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(fds[1], STDOUT_FILENO);
-            dup2(fds[1], STDERR_FILENO);
-            std::vector<char*> args;
-            for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-            args.push_back(nullptr);
-            execv(args[0], args.data());
-            _exit(127);
-        }
-        ::close(fds[1]);
-        out_ = fds[0];
-    }
-    ~Child() {
-        if (pid_ > 0 && !reaped_) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        if (out_ >= 0) ::close(out_);
-    }
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-
-    // The next whole line, or nothing when none comes in time.
-    std::optional<std::string> line(int timeout_ms) {
-        auto until = SteadyClock::now() + Ms(timeout_ms);
-        for (;;) {
-            if (auto nl = buf_.find('\n'); nl != std::string::npos) {
-                std::string l = buf_.substr(0, nl);
-                buf_.erase(0, nl + 1);
-                return l;
-            }
-            auto left = std::chrono::duration_cast<Ms>(until - SteadyClock::now()).count();
-            if (left <= 0 || out_ < 0 || eof_) return std::nullopt;
-            pollfd p{out_, POLLIN, 0};
-            if (::poll(&p, 1, static_cast<int>(left)) <= 0) continue;
-            char chunk[4096];
-            ssize_t n = read(out_, chunk, sizeof chunk);
-            if (n <= 0) {
-                eof_ = true;
-                if (!buf_.empty()) buf_ += '\n';
-                continue;
-            }
-            buf_.append(chunk, static_cast<size_t>(n));
-        }
-    }
-    bool ended() const { return eof_ && buf_.empty(); }
-    int wait(int timeout_ms) {
-        auto until = SteadyClock::now() + Ms(timeout_ms);
-        while (pid_ > 0 && !reaped_) {
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                reaped_ = true;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-            }
-            if (SteadyClock::now() >= until) return -1;
-            std::this_thread::sleep_for(Ms(5));
-        }
-        return -1;
-    }
-    pid_t pid() const { return pid_; }
-
-private:
-    pid_t pid_ = -1;
-    int out_ = -1;
-    bool reaped_ = false, eof_ = false;
-    std::string buf_;
-};
-
-int run(const std::vector<std::string>& argv, std::string* output = nullptr) {
-    Child c(argv);
-    std::string all;
-    while (auto l = c.line(10000)) all += *l + "\n";
-    if (output) *output = all;
-    return c.wait(10000);
-}
-
-std::string find_program(std::initializer_list<const char*> places) {
-    for (const char* p : places)
-        if (access(p, X_OK) == 0) return p;
-    return {};
-}
+using pz::testing::Child;
+using pz::testing::find_program;
+using pz::testing::Ms;
+using pz::testing::run;
+using pz::testing::SteadyClock;
 
 // What one phone printed, word by word.
 struct Said {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -106,6 +108,30 @@ TEST_F(CoopRoomTest, RosterAndStatusFollowTheRoom) {
         EXPECT_EQ(guest(i).players.at(1).name, "Host");
         EXPECT_NE(guest(i).my_id(), 1);
     }
+}
+
+// A typed name is looked up off the main loop; the frame step picks the answer up.
+TEST_F(CoopRoomTest, JoiningByNameDoesNotHoldTheFrame) {
+    std::ifstream hosts("/etc/hosts");
+    const std::string text((std::istreambuf_iterator<char>(hosts)), std::istreambuf_iterator<char>());
+    if (text.find("localhost") == std::string::npos) GTEST_SKIP() << "no localhost in /etc/hosts: it would be asked of a name server";
+    NetCoop& h = make("Host");
+    h.links.host = [this](const NetSettings& s, uint16_t port, int&) -> std::unique_ptr<Transport> {
+        auto t = std::make_unique<MemoryTransport>(network, coop_protocol(), s);
+        if (!t->listen("127.0.0.1", port)) return nullptr;
+        return t;
+    };
+    ASSERT_TRUE(h.host());
+    NetCoop& g = make("Guest");
+    g.join(" localhost ");
+    EXPECT_EQ(g.status, "Menghubungkan ke  localhost ...");
+    EXPECT_TRUE(g.active);
+    for (int i = 0; i < 400 && h.players.size() < 2; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        pump(1);
+    }
+    EXPECT_EQ(h.players.size(), 2u);
+    EXPECT_EQ(g.status, "Terhubung! Menunggu host memulai...");
 }
 
 TEST_F(CoopRoomTest, HostAloneOpensTheGateAndCompletes) {

@@ -23,7 +23,7 @@ TEST(GameStartUp, ServerBuildsOnlyTheRaceNode) {
     ASSERT_EQ(rig.game->child_count(), 1);
     EXPECT_EQ(rig.game->child(0)->name(), "Online");
     ASSERT_NE(rig.game->online, nullptr);
-    EXPECT_EQ(rig.game->online->start_server_calls, 1);
+    EXPECT_TRUE(rig.game->online->server_mode);
     EXPECT_EQ(rig.game->ui, nullptr);
     EXPECT_EQ(rig.game->audio, nullptr);
     EXPECT_EQ(rig.host.audio_opened, 0);

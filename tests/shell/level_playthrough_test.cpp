@@ -16,40 +16,14 @@
 #include "play/tutorials.hpp"
 #include "shell/play_fixture.hpp"
 #include "shell/profile_fx.hpp"
+#include "shell/level_one_route.hpp"
 #include "shell/run_right_pilot.hpp"
 
 namespace pz {
 namespace {
 
+using testing::LevelOneRoute;
 using testing::PlayRig;
-
-// Whether the body, leaving `feet` now and speeding up to full speed, meets
-// a swinging saw's deadly part within `horizon` seconds when it jumps on reaching
-// `jump_x` (never, for infinity). The saws swing on their own clocks, so the
-// route backs up and waits for a clear moment before a saw.
-bool saw_in_the_way(const Game& g, Vec2 feet, double vx, double jump_x, double horizon = 1.2) {
-    constexpr double step = 1.0 / 60.0;
-    for (Node* n : g.trap_nodes) {
-        auto* t = dynamic_cast<Trap*>(n);
-        if (!t || t->rule != Trap::Rule::Saw || t->origin.x + 200 < feet.x || t->origin.x > feet.x + 450) continue;
-        Vec2 at = feet;
-        double v = vx, air = -1;
-        for (double tau = step; tau < horizon; tau += step) {
-            v = std::min(ZempPlayer::SPEED, v + ZempPlayer::ACCELERATION * step);
-            at.x += v * step;
-            if (air < 0 && at.x >= jump_x) air = 0;
-            if (air >= 0) {
-                air += step;
-                at.y = std::min(feet.y, feet.y + ZempPlayer::JUMP_SPEED * air + ZempPlayer::GRAVITY / 2 * air * air);
-            }
-            const double x = t->origin.x + std::sin((t->t + tau) * t->speed()) * t->range();
-            const Rect2 blade{x + Trap::SAW_SHRINK, t->origin.y + Trap::SAW_SHRINK, t->size.x - 2 * Trap::SAW_SHRINK,
-                              t->size.y - 2 * Trap::SAW_SHRINK};
-            if (rects_overlap(body_box(at), blade)) return true;
-        }
-    }
-    return false;
-}
 
 // The coins the combo adds for pickups at these times.
 int combo_coins(const std::vector<double>& times) {
@@ -68,46 +42,16 @@ TEST(Playthrough, LevelOneFromSpawnToFinishPaysAndSavesTheClear) {
     Game& g = *p.g;
     p.start(0);
     ASSERT_TRUE(g.playing);
-    RunRightPilot pilot(*g.current);
+    LevelOneRoute route(*g.current);
     Vec2 finish;
     ASSERT_TRUE(Game::record_point(*g.current, "finish", finish));
 
     p.key(Key::Right, true);
     std::vector<double> coin_times;
     size_t picked = 0;
-    int hold = 0, writes_before_finish = -1;
-    // Before a saw the route may back up, wait, and run at its jump point again.
-    enum class Pace { Run, Back, Wait } pace = Pace::Run;
-    double jump_x = 0, commit_x = 1e9;
-    double furthest = 0;
+    int writes_before_finish = -1;
     for (int frame = 0; frame < 60 * 240 && g.playing; ++frame) {
-        ZempPlayer& pl = p.player();
-        const Vec2 feet = pl.position();
-        furthest = std::max(furthest, feet.x);
-        if (hold > 0 && --hold == 0) p.key(Key::Space, false);
-        if (hold == 0 && pl.is_on_floor() && !pl.frozen) {
-            const bool gap = !pilot.floor_at(feet.x + 34, feet.y, 24);
-            const bool step = pilot.wall_ahead(feet, 26);
-            const bool saw = pace == Pace::Run && saw_in_the_way(g, feet, pl.velocity.x, 1e9, 0.2);
-            const bool jump_here = gap || step || saw || feet.x >= commit_x;
-            if (pace == Pace::Run && jump_here) {
-                if (feet.x < commit_x && saw_in_the_way(g, feet, pl.velocity.x, feet.x)) {
-                    pace = Pace::Back;
-                    jump_x = feet.x;
-                } else {
-                    p.key(Key::Space, true);
-                    hold = RunRightPilot::FULL_JUMP_TICKS;
-                    commit_x = 1e9;
-                }
-            }
-            if (pace == Pace::Back && feet.x < jump_x - 70) pace = Pace::Wait;
-            if (pace == Pace::Wait && !saw_in_the_way(g, feet, pl.velocity.x, jump_x)) {
-                pace = Pace::Run;
-                commit_x = jump_x;
-            }
-            p.key(Key::Right, pace == Pace::Run);
-            p.key(Key::Left, pace == Pace::Back);
-        }
+        route.steer(g);
         writes_before_finish = p.writes;
         p.run(1);
         if (g.store.data.picked.size() > picked) {
@@ -115,9 +59,8 @@ TEST(Playthrough, LevelOneFromSpawnToFinishPaysAndSavesTheClear) {
             picked = g.store.data.picked.size();
         }
     }
-    p.key(Key::Right, false);
-    p.key(Key::Left, false);
-    p.key(Key::Space, false);
+    LevelOneRoute::release();
+    const double furthest = route.furthest;
     ASSERT_EQ(g.page, "complete") << "the run ended at x " << g.player->position().x << " (furthest " << furthest
                                   << ", finish at " << finish.x << "), deaths " << g.run_deaths;
     EXPECT_GT(furthest, finish.x - Game::REACH_RADIUS - 1);

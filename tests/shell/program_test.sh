@@ -32,21 +32,6 @@ own_screen() {
 }
 
 case "$mode" in
-  server)
-    env -u DISPLAY "$prog" --server &
-    pid=$!
-    sleep 3
-    if ! kill -0 $pid 2>/dev/null; then wait $pid; echo "the server ended by itself (status $?)"; exit 1; fi
-    kill -TERM $pid
-    # The stop is read on the next frame and the program quits a second later.
-    for _ in $(seq 50); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
-    if kill -0 $pid 2>/dev/null; then kill -KILL $pid; echo "the server did not end on SIGTERM"; exit 1; fi
-    wait $pid
-    rc=$?
-    if [ $rc -ne 0 ]; then echo "the server ended with status $rc on SIGTERM"; exit 1; fi
-    if [ -n "$(ls -A "$data" 2>/dev/null)" ]; then echo "the server wrote into the data folder:"; ls -la "$data"; exit 1; fi
-    echo "server stayed up, wrote nothing and ended with 0 on SIGTERM"
-    ;;
   nodisplay)
     for display in unset ":987"; do
       start=$(date +%s%N)

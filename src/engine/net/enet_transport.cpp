@@ -140,12 +140,15 @@ uint16_t EnetTransport::port() const {
     return a.port;
 }
 
-void EnetTransport::poll() {
+void EnetTransport::poll() { poll_wait(0); }
+
+void EnetTransport::poll_wait(int max_wait_ms) {
     if (!impl_->host) return;
     auto alive = life();
     ENetEvent ev;
     for (int i = 0; i < MAX_EVENTS_PER_POLL && impl_->host; ++i) {
-        if (enet_host_service(impl_->host, &ev, 0) <= 0) break;
+        const auto wait = static_cast<enet_uint32>(i == 0 ? std::max(max_wait_ms, 0) : 0);
+        if (enet_host_service(impl_->host, &ev, wait) <= 0) break;
         handle_event(&ev);
         if (alive.expired()) return;
     }

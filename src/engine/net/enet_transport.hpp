@@ -30,6 +30,7 @@ public:
     int error_code() const { return error_; }
 
     void poll() override;
+    void poll_wait(int max_wait_ms) override;
     void close() override;
 
 protected:

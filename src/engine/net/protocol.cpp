@@ -26,6 +26,15 @@ const KindSpec& Protocol::declare(KindSpec def) {
         for (size_t j = 0; j < i; ++j)
             if (def.args[i].name == def.args[j].name)
                 throw std::logic_error("net: argument named twice in " + def.name);
+    def.stale_arg = -1;
+    if (!def.stale_key.empty()) {
+        for (size_t i = 0; i < def.args.size(); ++i)
+            if (def.args[i].name == def.stale_key) def.stale_arg = static_cast<int>(i);
+        if (def.delivery != Delivery::Unreliable || def.stale_arg < 0 ||
+            def.args[static_cast<size_t>(def.stale_arg)].schema.kind() != Schema::Kind::Int ||
+            def.args[static_cast<size_t>(def.stale_arg)].schema.int_lo() < 0)
+            throw std::logic_error("net: the stale key of " + def.name + " must be a non-negative integer argument of a state");
+    }
     if (def.rate_class.empty()) def.rate_class = def.delivery == Delivery::Reliable ? "event" : "state";
     size_t cls = rates_.size();
     for (size_t i = 0; i < rates_.size(); ++i)
@@ -93,6 +102,7 @@ uint16_t Protocol::fingerprint() const {
         mix_num(h, static_cast<int>(k->delivery));
         mix_num(h, static_cast<int>(k->from));
         for (const ArgSpec& a : k->args) { mix(h, a.name); mix_schema(h, a.schema); }
+        if (!k->stale_key.empty()) mix(h, k->stale_key);
     }
     return static_cast<uint16_t>((h >> 16) ^ (h & 0xffff));
 }

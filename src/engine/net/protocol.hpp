@@ -52,6 +52,12 @@ struct KindSpec {
     std::string rate_class{};
     // 0: the number after the highest one declared so far.
     uint8_t id = 0;
+    // A state passed on for many senders by one host names its sender in an
+    // integer argument; the stale check then keys by that argument instead
+    // of the packet's origin. Empty: by the origin.
+    std::string stale_key{};
+    // Set by declare(): the index of `stale_key` among the arguments, or -1.
+    int stale_arg = -1;
 };
 
 class Protocol {

@@ -111,6 +111,26 @@ bool Transport::forward(const Message& message, PeerId to) {
     return send_bytes(to, state ? CHANNEL_STATE : CHANNEL_RELIABLE, *bytes, message.from);
 }
 
+size_t Transport::relay(std::span<const PeerId> to, std::string_view kind, const ValueList& args, uint16_t seq) {
+    if (mode_ != Mode::Hosting) return 0;
+    const KindSpec* def = protocol_->find(kind);
+    if (!def) {
+        log::warn_once(strf("net: cannot relay undeclared kind %.*s", static_cast<int>(kind.size()), kind.data()));
+        return 0;
+    }
+    const bool state = def->delivery == Delivery::Unreliable;
+    std::string why;
+    auto bytes = encode_packet(*def, my_id_, state ? seq : 0, args, &why);
+    if (!bytes || bytes->size() > settings_.max_packet_bytes) {
+        log::warn_once(strf("net: %s not relayed: %s", def->name.c_str(), bytes ? "larger than a packet may be" : why.c_str()));
+        return 0;
+    }
+    size_t sent = 0;
+    for (PeerId id : to)
+        if (slots_.count(id) && link_send(id, state ? CHANNEL_STATE : CHANNEL_RELIABLE, *bytes)) ++sent;
+    return sent;
+}
+
 bool Transport::send_bytes(PeerId to, uint8_t channel, std::span<const uint8_t> bytes, PeerId skip) {
     if (mode_ == Mode::Connected) {
         if (to != ALL_PEERS && to != HOST_ID) return false;
@@ -286,7 +306,13 @@ void Transport::receive(PeerId link, uint8_t channel, std::span<const uint8_t> b
     m.seq = header.seq;
     err = read_args(*def, in, m.args);
     if (err != DecodeError::None) return refuse(link, &NetStats::malformed, settings_.malformed_strikes, decode_error_name(err), def);
-    if (def->delivery == Delivery::Unreliable && !fresh_state(from, def->id, header.seq)) {
+    // Whose state it is: the origin, or the argument the kind names.
+    uint64_t owner = (static_cast<uint64_t>(from) << 8) | def->id;
+    if (def->stale_arg >= 0) {
+        const auto named = static_cast<uint64_t>(m.args[static_cast<size_t>(def->stale_arg)].as_int());
+        owner = (uint64_t{1} << 63) | ((named & 0xffffffffffffull) << 8) | def->id;
+    }
+    if (def->delivery == Delivery::Unreliable && !fresh_state(owner, header.seq)) {
         ++stats_.stale;
         return;
     }
@@ -296,8 +322,7 @@ void Transport::receive(PeerId link, uint8_t channel, std::span<const uint8_t> b
     h(m);
 }
 
-bool Transport::fresh_state(PeerId origin, uint8_t kind, uint16_t seq) {
-    uint64_t key = (static_cast<uint64_t>(origin) << 8) | kind;
+bool Transport::fresh_state(uint64_t key, uint16_t seq) {
     int64_t now = now_ms();
     auto it = last_seq_.find(key);
     if (it != last_seq_.end()) {
@@ -316,7 +341,8 @@ bool Transport::fresh_state(PeerId origin, uint8_t kind, uint16_t seq) {
 }
 
 void Transport::forget_origin(PeerId origin) {
-    std::erase_if(last_seq_, [origin](const auto& e) { return (e.first >> 8) == origin; });
+    // Marks keyed by an argument (top bit set) belong to no link.
+    std::erase_if(last_seq_, [origin](const auto& e) { return (e.first >> 63) == 0 && (e.first >> 8) == origin; });
 }
 
 }  // namespace pz

@@ -118,11 +118,19 @@ public:
     // state, its sequence number), so that each receiver knows who sent it.
     // ALL_PEERS skips the sender itself.
     bool forward(const Message& message, PeerId to = ALL_PEERS);
+    // Host: one message for several peers, encoded once. A state carries
+    // `seq` as it stands (a relay passes on its sender's own number, for a
+    // kind whose stale check is keyed by an argument). Returns how many
+    // peers it was handed to.
+    size_t relay(std::span<const PeerId> to, std::string_view kind, const ValueList& args, uint16_t seq = 0);
     // Host: disconnects a peer with the reason; peer_disconnected follows.
     void kick(PeerId peer, CloseReason reason = CloseReason::Kicked);
 
     // Handles what arrived and sends what is queued.
     virtual void poll() = 0;
+    // As poll(), first waiting up to `max_wait_ms` for something to arrive
+    // (a headless server sleeps here instead of between frames).
+    virtual void poll_wait(int max_wait_ms) { (void)max_wait_ms; poll(); }
     // Says goodbye to every peer and ends; no signal is emitted for it.
     virtual void close() = 0;
 
@@ -170,7 +178,7 @@ private:
     };
     bool send_bytes(PeerId to, uint8_t channel, std::span<const uint8_t> bytes, PeerId skip);
     void refuse(PeerId link, uint64_t NetStats::*counter, double strikes, const char* what, const KindSpec* kind);
-    bool fresh_state(PeerId origin, uint8_t kind, uint16_t seq);
+    bool fresh_state(uint64_t key, uint16_t seq);
     void forget_origin(PeerId origin);
     void drop_slot(PeerId id);
 
