@@ -14,6 +14,7 @@
 #include "engine/ui/containers.hpp"
 #include "heroes/cosmetic_preview.hpp"
 #include "engine/ui/label.hpp"
+#include "engine/ui/line_edit.hpp"
 #include "engine/ui/theme.hpp"
 #include "engine/io/image.hpp"
 #include "shell/progress_record.hpp"
@@ -270,6 +271,18 @@ void Interface::clear() {
     }
 }
 
+void Interface::_rebuild_keeping_focus(std::string_view field) {
+    // A status change must not take the address being typed away from the player.
+    auto* typed = dynamic_cast<LineEdit*>(ref(field));
+    const bool focused = typed && typed->has_focus();
+    const int caret = typed ? typed->caret_column() : 0;
+    rebuild();
+    if (auto* again = dynamic_cast<LineEdit*>(ref(field)); again && focused) {
+        again->grab_focus();
+        again->set_caret_column(caret);
+    }
+}
+
 void Interface::_request_rebuild() {
     if (!game) return;
     // The intro scales itself; a rebuild would restart its clock and its cue.
@@ -403,9 +416,9 @@ void Interface::_build_game() {
 }
 
 void Interface::_build_complete() {
-    // Races keep the older dialog's race form until their own results page.
-    if (game->level_index >= Game::ENDLESS_BASE && !game->race_mode) _victory_special();
-    else if (ui_v126 && !game->race_mode) _victory_card();
+    if (game->race_mode) _race_results();
+    else if (game->level_index >= Game::ENDLESS_BASE) _victory_special();
+    else if (ui_v126) _victory_card();
     else _victory_legacy();
 }
 

@@ -16,7 +16,8 @@
 //                          the lobby's ambience, taps, greeting, settling and hero cycling
 //   interface_lobby_dialogs.cpp the currency, activities and other-modes dialogs
 //   interface_journey.cpp  the older world map and levels pages, the level preview
-//   interface_pages.cpp    the online room;  interface_coop.cpp the co-op room and the emote bar
+//   interface_coop.cpp     the co-op room and the emote bar
+//   interface_online.cpp   the online race page, the map reel and the race results
 //   interface_settings.cpp settings;  interface_daily.cpp daily gift and quests
 //   interface_statistics.cpp achievements and the star chest;  interface_exchange.cpp token exchange
 //   interface_profile.cpp  profile and leaderboard;  interface_shop.cpp emotes and sounds
@@ -30,6 +31,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/canvas/font.hpp"
@@ -61,6 +63,7 @@ class ScrollContainer;
 class TouchScroll;
 class UiIcon;
 class Label;
+class LineEdit;
 class LobbyFx;
 class LobbyHeroStage;
 class StartupScreen;
@@ -136,6 +139,8 @@ public:
     // Page teardown without a build.
     void clear();
     void _request_rebuild();
+    // A rebuild that gives the text field registered as `field` its focus and caret back.
+    void _rebuild_keeping_focus(std::string_view field);
     // The safe area in the layer's coordinates.
     Rect2 safe_rect() const;
     std::string _settings_key() const;
@@ -360,6 +365,11 @@ public:
     void _set_count(double x, Label* l);
     VBoxContainer* panel(Node* parent, double gap = 12);
     HBoxContainer* row(Node* parent, double gap = 14);
+    // The rooms' two cards side by side on the page stack: a fixed left one and one that takes the rest.
+    std::pair<VBoxContainer*, VBoxContainer*> _room_panels(double left_width, const std::string& left_name,
+                                                           const std::string& right_name);
+    // A one-line field for a typed address.
+    LineEdit* _address_field(Node* parent, const std::string& text, const std::string& placeholder);
     Control* spacer(Node* parent, bool expand_h = true, bool expand_v = true);
     void _style_scroll(ScrollContainer* scroll);
     Button* button(const std::string& text, Node* parent, Action callback, bool primary = false);
@@ -505,6 +515,14 @@ public:
     void open_activities();
     void open_modes();
 
+    // ---- the online race (interface_online.cpp) -----------------------------------------------------
+    // The race client formed a match: the reel spins to `map_index`, counts
+    // down and starts the race 5.5 s later, whatever the page shows meanwhile.
+    void open_gacha(int map_index);
+    // The client changed: one rebuild after this frame, while its page shows without a dialog.
+    void _online_refresh();
+    void _online_rebuild();
+
 private:
     // ---- router and frame (interface.cpp) ----------------------------------------------
     void _route();
@@ -549,7 +567,7 @@ private:
     // Coins, tokens and time in a centred row; returns the two amount labels.
     std::array<Label*, 2> _reward_row(Node* parent, double gap, double size, bool dark_ink);
 
-    // ---- menu pages (interface_journey.cpp, interface_pages.cpp, ...) --------------------------------
+    // ---- menu pages (interface_journey.cpp and the page files) --------------------------------
     void _build_menu();
     void _menu_v126();
     void _menu();
@@ -568,6 +586,8 @@ private:
     // The room changed: one rebuild after this frame while the room page shows.
     void _coop_changed();
     void _build_online();
+    void _race_results();
+    Task _gacha_countdown(int generation, int map_index, NodeRef<Label> line);
 
     Font body_, display_;
     TexturePtr knob_;
@@ -602,6 +622,8 @@ private:
     double star_pulse_left_ = 0;
     // Choices a page keeps across its own rebuilds.
     bool coop_subscribed_ = false, coop_rebuild_queued_ = false;
+    bool online_subscribed_ = false, online_rebuild_queued_ = false;
+    int _gacha_generation = 0;  // a newer reel drops the older one's countdown
 };
 
 }  // namespace pz

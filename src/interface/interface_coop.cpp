@@ -52,15 +52,7 @@ void Interface::_coop_changed() {
     call_deferred([this] {
         coop_rebuild_queued_ = false;
         if (!game || game->page != "coop" || built_page != "coop") return;
-        // The address being typed keeps its focus and caret through the rebuild.
-        auto* field = dynamic_cast<LineEdit*>(ref("coop_address"));
-        const bool focused = field && field->has_focus();
-        const int caret = field ? field->caret_column() : 0;
-        rebuild();
-        if (auto* again = dynamic_cast<LineEdit*>(ref("coop_address")); again && focused) {
-            again->grab_focus();
-            again->set_caret_column(caret);
-        }
+        _rebuild_keeping_focus("coop_address");
     });
 }
 
@@ -77,16 +69,7 @@ void Interface::_build_coop() {
     // Going back keeps the room: a hosted room stays announced, a guest stays in it.
     header("Main Bareng (Co-op)", [g] { g->show_menu(); });
 
-    HBoxContainer* panels = row(stack, 18);
-    panels->set_name("Panels");
-    panels->set_v_size_flags(SIZE_EXPAND_FILL);
-    VBoxContainer* left = panel(panels, 12);
-    auto* left_card = static_cast<Control*>(left->parent());
-    left_card->set_name("RoomPanel");
-    left_card->set_h_size_flags(SIZE_FILL);
-    left_card->set_custom_minimum_size({LEFT_PANEL, 0});
-    VBoxContainer* right = panel(panels, 10);
-    static_cast<Control*>(right->parent())->set_name("PlayersPanel");
+    auto [left, right] = _room_panels(LEFT_PANEL, "RoomPanel", "PlayersPanel");
 
     label("1. Semua HP sambung ke WiFi/hotspot yang sama.\n2. Satu orang BUAT ROOM.\n"
           "3. Teman tekan CARI ROOM atau ketik IP host.\n"
@@ -107,18 +90,8 @@ void Interface::_build_coop() {
         });
         _compact(find, 62);
         HBoxContainer* join_row = row(left, 10);
-        auto* field = join_row->add<LineEdit>(coop_ip);
-        field->set_name("Address");
-        field->set_placeholder("IP host, mis. 192.168.43.1");
+        LineEdit* field = _address_field(join_row, coop_ip, "IP host, mis. 192.168.43.1");
         field->set_h_size_flags(SIZE_EXPAND_FILL);
-        field->set_custom_minimum_size({0, 52});
-        field->set_font_color(WHITE);
-        field->set_placeholder_color(SOFT);
-        StyleBoxFlat face = _style(PURE, TINTS[0], 10);
-        face.set_shadow_size(0);
-        StyleBoxFlat focused = face;
-        focused.set_border_color(LIME);
-        field->set_style(face, focused);
         field->text_changed.connect(this, [this](const std::string& t) { coop_ip = t; });
         hud_refs["coop_address"] = NodeRef<Control>(field);
         Button* join = button("GABUNG", join_row, [this, g] {

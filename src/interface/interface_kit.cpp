@@ -9,6 +9,7 @@
 #include "engine/ui/button.hpp"
 #include "engine/ui/containers.hpp"
 #include "engine/ui/label.hpp"
+#include "engine/ui/line_edit.hpp"
 #include "heroes/mascot_showroom_ui.hpp"
 #include "interface/interface.hpp"
 #include "interface/interface_look.hpp"
@@ -62,6 +63,36 @@ VBoxContainer* Interface::panel(Node* parent, double gap) {
     auto* column = frame->add<VBoxContainer>(gap);
     column->set_mouse_filter(MouseFilter::Ignore);
     return column;
+}
+
+std::pair<VBoxContainer*, VBoxContainer*> Interface::_room_panels(double left_width, const std::string& left_name,
+                                                                  const std::string& right_name) {
+    HBoxContainer* panels = row(stack, 18);
+    panels->set_name("Panels");
+    panels->set_v_size_flags(SIZE_EXPAND_FILL);
+    VBoxContainer* left = panel(panels, 12);
+    auto* left_card = static_cast<Control*>(left->parent());
+    left_card->set_name(left_name);
+    left_card->set_h_size_flags(SIZE_FILL);
+    left_card->set_custom_minimum_size({left_width, 0});
+    VBoxContainer* right = panel(panels, 10);
+    static_cast<Control*>(right->parent())->set_name(right_name);
+    return {left, right};
+}
+
+LineEdit* Interface::_address_field(Node* parent, const std::string& text, const std::string& placeholder) {
+    auto* field = parent->add<LineEdit>(text);
+    field->set_name("Address");
+    field->set_placeholder(placeholder);
+    field->set_custom_minimum_size({0, 52});
+    field->set_font_color(look::WHITE);
+    field->set_placeholder_color(look::SOFT);
+    StyleBoxFlat face = _style(look::PURE, look::TINTS[0], 10);
+    face.set_shadow_size(0);
+    StyleBoxFlat focused = face;
+    focused.set_border_color(look::LIME);
+    field->set_style(face, focused);
+    return field;
 }
 
 HBoxContainer* Interface::row(Node* parent, double gap) {

@@ -255,13 +255,16 @@ void Interface::_frame_victory_camera(const Rect2& s, double card_w, bool motion
 // ---- older dialog --------------------------------------------------------------------------------
 
 void Interface::_victory_legacy() {
+    // Races and the generated stages have pages of their own in both generations.
+    if (game->race_mode) return _race_results();
+    if (game->level_index >= Game::ENDLESS_BASE) return _victory_special();
     modal_kind = "victory";
     Game* g = game;
     const int index = game->level_index;
     const bool last = index >= LAST_LEVEL;
     const bool motion = _motion();
     const int world = _victory_world();
-    VBoxContainer* col = _modal(game->race_mode ? "BALAP SELESAI!" : victory_title(index), "", 560);
+    VBoxContainer* col = _modal(victory_title(index), "", 560);
     Label* stars = title_label(Game::_star_string(game->stars), col, 54);
     stars->set_name("VictoryStars");
     stars->set_font_color(SUN);
@@ -283,15 +286,10 @@ void Interface::_victory_legacy() {
         add<Confetti>();
     }
     _reward_row(col, 28, 32, false);
-    if (last || game->race_mode) {
+    if (last) {
         button("PETA DUNIA", col, [g] { g->show_worlds(); }, true);
     } else {
         button("LANJUT", col, [g] { g->start_level(g->level_index + 1); }, true);
-    }
-    if (game->race_mode) {
-        Button* lobby = button("KE LOBI", col, [g] { g->show_menu(); });
-        _compact(lobby);
-        return;
     }
     HBoxContainer* r = row(col, 14);
     _compact(button("ULANGI", r, [g] { g->start_level(g->level_index); }), 68);

@@ -480,8 +480,10 @@ void Game::_wire_online() {
         LevelRecordPtr rec = catalog.get_level(map);
         return rec && !json_bool(*rec, "boss");
     };
-    // Until the race page's map reel is there, a match starts its race at once.
-    h.open_gacha = [this](int map) { start_race(map); };
+    // The reel counts down and starts the race itself.
+    h.open_gacha = [this](int map) {
+        if (ui) ui->open_gacha(map);
+    };
     h.server_went_away = [this] {
         if (race_mode && (page == "game" || page == "complete")) show_online();
     };

@@ -33,12 +33,6 @@ namespace {
 using test::px;
 using test::Rgba;
 
-std::filesystem::path out_dir() {
-    auto dir = std::filesystem::current_path() / "test-output" / "coop";
-    std::filesystem::create_directories(dir);
-    return dir;
-}
-
 std::string show(Rgba p) { return std::to_string(p.r) + "," + std::to_string(p.g) + "," + std::to_string(p.b); }
 bool near(Rgba p, const char* hex, int tol = 14) {
     const Color c = Color::hex(hex);
@@ -47,21 +41,8 @@ bool near(Rgba p, const char* hex, int tol = 14) {
 }
 Rgba at(const Image& img, Vec2 p) { return px(img, static_cast<int>(std::lround(p.x)), static_cast<int>(std::lround(p.y))); }
 
-struct Window : testing::WindowedGame {
-    Window() : WindowedGame({"--test-host"}, options()) { game->store.data.settings.motion = false; }
-    static WindowOptions options() {
-        WindowOptions o;
-        o.width = 1280;
-        o.height = 720;
-        o.resizable = false;
-        return o;
-    }
-    Image shot(const std::string& name) {
-        run(1);
-        Image img = backend.screenshot();
-        io::save_png(img, out_dir() / (name + ".png"));
-        return img;
-    }
+struct Window : testing::ShotWindow {
+    Window() : ShotWindow("coop") {}
     Interface& ui() { return *game->ui; }
 };
 

@@ -12,6 +12,7 @@
 #include "engine/core/clock.hpp"
 #include "engine/core/color.hpp"
 #include "engine/core/scene_tree.hpp"
+#include "engine/io/image.hpp"
 #include "shell/game_host.hpp"
 #include "shell/launch.hpp"
 #include "shell/main.hpp"
@@ -61,6 +62,31 @@ struct WindowedGame {
             clock.advance(1.0 / 60);
             tree.step(1.0 / 60);
         }
+    }
+};
+
+// A hub in a fixed 1280 × 720 window with motion off, whose shots go to
+// test-output/<folder>/ under the working directory.
+struct ShotWindow : WindowedGame {
+    std::filesystem::path dir;
+    explicit ShotWindow(const std::string& folder) : WindowedGame({"--test-host"}, fixed()) {
+        game->store.data.settings.motion = false;
+        dir = std::filesystem::current_path() / "test-output" / folder;
+        std::filesystem::create_directories(dir);
+    }
+    static WindowOptions fixed() {
+        WindowOptions o;
+        o.width = 1280;
+        o.height = 720;
+        o.resizable = false;
+        return o;
+    }
+    // One more frame, then the window's picture, also saved as <name>.png.
+    Image shot(const std::string& name) {
+        run(1);
+        Image img = backend.screenshot();
+        io::save_png(img, dir / (name + ".png"));
+        return img;
     }
 };
 
