@@ -414,11 +414,10 @@ TEST_F(RaceServerTest, AFinishMustBeEarned) {
             ASSERT_EQ(lines.size(), before + 1);
             EXPECT_EQ(lines.back(), "[server] finis ditolak: " + std::to_string(m[0]->id()) + " (" + c.rule + ")");
         }
-        // A second report never counts, whatever the first one was.
-        if (!std::isnan(c.time)) {
-            finish(*m[0], 29.0);
-            EXPECT_EQ(m[1]->of("_c_placed").size(), c.counted ? 1u : 0u);
-        }
+        // An earned report after a refused one counts; after a counted one, nothing more does.
+        finish(*m[0], 29.0);
+        EXPECT_EQ(m[1]->of("_c_placed").size(), 1u);
+        EXPECT_EQ(server.matches.begin()->second.finish.size(), 1u);
         for (Racer* r : m) r->t->close();
         pump(0);
         ASSERT_EQ(running(), 0);
