@@ -504,6 +504,7 @@ TEST(RaceServerEnet, TheSixtyFifthPeerIsRefusedAsFull) {
     s.role = Role::Race;
     s.version = race_protocol()->fingerprint();
     s.max_packet_bytes = 8192;
+    s.close_linger_ms = 0;  // 65 goodbyes need not wait for their answers
     std::vector<std::unique_ptr<EnetTransport>> peers;
     int welcomed = 0;
     CloseReason refused_as = CloseReason::Lost;
