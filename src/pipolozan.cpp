@@ -7,6 +7,7 @@
 #include "engine/audio/audio_server.hpp"
 #include "engine/backend/app.hpp"
 #include "engine/backend/backend.hpp"
+#include "engine/backend/platform.hpp"
 #include "engine/backend/stop_signal.hpp"
 #include "engine/canvas/viewport.hpp"
 #include "engine/core/scene_tree.hpp"
@@ -18,8 +19,9 @@ namespace {
 
 class AppHost final : public pz::GameHost {
 public:
-    explicit AppHost(pz::App& app) : app_(app) {}
+    AppHost(pz::App& app, bool display_refused) : app_(app), display_refused_(display_refused) {}
     bool is_headless() const override { return app_.backend().is_headless(); }
+    bool display_refused() const override { return display_refused_; }
     double refresh_rate() const override { return app_.backend().refresh_rate(); }
     std::string os_name() const override { return app_.backend().os_name(); }
     void set_max_fps(double fps) override { app_.set_max_fps(fps); }
@@ -34,6 +36,7 @@ public:
 
 private:
     pz::App& app_;
+    bool display_refused_;
 };
 
 }  // namespace
@@ -49,7 +52,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "No display: the game needs a screen (use --server for the headless race server).\n");
         return 1;
     }
-    AppHost host(app);
+    AppHost host(app, app.backend().is_headless() && pz::platform::display_named() && launch.mode != pz::LaunchMode::Server);
     auto game = std::make_unique<pz::Game>(host, std::move(launch));
     pz::Game* hub = game.get();
     app.tree().root()->add_child(std::move(game));

@@ -6,9 +6,10 @@
 // Each runs PZ_BENCH_SECONDS (20) of frames at 60 Hz of game time after a
 // 2 s warm-up and reports frame wall time p50/p95/p99 and the worst frame,
 // CPU per frame of the main thread and of every thread (the rasterisers
-// included), draw calls per frame and the process's VmHWM.
+// included), draw calls and 3D view renders per frame and the process's VmHWM.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "bench_hub.hpp"
 #include "engine/backend/frame_profile.hpp"
 #include "engine/backend/sfml_backend.hpp"
+#include "engine/view3d/view_server.hpp"
 #include "play/world_art_v126.hpp"
 #include "shell/profile_fx.hpp"
 
@@ -117,6 +119,7 @@ void measure(benchmark::State& state, SceneTree& tree, Tick tick) {
         s.step(tree);
     }
     FrameProfile profile;
+    const uint64_t views0 = s.backend->views().frames_rendered();
     profile.start();
     for (auto _ : state) {
         tick();
@@ -134,6 +137,8 @@ void measure(benchmark::State& state, SceneTree& tree, Tick tick) {
     state.counters["main_cpu_ms"] = f.main_cpu_ms;
     state.counters["all_cpu_ms"] = f.all_cpu_ms;
     state.counters["draws"] = f.draw_calls;
+    // 3D views rendered a frame (characters, monsters, portraits).
+    state.counters["views"] = double(s.backend->views().frames_rendered() - views0) / std::max(1, f.frames);
     state.counters["VmHWM_MB"] = double(f.vm_hwm_bytes) / (1024 * 1024);
     state.counters["cores"] = std::thread::hardware_concurrency();
 }

@@ -5,6 +5,7 @@
 
 #include <epoxy/gl.h>
 
+#include <ctime>
 #include <thread>
 
 #include <SFML/Window/Context.hpp>
@@ -21,6 +22,12 @@ using namespace pz;
 extern "C" struct _XDisplay* XOpenDisplay(const char* name);
 struct _XDisplay* const keep_display = XOpenDisplay(nullptr);
 
+double process_cpu_seconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
 void BM_render_mesh_hero(benchmark::State& state) {
     sf::Context context;
     ViewServer server;
@@ -36,12 +43,16 @@ void BM_render_mesh_hero(benchmark::State& state) {
     server.render_now(view);  // buffers, shaders and targets made once
     glFinish();
     double t = 0;
+    const double cpu0 = process_cpu_seconds();
     for (auto _ : state) {
         t += 1.0 / 30.0;
         view.cat->pose(t, "run", 0.0, 1.0, 1.0 / 30.0);
         server.render_now(view);
         glFinish();
     }
+    // Every thread's time, the rasterisers' included: what a busy machine can
+    // measure when wall times are not to be trusted.
+    state.counters["all_cpu_us"] = (process_cpu_seconds() - cpu0) / double(state.iterations()) * 1e6;
     state.counters["draw_calls"] = server.last_draw_calls();
     state.counters["triangles"] = server.last_triangles();
     state.counters["cores"] = std::thread::hardware_concurrency();

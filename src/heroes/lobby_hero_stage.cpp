@@ -59,14 +59,7 @@ CanvasItem* LobbyHeroStage::aura() const { return aura_; }
 CanvasItem* LobbyHeroStage::podium() const { return podium_; }
 
 Rect2 LobbyHeroStage::preview_picture(Vec2 size, double hr, double top_overflow) {
-    const double w = size.x, h = size.y;
-    if (!(hr >= 1)) hr = 1;
-    double side = std::min(0.95 * h, 0.88 * w);
-    const double outside = (hr - 1) * std::clamp(top_overflow, 0.0, 1.0);
-    side = std::min(side, 0.95 * h / (hr - outside));
-    double bottom = std::min((h - side) * 0.4 + side, h);
-    bottom = std::max(bottom, side * (hr - outside));
-    return Rect2{{(w - side) / 2, bottom - side * hr}, {side, side * hr}};
+    return CosmeticPreview::picture_frame(size, hr, top_overflow);
 }
 
 void LobbyHeroStage::follow(Control* hero) {

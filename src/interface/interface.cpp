@@ -225,10 +225,13 @@ void Interface::clear() {
     exclaim_text_.clear();
     star_pulse_index_ = -1;
     star_pulse_left_ = 0;
-    // 3. The lobby's ambience gives the backdrop back.
+    // 2. A spin on show stops (its prize is saved already).
+    if (!_spin_ctl.empty() || _spin_tween) _cancel_spin_visuals();
+    // 3. The lobby's ambience gives the backdrop back: no overlay, no tint.
+    const bool ambience = _lobby_fx.alive();
     _lobby_fx.reset();
     _lobby_hero.reset();
-    if (game && game->backdrop && game->backdrop->lobby_overlay) {
+    if (game && game->backdrop && (ambience || game->backdrop->lobby_overlay)) {
         game->backdrop->lobby_overlay = false;
         game->backdrop->queue_redraw();
         game->backdrop->set_color_mult(Color::white());
@@ -244,8 +247,7 @@ void Interface::clear() {
     if (game && built_page == "settings" && game->page != "settings" && !invalidating && !settings_was_building &&
         safe.alive())
         _stash_settings();
-    // 7. The page's lists and refs; a spin on show stops (its prize is saved).
-    if (!_spin_ctl.empty() || _spin_tween) _cancel_spin_visuals();
+    // 7. The page's lists and refs.
     modal_kind.clear();
     modal_roots.clear();
     previews.clear();
@@ -354,32 +356,20 @@ void Interface::_route() {
     // 5. (A stale cache was dropped by the restore; another page keeps it.)
     invalidating = false;
 
-    if (page == "intro") {
-        _build_intro();
-        return;
-    }
-    if (page == "splash" || page == "loading") {
-        if (page == "loading") _page_frame(true);
-        _mount_loading(page == "loading");
-        _end_of_frame_fixups();
-        return;
-    }
-    // 6.
+    // 6. The journey screen takes the whole layer: no frame, veil, stack or entrance.
     if (ui_v126 && (page == "worlds" || page == "levels") && _mount_journey()) return;
 
-    // 7-9.
+    // 7-9. The safe frame, on the veil where the page has one. The level's
+    // HUD lays out its own frame around the pads.
     static const std::set<std::string, std::less<>> unveiled = {"menu", "game", "splash", "complete", "intro"};
-    if (page == "game") {
-        _build_hud();
-        // 11.
-        if (game->exhausted) _out_of_lives();
-        else if (game->paused) _pause_dialog();
-        _end_of_frame_fixups();
-        return;
-    }
-    _page_frame(!unveiled.count(page));
+    if (page != "game") _page_frame(!unveiled.count(page));
     // 10. The router table.
     static const std::map<std::string, void (Interface::*)(), std::less<>> builders = {
+        {"intro", &Interface::_build_intro},
+        {"splash", &Interface::_build_splash},
+        {"loading", &Interface::_build_loading},
+        {"game", &Interface::_build_game},
+        {"complete", &Interface::_build_complete},
         {"menu", &Interface::_build_menu},
         {"worlds", &Interface::_build_worlds},
         {"levels", &Interface::_build_levels},
@@ -395,20 +385,28 @@ void Interface::_route() {
         {"coop", &Interface::_build_coop},
         {"online", &Interface::_build_online},
     };
-    if (page == "complete") {
-        // Races keep the older dialog's race form until their own results page.
-        if (game->level_index >= Game::ENDLESS_BASE && !game->race_mode) _victory_special();
-        else if (ui_v126 && !game->race_mode) _victory_card();
-        else _victory_legacy();
-    } else if (auto it = builders.find(page); it != builders.end()) {
-        (this->*(it->second))();
-    }
+    // Any other name keeps its empty framed page.
+    if (auto it = builders.find(page); it != builders.end()) (this->*(it->second))();
     // 12.
     _end_of_frame_fixups();
     // 13. A new page fades in, child after child; the same page rebuilt
     // (after a purchase or a setting) shows its result at once.
     static const std::set<std::string, std::less<>> still = {"game", "intro", "splash", "loading"};
     if (changed && !still.count(page) && _motion()) _entrance();
+}
+
+void Interface::_build_game() {
+    _build_hud();
+    // 11. Out of lives wins over a pause.
+    if (game->exhausted) _out_of_lives();
+    else if (game->paused) _pause_dialog();
+}
+
+void Interface::_build_complete() {
+    // Races keep the older dialog's race form until their own results page.
+    if (game->level_index >= Game::ENDLESS_BASE && !game->race_mode) _victory_special();
+    else if (ui_v126 && !game->race_mode) _victory_card();
+    else _victory_legacy();
 }
 
 void Interface::_end_of_frame_fixups() {
@@ -572,7 +570,7 @@ void Interface::_dismiss_modal() {
     for (const auto& p : previews)
         if (CosmeticPreview* c = p.get(); c && c->covered) {
             c->covered = false;
-            if (c->is_inside_tree()) c->render_now();
+            if (c->is_inside_tree()) c->request_frame();
         }
 }
 

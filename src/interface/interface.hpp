@@ -7,7 +7,7 @@
 //   interface.cpp          router, teardown, modal frame, per-frame step
 //   interface_kit.cpp      the widget kit: labels, buttons, cards, plates, headers, the scroll grid
 //   interface_previews.cpp live hero previews and the portrait queue
-//   interface_celebrate.cpp confetti, paw spinner and the celebration toast
+//   celebration.cpp        confetti, paw spinner and the celebration toast
 //   interface_startup.cpp  studio intro, title and level loading screens
 //   interface_hud.cpp      the in-level HUD and its touch pads
 //   interface_dialogs.cpp  pause, out of lives, quit, tutorial, costume
@@ -15,8 +15,8 @@
 //   interface_lobby.cpp    both lobbies, the hero stage builders they share with other pages,
 //                          the lobby's ambience, taps, greeting, settling and hero cycling
 //   interface_lobby_dialogs.cpp the currency, activities and other-modes dialogs
-//   interface_menus.cpp    world map, level list, level preview
-//   interface_pages.cpp    the co-op and online rooms
+//   interface_journey.cpp  the older world map and levels pages, the level preview
+//   interface_pages.cpp    the online room;  interface_coop.cpp the co-op room and the emote bar
 //   interface_settings.cpp settings;  interface_daily.cpp daily gift and quests
 //   interface_statistics.cpp achievements and the star chest;  interface_exchange.cpp token exchange
 //   interface_profile.cpp  profile and leaderboard;  interface_shop.cpp emotes and sounds
@@ -163,7 +163,7 @@ public:
     TexturePtr _portrait_texture(int id) const;
     void _on_portrait_rendered(int id);
 
-    // ---- celebration (interface_celebrate.cpp) ---------------------------------------------------------
+    // ---- celebration (celebration.cpp) ---------------------------------------------------------
     void _celebrate(const std::string& title, const std::string& text);
 
     // ---- dialogs --------------------------------------------------------------------------------------
@@ -523,11 +523,15 @@ private:
 
     // ---- start-up pages (interface_startup.cpp) ------------------------------------------------
     void _build_intro();
+    void _build_splash() { _mount_loading(false); }
+    void _build_loading() { _mount_loading(true); }
     void _mount_loading(bool level_mode);
     bool _mount_journey();
 
     // ---- HUD (interface_hud.cpp) ------------------------------------------------------------
     void _build_hud();
+    // The level page: the HUD, then the out-of-lives or the pause dialog.
+    void _build_game();
     void _build_pads(Control* page);
     void _hud_step(double dt);
 
@@ -535,6 +539,8 @@ private:
     void _pause_dialog();
     void _out_of_lives();
     // ---- victory pages (interface_victory.cpp) ----------------------------------------------
+    // The page after a clear: the victory of the level's kind and generation.
+    void _build_complete();
     void _victory_card();
     void _victory_legacy();
     void _victory_special();
@@ -543,7 +549,7 @@ private:
     // Coins, tokens and time in a centred row; returns the two amount labels.
     std::array<Label*, 2> _reward_row(Node* parent, double gap, double size, bool dark_ink);
 
-    // ---- menu pages (interface_menus.cpp, interface_pages.cpp) --------------------------------
+    // ---- menu pages (interface_journey.cpp, interface_pages.cpp, ...) --------------------------------
     void _build_menu();
     void _menu_v126();
     void _menu();

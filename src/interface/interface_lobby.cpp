@@ -9,7 +9,6 @@
 #include "engine/core/scene_tree.hpp"
 #include "engine/core/timer.hpp"
 #include "engine/core/tween.hpp"
-#include "engine/input/input_event.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/containers.hpp"
 #include "engine/ui/label.hpp"
@@ -61,34 +60,10 @@ void pivot_at_feet(CosmeticPreview& p) {
     p.set_pivot_offset({r.left() + r.size.x / 2, r.top() + 0.88 * r.size.y});
 }
 
-// A tap on the lobby's hero (a press and a release of one pointer that moved
-// less than a finger's slop) raises the preview's `model_tapped`: the preview
-// itself has no pointer handling yet.
-void raise_taps(CosmeticPreview* p) {
-    struct Press {
-        int pointer = 0;
-        Vec2 at;
-        bool down = false;
-    };
-    auto press = std::make_shared<Press>();
-    p->gui_input.connect(p, [p, press](InputEvent& e) {
-        if (!e.is_pointer() || e.from_touch) return;
-        if (e.is_mouse() && e.button != MouseButton::Left && e.kind != InputEventKind::PointerMove) return;
-        if (e.kind == InputEventKind::PointerPress) {
-            *press = {e.pointer, e.position, true};
-        } else if (e.kind == InputEventKind::PointerCancel) {
-            press->down = false;
-        } else if (e.kind == InputEventKind::PointerRelease && press->down && e.pointer == press->pointer) {
-            press->down = false;
-            if ((e.position - press->at).length() <= 12) p->model_tapped.emit();
-        }
-    });
-}
-
 void set_mode(CosmeticPreview* p, const std::string& mode) {
     if (!p || p->mode == mode) return;
     p->mode = mode;
-    if (p->is_inside_tree()) p->render_now();
+    if (p->is_inside_tree()) p->request_frame();
 }
 
 void stop_settling(CosmeticPreview& p) {
@@ -291,11 +266,12 @@ Interface::V6Stage Interface::_v6_stage(Node* parent, int id, bool drag) {
         c->card_expression = true;
         c->top_overflow = lobby ? 0.55 : 0.0;
         c->drag_rotate = drag;
+        // The lobby's podium has its own floor and answers the hero's taps itself.
+        if (lobby) c->set_meta("lobby_podium", true);
     }));
     p->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
     out.preview = p;
     if (lobby) {
-        raise_taps(p);
         decor->follow(p);
         _lobby_hero = NodeRef<LobbyHeroStage>(decor);
         _refresh_lobby_effects();

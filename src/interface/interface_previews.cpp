@@ -69,9 +69,8 @@ void Interface::apply_preview_graphics() {
         if (CosmeticPreview* c = p.get()) _configure_preview_graphics(c);
     _configure_spin_graphics(_spin_ctl.wheel.get(), _spin_ctl.card.get());
     if (built_page == "settings") _refresh_graphics_chips();
-    // The lobby ambience follows here once its page is built on this kit.
-    if (JourneyScreen* j = journey.get()) j->configure();
     _refresh_lobby_effects();
+    if (JourneyScreen* j = journey.get()) j->configure();
 }
 
 TexturePtr Interface::_portrait_texture(int id) const {

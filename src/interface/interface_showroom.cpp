@@ -364,7 +364,7 @@ void Interface::_v6_showroom_select(int id, bool animate) {
         if (_motion()) {
             const int greeting = ++_showroom_greeting;
             stage->mode = "hello";
-            stage->render_now();
+            stage->request_frame();
             if (SceneTree* tree = this->tree()) {
                 auto t = tree->create_timer(GREETING_SECONDS);
                 NodeRef<CosmeticPreview> sref(stage);
@@ -372,7 +372,7 @@ void Interface::_v6_showroom_select(int id, bool animate) {
                     CosmeticPreview* s = sref.get();
                     if (!s || greeting != _showroom_greeting) return;
                     s->mode = "idle";
-                    s->render_now();
+                    s->request_frame();
                 });
             }
         }

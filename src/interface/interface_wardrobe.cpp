@@ -65,7 +65,7 @@ void Interface::_preview_controls(Node* parent, CosmeticPreview* stage, bool sho
             CosmeticPreview* s = sref.get();
             if (!s) return;
             s->mode = mode;
-            s->render_now();
+            s->request_frame();
             restyle_poses(s, paint);
         }, !showroom && on);
         b->set_name(std::string("Pose_") + POSES[i].mode);

@@ -88,4 +88,20 @@ std::vector<int> path(const std::vector<Rect2>& platforms, int from, int to, boo
     return out;
 }
 
+std::vector<int> sky_leg(const std::vector<Rect2>& platforms, int from, int to, const std::vector<bool>& stood) {
+    std::vector<int> steps;
+    for (size_t i = 0; i < platforms.size(); ++i)
+        if (sky_step(platforms[i]) && static_cast<int>(i) != from && static_cast<int>(i) != to &&
+            !(i < stood.size() && stood[i]))
+            steps.push_back(static_cast<int>(i));
+    std::stable_sort(steps.begin(), steps.end(), [&](int a, int b) {
+        return platforms[static_cast<size_t>(a)].left() < platforms[static_cast<size_t>(b)].left();
+    });
+    for (int s : steps) {
+        std::vector<int> leg = path(platforms, from, s, true);
+        if (!leg.empty() && !path(platforms, s, to, true).empty()) return leg;
+    }
+    return path(platforms, from, to, true);
+}
+
 }  // namespace pz::jump_model

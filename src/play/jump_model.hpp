@@ -31,5 +31,11 @@ std::vector<bool> reachable(const std::vector<Rect2>& platforms, int start);
 // margin of 12 px or more, never a platform wholly behind the current one;
 // tall grounds preferred, or in sky mode the sky steps. Empty when there is none.
 std::vector<int> path(const std::vector<Rect2>& platforms, int from, int to, bool sky = false);
+// The bot's next leg in sky mode. A sky route that floats over one long
+// ground ends with a drop back onto that ground, which a cheapest route never
+// visits twice, so each sky step is a goal of its own: the sky-mode route to
+// the leftmost sky step not yet `stood` on that can be reached from `from` and
+// from which `to` can still be reached; without one, the sky-mode route to `to`.
+std::vector<int> sky_leg(const std::vector<Rect2>& platforms, int from, int to, const std::vector<bool>& stood);
 
 }  // namespace pz::jump_model

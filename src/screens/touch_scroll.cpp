@@ -34,6 +34,10 @@ void TouchScroll::_enter_tree() {
     set_wheel_step(0);
     set_process_input(true);
     set_process(true);
+    // The bar's look is set on the first entry only: a host that restyled it
+    // afterwards keeps its look when the list comes back (the settings page cache).
+    if (styled_) return;
+    styled_ = true;
     if (ScrollBar* bar = v_scroll_bar()) {
         bar->set_mouse_filter(MouseFilter::Ignore);
         bar->set_thickness(6);

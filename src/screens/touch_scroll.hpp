@@ -74,6 +74,7 @@ private:
     bool inside(Vec2 p) const;
     void set_slider_from(Control* slider, Vec2 q) const;
     void restore_accumulation();
+    bool styled_ = false;
 };
 
 }  // namespace pz

@@ -13,6 +13,9 @@ class GameHost {
 public:
     virtual ~GameHost() = default;
     virtual bool is_headless() const = 0;
+    // Headless although a display was named: it could not be opened, or no
+    // window on it. A capture asked for then fails instead of being skipped.
+    virtual bool display_refused() const { return false; }
     // The display's refresh rate in Hz; 0 when it reports none.
     virtual double refresh_rate() const = 0;
     virtual std::string os_name() const = 0;

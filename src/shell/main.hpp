@@ -365,6 +365,9 @@ public:
     // The pose the local hero strikes for an emote: "win" or "hello".
     static std::string emote_pose_for(const std::string& id);
     void buy_skin(int id);
+    // Buys (or wears, when owned) an outfit item: "equip" or "buy", a rebuild,
+    // and the new-costume dialog for an item that was not owned. Returns the purchase's result.
+    Purchase buy_outfit(const std::string& slot, const std::string& value, int64_t cost);
     void request_quit();
     void cancel_quit();
     void confirm_quit();

@@ -136,6 +136,7 @@ Task Game::_bot_level(int index) {
         co_return;
     }
     const int finish_plat = _bot_on(plats, goal);
+    std::vector<bool> stood(plats.size(), false);
     const int deaths_before = run_deaths;
     std::vector<int> path;
     int step = 0, current_plat = -1;
@@ -181,10 +182,17 @@ Task Game::_bot_level(int index) {
         const int under = floor ? _bot_on(plats, feet) : -1;
         if (under >= 0) {
             current_plat = under;
-            if (bot_sky && jump_model::sky_step(plats[static_cast<size_t>(under)])) bot_sky_hits[strf("%d:%d", index, under)] = 1;
+            if (jump_model::sky_step(plats[static_cast<size_t>(under)])) {
+                bot_sky_hits[strf("%d:%d", index, under)] = 1;
+                stood[static_cast<size_t>(under)] = true;
+            }
             if (step + 1 < static_cast<int>(path.size()) && path[static_cast<size_t>(step + 1)] == under) ++step;
-            if (path.empty() || step >= static_cast<int>(path.size()) || path[static_cast<size_t>(step)] != under) {
-                path = _bot_path(plats, under, finish_plat, bot_sky);
+            // In sky mode a leg may end short of the finish: its end plans the next one.
+            const bool leg_over = step + 1 >= static_cast<int>(path.size()) && under != finish_plat;
+            if (path.empty() || leg_over || step >= static_cast<int>(path.size()) ||
+                path[static_cast<size_t>(step)] != under) {
+                path = bot_sky ? jump_model::sky_leg(plats, under, finish_plat, stood)
+                               : _bot_path(plats, under, finish_plat, false);
                 step = 0;
                 if (path.empty()) {
                     r.why = "tak ada jalur dari platform " + plat_text(plats[static_cast<size_t>(under)]);

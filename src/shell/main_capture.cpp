@@ -61,9 +61,16 @@ constexpr PageShot PAGE_SHOTS[] = {
 
 Task Game::_capture(std::string filename, bool quit_after) {
     // Without a display nothing is drawn: the checks run headless all the same.
+    // A display that was named but refused us is no such machine: the picture
+    // asked for is missing, and saying so is the honest result.
     if (host.is_headless()) {
         co_await next_frame();
-        if (quit_after) shutdown(0);
+        const bool refused = host.display_refused();
+        if (refused) {
+            capture_failed = true;
+            log::error("capture: " + filename + " not written: the display could not be used");
+        }
+        if (quit_after) shutdown(refused ? 1 : 0);
         co_return;
     }
     co_await next_frame();

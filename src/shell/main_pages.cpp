@@ -20,6 +20,7 @@
 #include "play/backdrop.hpp"
 #include "play/player.hpp"
 #include "play/tutorials.hpp"
+#include "screens/catalog.hpp"
 #include "shell/asset_depot.hpp"
 #include "shell/audio_director.hpp"
 #include "shell/main.hpp"
@@ -199,6 +200,18 @@ void Game::buy_skin(int id) {
         else ui->message = "Skin ini belum bisa dibeli.";
         ui->rebuild();
     }
+}
+
+Purchase Game::buy_outfit(const std::string& slot, const std::string& value, int64_t cost) {
+    const bool had = Catalog::owns(store.data.owned_items, slot, value);
+    const Purchase r = store.buy_item(slot, value, cost);
+    if (r != Purchase::ok) return r;
+    sound(had ? "equip" : "buy");
+    if (ui) {
+        ui->rebuild();
+        if (!had) ui->unlock_effect();
+    }
+    return r;
 }
 
 // ---- quitting ---------------------------------------------------------------------------------------

@@ -22,6 +22,7 @@
 #include "interface/interface.hpp"
 #include "interface/interface_look.hpp"
 #include "interface/page_rig.hpp"
+#include "screens/catalog.hpp"
 #include "screens/journey_ui.hpp"
 #include "screens/qvr_intro.hpp"
 #include "screens/touch_scroll.hpp"
@@ -124,7 +125,16 @@ TEST(Router, EveryPageBuildsItsBuilderWithOrWithoutTheVeil) {
         rig.g().page = "intro";
         ui.rebuild();
         EXPECT_FALSE(has_child(ui, "Veil"));
-        EXPECT_NE(ui.find_child("QVRIntro", false), nullptr);
+        Node* intro = ui.find_child("QVRIntro", false);
+        ASSERT_NE(intro, nullptr);
+        // Over the page's empty safe frame; the title screen hides its frame.
+        ASSERT_TRUE(ui.safe.alive());
+        EXPECT_LT(ui.safe->index(), intro->index());
+        EXPECT_EQ(ui.stack->child_count(), 0);
+        rig.g().page = "splash";
+        ui.rebuild();
+        ASSERT_TRUE(ui.safe.alive());
+        EXPECT_FALSE(ui.safe->is_visible());
         rig.g().page = "game";
         ui.rebuild();
         EXPECT_FALSE(has_child(ui, "Veil"));
@@ -216,14 +226,20 @@ TEST(Router, TheSettingsPageComesBackUnchangedOnlyWhileNothingChanged) {
         EXPECT_EQ(ui.built_page, "settings");
     }
 
-    // Leaving a fresh build in the frame it was built stashes nothing.
-    rig.g().show_menu();
-    rig.run(1);
-    rig.g().store.data.coins += 1;
-    rig.g().show_settings();
-    ASSERT_TRUE(ui.settings_cache.empty());
-    rig.g().show_menu();
-    EXPECT_TRUE(ui.settings_cache.empty());
+    // Leaving a fresh build in its first frames, while it still builds, stashes nothing.
+    for (int frames : {0, 1}) {
+        SCOPED_TRACE(frames);
+        rig.g().show_menu();
+        rig.run(1);
+        rig.g().store.data.coins += 1;
+        rig.g().show_settings();
+        rig.run(frames);
+        ASSERT_TRUE(ui.settings_building);
+        ASSERT_TRUE(ui.settings_cache.empty());
+        rig.g().show_menu();
+        EXPECT_TRUE(ui.settings_cache.empty());
+        EXPECT_FALSE(ui.settings_building);
+    }
 }
 
 TEST(Router, ResizesInOneFrameRebuildOnceAndAPageChangeFadesIn) {
@@ -467,7 +483,9 @@ TEST(Loop, ADialogStillsTheListsAndPreviewsBelowUntilItCloses) {
     ui._dismiss_modal();
     EXPECT_TRUE(list->input_enabled);
     EXPECT_FALSE(p->covered);
-    EXPECT_EQ(p->renders, before + 1) << "one fresh frame at once";
+    EXPECT_TRUE(p->_restore_pose) << "a fresh frame is due";
+    rig.run(4);
+    EXPECT_GT(p->renders, before);
 }
 
 // ---- previews and portraits --------------------------------------------------------------------------------------
@@ -556,18 +574,18 @@ TEST(Previews, TheProfileFollowsTheQualityAndTheFrameCap) {
     const int equipped = rig.g().store.data.skin;
     auto* p = dynamic_cast<CosmeticPreview*>(ui.preview(ui.stack, equipped, true));
     ASSERT_NE(p, nullptr);
-    EXPECT_EQ(p->render_pixels, 160);
-    EXPECT_EQ(p->cadence, 20);
-    EXPECT_FALSE(p->antialias);
+    EXPECT_EQ(p->resolution, 160);
+    EXPECT_EQ(p->fps, 20);
+    EXPECT_FALSE(p->render_msaa);
     EXPECT_EQ(p->outfit, rig.g().store.data.outfit);
     EXPECT_EQ(p->mode, "idle");
     rig.g().set_graphics_option("graphics_fps", "60");
     rig.g().set_graphics_option("graphics_quality", "high");
-    EXPECT_EQ(p->render_pixels, 320);
-    EXPECT_EQ(p->cadence, 45);
-    EXPECT_TRUE(p->antialias);
+    EXPECT_EQ(p->resolution, 320);
+    EXPECT_EQ(p->fps, 45);
+    EXPECT_TRUE(p->render_msaa);
     rig.g().set_graphics_option("graphics_fps", "30");
-    EXPECT_EQ(p->cadence, 30);
+    EXPECT_EQ(p->fps, 30);
 
     // Another skin than the equipped one wears the default outfit.
     int other = -1;
@@ -588,7 +606,7 @@ TEST(Previews, ATapPlaysOneReactionAndTheCadenceKeepsRealTime) {
     ui.rebuild();
     auto* p = dynamic_cast<CosmeticPreview*>(ui.preview(ui.stack, 43, true));
     ASSERT_NE(p, nullptr);
-    ASSERT_EQ(p->cadence, 45);
+    ASSERT_EQ(p->fps, 45);
     rig.run(3);
     // 45 renders in a second of 60 Hz frames, not one on every frame.
     const int before = p->renders;
@@ -610,6 +628,48 @@ TEST(Previews, ATapPlaysOneReactionAndTheCadenceKeepsRealTime) {
     // A classic skin has no tap reaction here.
     p->set_cosmetic(3, {});
     EXPECT_FALSE(p->play_tap_reaction());
+}
+
+// ---- the hub's outfit purchase ---------------------------------------------------------------------------------
+
+TEST(Hub, BuyingAnOutfitSoundsRebuildsAndCelebratesOnlyANewItem) {
+    const auto priced = Catalog::priced_items();
+    ASSERT_FALSE(priced.empty());
+    const std::string slot(priced.front().first), item(priced.front().second->id);
+    const int price = priced.front().second->price;
+    ASSERT_GT(price, 0);
+    struct Case {
+        const char* what;
+        bool owned;
+        int64_t coins;
+        Purchase result;
+        const char* sound;  // "" for none
+        bool dialog;
+    };
+    const Case cases[] = {
+        {"new and affordable", false, 1000, Purchase::ok, "buy", true},
+        {"owned: worn again", true, 0, Purchase::ok, "equip", false},
+        {"short of coins", false, price - 1, Purchase::insufficient, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rig rig;
+        Game& g = rig.g();
+        g.store.data.coins = c.coins;
+        if (c.owned) g.store.data.owned_items.push_back(Catalog::item_key(slot, item));
+        g.show_wardrobe();
+        rig.run(2);
+        g.audio->played.clear();
+        const int before = rig.ui().rebuild_count();
+        EXPECT_EQ(g.buy_outfit(slot, item, price), c.result);
+        const bool ok = c.result == Purchase::ok;
+        EXPECT_EQ(rig.played("buy"), std::string(c.sound) == "buy");
+        EXPECT_EQ(rig.played("equip"), std::string(c.sound) == "equip");
+        EXPECT_EQ(rig.ui().rebuild_count(), before + (ok ? 1 : 0));
+        EXPECT_EQ(rig.ui().modal_kind, c.dialog ? "unlock" : "");
+        EXPECT_EQ(g.store.data.outfit[slot] == item, ok);
+        EXPECT_EQ(g.store.data.coins, c.coins - (c.dialog ? price : 0));
+    }
 }
 
 // ---- start-up hosts and the journey mount ------------------------------------------------------------------------
@@ -763,7 +823,12 @@ TEST(Celebration, TheToastSitsBelowTheSafeTopAndARebuildEndsIt) {
     EXPECT_NEAR(toast->position().x + toast->size().x / 2, 640, 1);
     rig.run_seconds(2.7);
     EXPECT_EQ(ui.find_child("Toast", false), nullptr);
-    rig.run_seconds(2.0);
+    // The confetti lives 4.5 s from its creation, then frees itself.
+    ASSERT_NE(ui.find_child("Confetti", false), nullptr);
+    auto* confetti = dynamic_cast<Confetti*>(ui.find_child("Confetti", false));
+    rig.run_seconds(4.45 - confetti->t);
+    EXPECT_NE(ui.find_child("Confetti", false), nullptr);
+    rig.run_seconds(0.1);
     EXPECT_EQ(ui.find_child("Confetti", false), nullptr);
 
     // A rebuild right after the claim frees both before the toast is placed;

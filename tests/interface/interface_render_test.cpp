@@ -90,7 +90,12 @@ TEST(InterfaceLook, TheKitGallery) {
     Button* other = ui.button("Lain", specials, {});
     ui._selected_button(other, false);
     ui._corner_dot(other);
-    ui._mode_card(specials, "people", "Main Bareng", "Dua sampai empat", look::TINTS[2], {});
+    for (Button* b : {chosen, other}) {
+        b->set_h_size_flags(SIZE_FILL);
+        b->set_custom_minimum_size({150, 96});
+    }
+    Button* mode = ui._mode_card(specials, "people", "Main Bareng", "Dua sampai empat", look::TINTS[2], {});
+    mode->set_h_size_flags(SIZE_EXPAND_FILL);
     HBoxContainer* lower = ui.row(ui.stack, 12);
     lower->set_v_size_flags(SIZE_EXPAND_FILL);
     VBoxContainer* card = ui.panel(lower);
@@ -99,10 +104,12 @@ TEST(InterfaceLook, TheKitGallery) {
     ui._icon_value(card, "coin", "1200");
     auto* burst = lower->add<ui_v126_fx::StarBurst>();
     burst->set_custom_minimum_size({220, 120});
+    burst->set_v_size_flags(SIZE_SHRINK_CENTER);
     burst->earned = 2;
     burst->t = 5;
     auto* stage = lower->add<ui_v126_fx::HeroStage>();
     stage->set_custom_minimum_size({200, 200});
+    stage->set_v_size_flags(SIZE_SHRINK_CENTER);
     auto* dizzy = lower->add<ui_v126_fx::DizzyStars>();
     dizzy->set_custom_minimum_size({120, 120});
     dizzy->t = 0.5;
@@ -152,6 +159,119 @@ TEST(InterfaceLook, TheKitGallery) {
         for (int x = static_cast<int>(br.left()); x < static_cast<int>(br.right()); ++x)
             if (near(px(img, x, y), Color::hex("ffd878"), 12)) ++gold;
     EXPECT_GT(gold, 200);
+}
+
+// The rest of the kit: each face of a raised button held on screen, the
+// choice faces, the plates (with a plus button, compact), a rarity frame,
+// the current generation's card, a free icon and a scroll grid.
+TEST(InterfaceLook, TheKitGalleryOfFacesPlatesAndFrames) {
+    Window w(1280, 720, {"--test-host"});
+    ASSERT_TRUE(w.backend.is_open()) << "no window (is the test running under Xvfb?)";
+    Interface& ui = w.ui();
+    w.game->store.data.settings.motion = false;
+    w.game->page = "gallery";
+    ui.rebuild();
+    const Color tint = look::TINTS[0];
+    HBoxContainer* faces = ui.row(ui.stack, 12);
+    struct Face {
+        ButtonState state;
+        Button* b;
+    };
+    std::vector<Face> held;
+    for (ButtonState st : {ButtonState::Normal, ButtonState::Hover, ButtonState::Pressed, ButtonState::Focus}) {
+        Button* b = ui.button(st == ButtonState::Focus ? "FOKUS" : "TOMBOL", faces, {});
+        ui._paint(b, tint);
+        // The state's face stands in for the normal one, so the shot holds it.
+        b->set_style(ButtonState::Normal, b->style(st));
+        held.push_back({st, b});
+    }
+    Button* chosen = ui.button("YA", faces, {});
+    ui._selected_button(chosen, true);
+    Button* other = ui.button("TIDAK", faces, {});
+    ui._selected_button(other, false);
+
+    HBoxContainer* plates = ui.row(ui.stack, 12);
+    PanelContainer* plus_plate = ui._currency_plate(plates, "coin", "1200", "", [] {});
+    PanelContainer* compact = ui._currency_plate(plates, "diamond", "35", "", {}, true);
+    ui._currency_plate(plates, "token", "240", "");
+    UiIcon* free_icon = ui.put_icon(plates, "crown", {}, {48, 48});
+    free_icon->set_custom_minimum_size({48, 48});
+
+    HBoxContainer* cards = ui.row(ui.stack, 12);
+    VBoxContainer* framed = ui.panel(cards);
+    ui.label("Gratis", framed);
+    ui._rarity(framed, 0);
+    VBoxContainer* mythic = ui.panel(cards);
+    ui.label("Mythic", mythic);
+    ui._rarity(mythic, 999, "mythic");
+    auto* v6 = cards->add<PanelContainer>();
+    v6->set_panel_style(ui_v126_fx::card(Color(1, 1, 1, 0.96f), ui_v126_fx::SUN, 34, 4));
+    v6->set_h_size_flags(SIZE_EXPAND_FILL);
+    ui._v6_label("Kartu baru", v6, 28);
+    GridContainer* grid = ui.scroll_grid(300);
+    for (int i = 0; i < 8; ++i) ui.button("KARTU " + std::to_string(i + 1), grid, {});
+    w.run(3);
+    const Image img = w.shot("kit_gallery_faces");
+
+    // Faces: fill a little inside the top left, bottom edge just above the bottom.
+    struct Want {
+        Color fill, edge;
+        double edge_from_bottom;
+    };
+    auto want = [&](ButtonState st) -> Want {
+        switch (st) {
+            case ButtonState::Hover: return {tint.lightened(0.14f), tint.darkened(0.2f), 4};
+            case ButtonState::Pressed: return {tint.darkened(0.1f), tint.darkened(0.3f), 1.5};
+            default: return {tint, tint.darkened(0.28f), 4};
+        }
+    };
+    for (const Face& f : held) {
+        const Rect2 r = f.b->screen_rect();
+        if (f.state == ButtonState::Focus) {
+            // A ring of LIME with nothing filled inside.
+            const Vec2 ring{r.left() + 30, r.top() + 1.5};
+            EXPECT_TRUE(near(at(img, ring), look::LIME, 10)) << "focus " << show(at(img, ring));
+            EXPECT_FALSE(near(at(img, {r.left() + 14, r.top() + 20}), tint, 30)) << "focus is filled";
+            continue;
+        }
+        const Want k = want(f.state);
+        const Vec2 fill{r.left() + 14, r.top() + 20}, edge{r.left() + 30, r.bottom() - k.edge_from_bottom};
+        EXPECT_TRUE(near(at(img, fill), k.fill, 6)) << int(f.state) << " " << show(at(img, fill));
+        EXPECT_TRUE(near(at(img, edge), k.edge, 6)) << int(f.state) << " " << show(at(img, edge));
+    }
+    // Pressed, the edge sinks to 3: 6 px above the bottom is already the fill.
+    const Rect2 pr = held[2].b->screen_rect();
+    EXPECT_TRUE(near(at(img, {pr.left() + 30, pr.bottom() - 6}), tint.darkened(0.1f), 6));
+    EXPECT_TRUE(near(at(img, {chosen->screen_rect().left() + 14, chosen->screen_rect().top() + 20}), look::SUN, 6));
+    EXPECT_TRUE(near(at(img, {other->screen_rect().left() + 14, other->screen_rect().top() + 20}),
+                     Color::hex("8a6cff"), 6));
+
+    // Plates: the dark fill, the plus button's teal, the coin accent's rim.
+    const Rect2 pp = plus_plate->screen_rect();
+    EXPECT_TRUE(near(at(img, {pp.left() + 5, pp.center().y}), Color::hex("282250"), 8))
+        << show(at(img, {pp.left() + 5, pp.center().y}));
+    EXPECT_TRUE(near(at(img, {pp.center().x, pp.bottom() - 1.5}), look::COIN, 10))
+        << show(at(img, {pp.center().x, pp.bottom() - 1.5}));
+    auto* plus = dynamic_cast<Control*>(plus_plate->find_child("Plus", true));
+    ASSERT_NE(plus, nullptr);
+    EXPECT_TRUE(near(at(img, {plus->screen_rect().left() + 4, plus->screen_rect().top() + 8}),
+                     Color::hex("57c8a8"), 8));
+    EXPECT_NEAR(compact->screen_rect().size.y, 43, 0.5);
+    EXPECT_NEAR(plus_plate->screen_rect().size.y, 55, 0.5);
+
+    // Rarity frames: a 6 px border of the frame colour round the cream card.
+    const Rect2 fr = dynamic_cast<Control*>(framed->parent())->screen_rect();
+    EXPECT_TRUE(near(at(img, {fr.left() + 3, fr.center().y}), Color::hex("1fc99a"), 8))
+        << show(at(img, {fr.left() + 3, fr.center().y}));
+    EXPECT_TRUE(near(at(img, {fr.left() + 12, fr.center().y}), look::INK, 6));
+    const Rect2 mr = dynamic_cast<Control*>(mythic->parent())->screen_rect();
+    EXPECT_TRUE(near(at(img, {mr.left() + 3, mr.center().y}), Color::hex("ff4fd8"), 8));
+    // The current generation's card: its sun border.
+    const Rect2 vr = v6->screen_rect();
+    EXPECT_TRUE(near(at(img, {vr.right() - 2, vr.center().y}), ui_v126_fx::SUN, 10))
+        << show(at(img, {vr.right() - 2, vr.center().y}));
+    // The grid's cards stand in three columns at this width.
+    EXPECT_EQ(grid->columns(), 3);
 }
 
 TEST(InterfaceLook, TheIconSheet) {

@@ -17,6 +17,7 @@
 #include "heroes/cosmetic_preview.hpp"
 #include "heroes/lobby_hero_stage.hpp"
 #include "heroes/mascot_showroom_ui.hpp"
+#include "heroes/zuzu_tap_reactions.hpp"
 #include "interface/interface.hpp"
 #include "interface/page_rig.hpp"
 #include "play/backdrop.hpp"
@@ -300,38 +301,50 @@ TEST(Lobby, TapsGreetOrReactAndAreIgnoredUnderADialog) {
     EXPECT_EQ(meows(rig), 0);
 }
 
-TEST(Lobby, APressAndReleaseOnTheHeroIsATapAndADragIsNot) {
+TEST(Lobby, APressAndReleaseOnTheHeroIsOneTapAndADragIsNone) {
     Rig rig;
+    rig.g().store.data.skin = 24;
     rig.g().show_menu();
     rig.run(2);
     CosmeticPreview* p = hero(rig.ui());
     ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(p->on_lobby_podium());
+    ASSERT_TRUE(p->supports_tap_reactions());
     int taps = 0;
     p->model_tapped.connect(p, [&] { ++taps; });
-    auto send = [&](InputEventKind k, int pointer, Vec2 at, MouseButton b = MouseButton::Left) {
-        InputEvent e = InputEvent::pointer_event(k, pointer, at, pointer == MOUSE_POINTER ? b : MouseButton::None);
-        p->gui_input.emit(e);
+    // Through the tree's routing, as the platform delivers them, at the hero's middle.
+    const Vec2 mid = p->size() * 0.5;
+    auto send = [&](InputEventKind k, int pointer, Vec2 local, MouseButton b = MouseButton::Left) {
+        InputEvent e =
+            InputEvent::pointer_event(k, pointer, p->to_viewport(local), pointer == MOUSE_POINTER ? b : MouseButton::None);
+        rig.tree->deliver_input(e);
     };
     struct Case {
         const char* what;
         int pointer;
-        Vec2 release;
+        Vec2 release;  // from the press
         MouseButton button;
         bool cancel;
         int taps;
     };
-    const Case cases[] = {{"mouse tap", MOUSE_POINTER, {104, 98}, MouseButton::Left, false, 1},
-                          {"finger tap", 0, {100, 100}, MouseButton::None, false, 1},
-                          {"drag", MOUSE_POINTER, {140, 100}, MouseButton::Left, false, 0},
-                          {"right button", MOUSE_POINTER, {100, 100}, MouseButton::Right, false, 0},
-                          {"cancelled touch", 1, {100, 100}, MouseButton::None, true, 0}};
+    const Case cases[] = {{"mouse tap", MOUSE_POINTER, {4, -2}, MouseButton::Left, false, 1},
+                          {"finger tap", 0, {0, 0}, MouseButton::None, false, 1},
+                          {"drag", MOUSE_POINTER, {40, 0}, MouseButton::Left, false, 0},
+                          {"right button", MOUSE_POINTER, {0, 0}, MouseButton::Right, false, 0},
+                          {"cancelled touch", 1, {0, 0}, MouseButton::None, true, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        rig.run_seconds(1.0);  // any reaction has ended
         taps = 0;
-        send(InputEventKind::PointerPress, c.pointer, {100, 100}, c.button);
-        if (c.cancel) send(InputEventKind::PointerCancel, c.pointer, {100, 100});
-        send(InputEventKind::PointerRelease, c.pointer, c.release, c.button);
+        rig.g().audio->played.clear();
+        send(InputEventKind::PointerPress, c.pointer, mid, c.button);
+        if (c.release.length() > 0) send(InputEventKind::PointerMove, c.pointer, mid + c.release, c.button);
+        if (c.cancel) send(InputEventKind::PointerCancel, c.pointer, mid);
+        send(InputEventKind::PointerRelease, c.pointer, mid + c.release, c.button);
         EXPECT_EQ(taps, c.taps);
+        // The lobby answers each tap once: one reaction, one sound.
+        EXPECT_EQ(meows(rig), c.taps);
+        EXPECT_EQ(p->reactions()->active, c.taps == 1);
     }
 }
 

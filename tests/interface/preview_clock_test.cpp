@@ -27,7 +27,7 @@ TEST(PreviewClock, ARunningPreviewRendersAtItsCadenceOnFramesOfAnotherRate) {
         ASSERT_NE(p, nullptr);
         p->motion_enabled = true;
         p->mode = "run";
-        p->apply_render_profile(p->render_pixels, c.cadence, p->shadows, p->antialias, p->show_effects);
+        p->apply_render_profile(p->resolution, c.cadence, p->render_shadow, p->render_msaa, p->render_effects);
         const double dt = 1.0 / c.hz;
         rig.run(int(c.hz), dt);
         const int before = p->renders;

@@ -10,6 +10,7 @@
 
 #include "engine/io/file.hpp"
 #include "engine/loader/loader.hpp"
+#include "play/jump_model.hpp"
 #include "shell/asset_depot.hpp"
 #include "shell/play_fixture.hpp"
 
@@ -45,6 +46,28 @@ TEST(BotJumpModel, ReachOnAndPath) {
     const std::vector<Rect2> sky = {{0, 500, 300, 200}, {340, 500, 80, 60}, {330, 420, 112, 16}, {540, 500, 300, 200}};
     EXPECT_EQ(Game::_bot_path(sky, 0, 3), (std::vector<int>{0, 3}));
     EXPECT_EQ(Game::_bot_path(sky, 0, 3, true), (std::vector<int>{0, 2, 3})) << "a sky step costs nothing extra";
+
+    // A sky route over one long ground: the cheapest route runs under it, so
+    // in sky mode each of its steps is a leg of its own, and the last drops
+    // back onto the ground it rose from.
+    const std::vector<Rect2> over = {{0, 560, 560, 240},   {680, 540, 900, 260}, {1710, 560, 300, 240},
+                                     {770, 444, 112, 16},  {994, 342, 112, 16},  {1218, 340, 112, 16},
+                                     {2200, 470, 112, 16}};
+    EXPECT_EQ(Game::_bot_path(over, 1, 2, true), (std::vector<int>{1, 2})) << "the detour is never the cheapest";
+    struct Leg {
+        int from;
+        std::vector<bool> stood;
+        std::vector<int> want;
+    };
+    const std::vector<bool> none(over.size(), false);
+    for (const Leg& c : {Leg{0, none, {0, 1, 3}}, Leg{3, {false, false, false, true}, {3, 4}},
+                         Leg{4, {false, false, false, true, true}, {4, 5}},
+                         Leg{5, {false, false, false, true, true, true}, {5, 1, 2}},
+                         Leg{1, {false, false, false, true, false, true}, {1, 3, 4}}}) {
+        EXPECT_EQ(jump_model::sky_leg(over, c.from, 2, c.stood), c.want) << "from " << c.from;
+    }
+    EXPECT_EQ(jump_model::sky_leg(over, 2, 2, none), (std::vector<int>{2})) << "a step past the finish is no goal";
+
     EXPECT_EQ(Game::_bot_name("Hutan Lumut Berkilauan Selamanya", 22), "Hutan Lumut Berkilauan");
     EXPECT_EQ(Game::_bot_name("Gua \xC3\xA9", 8), "Gua \xC3\xA9   ") << "padded by code points";
 }
@@ -97,6 +120,23 @@ TEST(BotRun, SkyModeFinishesEveryLevelOverSkySteps) {
     for (const auto& l : g.bot_lines) std::printf("%s\n", l.c_str());
     EXPECT_EQ(run.failed(), "");
     EXPECT_EQ(g.bot_lines.back(), "[bot] HASIL 30/30 level tamat");
+    // Every step of every sky route is stood on.
+    int total = 0, sky_levels = 0;
+    for (const auto& l : g.bot_lines) {
+        int routes = 0, hits = 0;
+        const size_t at = l.find("rute_langit=");
+        if (at == std::string::npos) continue;
+        ASSERT_EQ(std::sscanf(l.c_str() + at, "rute_langit=%d  pijakan_langit_diinjak=%d", &routes, &hits), 2) << l;
+        if (routes > 0) {
+            ++sky_levels;
+            EXPECT_EQ(hits, 3 * routes) << "every step of every route: " << l;
+        }
+        total += hits;
+    }
+    EXPECT_GT(sky_levels, 0);
+    EXPECT_GT(total, 0);
+    EXPECT_EQ(run.p.rig->host.quit_code, 0);
+    EXPECT_LE(run.worst_step, ZempPlayer::SPEED / 60 + 0.5);
 }
 
 TEST(BotRun, OneLevelSavesToItsOwnFile) {

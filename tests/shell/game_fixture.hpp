@@ -19,6 +19,7 @@ namespace pz::testing {
 class FakeHost final : public GameHost {
 public:
     bool headless = true;
+    bool refused = false;  // headless although a display was named
     double refresh = 60;
     std::string os = "Linux";
     double fps = 60;
@@ -29,6 +30,7 @@ public:
     Viewport view{1280, 720};
 
     bool is_headless() const override { return headless; }
+    bool display_refused() const override { return refused; }
     double refresh_rate() const override { return refresh; }
     std::string os_name() const override { return os; }
     void set_max_fps(double f) override { fps = f; }

@@ -9,7 +9,8 @@
 #   program_test.sh capture PROGRAM  : --capture-menu writes menu.png, exits 0, logs no audio error, every world picture loaded
 #   program_test.sh qa PROGRAM       : --qa with no display: 30/30, status 0, qa_progress.json only
 #   program_test.sh qa126 PROGRAM    : --qa126 with no display: no failed check, status 0 (minutes; not in make test)
-#   program_test.sh capture_game PROGRAM: --capture-game writes gameplay.png; an unwritable folder gives status 1
+#   program_test.sh capture_game PROGRAM: --capture-game writes gameplay.png; an unwritable folder, or a
+#                                      display that cannot be opened, gives status 1
 #   program_test.sh shots PROGRAM    : the capture tour writes the intro and splash shots and one per name,
 #                                      its [startup] and [perf] lines, and no check's progress file
 # The capture modes keep their pictures and printed lines (report.txt) in $PZ_TEST_OUTPUT/<mode>/.
@@ -148,6 +149,11 @@ case "$mode" in
     ZEMP_CAPTURE_DIR=/proc/no-such-folder timeout 30 "$prog" --capture-game >/dev/null 2>&1
     rc=$?
     if [ $rc -ne 1 ]; then echo "--capture-game into an unwritable folder: status $rc, not 1"; exit 1; fi
+    # A named display that cannot be opened is no headless machine: the missing picture fails the run.
+    refused="$XDG_DATA_HOME/refused"; rm -rf "$refused"
+    DISPLAY=:65000 ZEMP_CAPTURE_DIR="$refused" timeout 30 "$prog" --capture-game >/dev/null 2>&1
+    rc=$?
+    if [ $rc -ne 1 ]; then echo "--capture-game on a display that cannot be opened: status $rc, not 1"; exit 1; fi
     echo "gameplay.png written"
     ;;
   shots)

@@ -114,6 +114,19 @@ TEST(SmokeRun, AFailedSetupFailsTheRun) {
     }
 }
 
+// Headless, a capture is skipped and the run goes on; but when a display was
+// named and refused, the picture asked for is missing: status 1, not 0.
+TEST(HeadlessCapture, SkippedWithoutADisplayFailedWhenTheDisplayRefused) {
+    for (const bool refused : {false, true}) {
+        CheckRun run({"--capture-game"});
+        run.p.rig->host.refused = refused;
+        run.play(60 * 20);
+        EXPECT_EQ(run.code(), refused ? 1 : 0) << "refused " << refused;
+        EXPECT_TRUE(run.p.rig->host.screenshots.empty());
+        EXPECT_EQ(run.p.g->page, "game") << "level 1 was started";
+    }
+}
+
 // Lines of one level's checks, without the verdict.
 std::vector<std::string> checks_of(const CheckRun& run, const std::string& tag) {
     std::vector<std::string> out;

@@ -1,6 +1,8 @@
 #include "engine/backend/backend.hpp"
 
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "engine/backend/headless_backend.hpp"
 #include "engine/backend/platform.hpp"
@@ -60,7 +62,10 @@ int64_t Backend::resident_memory_bytes() const { return platform::resident_memor
 bool Backend::wants_headless(int argc, const char* const* argv) {
     for (int i = 1; i < argc; ++i)
         if (argv[i] && std::strcmp(argv[i], "--server") == 0) return true;
-    return !platform::display_available();
+    if (platform::display_available()) return false;
+    if (platform::display_named())
+        log::warn(std::string("backend: the display ") + std::getenv("DISPLAY") + " could not be opened; running without one");
+    return true;
 }
 
 std::unique_ptr<Backend> Backend::create(bool headless, const WindowOptions& options) {

@@ -19,6 +19,11 @@ bool display_available() {
     return true;
 }
 
+bool display_named() {
+    const char* name = std::getenv("DISPLAY");
+    return name && *name;
+}
+
 double display_refresh_rate() {
     if (!display_available()) return 0;
     Display* d = XOpenDisplay(nullptr);

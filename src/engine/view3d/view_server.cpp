@@ -96,6 +96,9 @@ void ViewServer::render_views() {
     // Weak handles: a texture_changed handler may free a view still waiting its turn.
     std::vector<NodeRef<View3D>> due;
     for (View3D* v : views_) {
+        // A view of another tree (one the backend drew before) waits until
+        // its own tree is drawn again.
+        if (v->tree() && v->tree() != tree_) continue;
         if (v->update_mode() == UpdateMode::Never) continue;
         if (v->update_mode() == UpdateMode::Once) v->set_update_mode(UpdateMode::Never);
         due.emplace_back(v);

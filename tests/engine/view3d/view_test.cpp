@@ -122,6 +122,29 @@ TEST(HeadlessViews, ViewsJoinAndLeaveTheServerWithTheTree) {
     EXPECT_EQ(ViewServer::of(&tree), nullptr);
 }
 
+// The backend draws one tree at a time (the benchmarks swap in an empty one):
+// a view left rendering in the other tree waits there, and goes on when its
+// tree is drawn again.
+TEST(HeadlessViews, AViewOfATreeNotDrawnWaitsForItsTree) {
+    HeadlessBackend backend;
+    SceneTree first, other;
+    backend.attach(first);
+    View3D* v = first.root()->add<View3D>("View");
+    v->set_update_mode(UpdateMode::Always);
+    first.step(1.0 / 60.0);
+    ASSERT_EQ(v->draw_count(), 1u);
+    backend.attach(other);
+    View3D* own = other.root()->add<View3D>("Own");
+    own->set_update_mode(UpdateMode::Always);
+    for (int i = 0; i < 3; ++i) other.step(1.0 / 60.0);
+    EXPECT_EQ(v->draw_count(), 1u);
+    EXPECT_EQ(own->draw_count(), 3u);
+    backend.attach(first);
+    first.step(1.0 / 60.0);
+    EXPECT_EQ(v->draw_count(), 2u);
+    EXPECT_EQ(own->draw_count(), 3u);
+}
+
 TEST(HeadlessViews, AServerThatGoesFirstLeavesItsViewsUsable) {
     SceneTree tree;
     View3D* v = tree.root()->add<View3D>("View");
