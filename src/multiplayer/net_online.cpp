@@ -253,14 +253,15 @@ void NetOnline::server_handle(const Message& m) {
     } else if (kind == "_s_finish") {
         MatchRecord* match = in_match_of();
         if (!match) return;
-        // One claim per racer and match, counted or not.
-        if (!claimed_.insert(from).second) return;
+        // A racer finishes once; a refused claim takes nothing away from a later, earned one.
+        if (claimed_.count(from)) return;
         const double time = m.arg("time").as_float(-1.0);
         std::string rule;
         if (!finish_earned(from, *match, time, rule)) {
             log_out(strf("[server] finis ditolak: %d (%s)", from, rule.c_str()));
             return;
         }
+        claimed_.insert(from);
         match->finish.emplace_back(from, time);
         if (match->first < 0) match->first = now_ms();
         const int place = static_cast<int>(match->finish.size());

@@ -226,7 +226,7 @@ private:
     std::vector<Json> levels_;                  // server: the level list as read
     std::map<int, std::shared_ptr<Json>> built_;  // server: maps built as the phones build them
     std::map<int, Follow> follow_;
-    std::set<int> claimed_;                     // server: racers whose finish was claimed
+    std::set<int> claimed_;                     // server: racers whose finish counted in their match
     double state_t_ = 0.0;
     bool paid_ = false;                         // client: this match's results were paid
     bool client_wired_ = false;

@@ -414,11 +414,10 @@ TEST_F(RaceServerTest, AFinishMustBeEarned) {
             ASSERT_EQ(lines.size(), before + 1);
             EXPECT_EQ(lines.back(), "[server] finis ditolak: " + std::to_string(m[0]->id()) + " (" + c.rule + ")");
         }
-        // A second report never counts, whatever the first one was.
-        if (!std::isnan(c.time)) {
-            finish(*m[0], 29.0);
-            EXPECT_EQ(m[1]->of("_c_placed").size(), c.counted ? 1u : 0u);
-        }
+        // An earned report after a refused one counts; after a counted one, nothing more does.
+        finish(*m[0], 29.0);
+        EXPECT_EQ(m[1]->of("_c_placed").size(), 1u);
+        EXPECT_EQ(server.matches.begin()->second.finish.size(), 1u);
         for (Racer* r : m) r->t->close();
         pump(0);
         ASSERT_EQ(running(), 0);
@@ -505,6 +504,7 @@ TEST(RaceServerEnet, TheSixtyFifthPeerIsRefusedAsFull) {
     s.role = Role::Race;
     s.version = race_protocol()->fingerprint();
     s.max_packet_bytes = 8192;
+    s.close_linger_ms = 0;  // 65 goodbyes need not wait for their answers
     std::vector<std::unique_ptr<EnetTransport>> peers;
     int welcomed = 0;
     CloseReason refused_as = CloseReason::Lost;

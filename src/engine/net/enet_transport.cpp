@@ -220,6 +220,22 @@ bool EnetTransport::link_send(PeerId link, uint8_t channel, std::span<const uint
     return true;
 }
 
+size_t EnetTransport::link_send_many(std::span<const PeerId> links, uint8_t channel, std::span<const uint8_t> bytes) {
+    if (impl_->client || channel >= CHANNEL_COUNT || links.empty()) return Transport::link_send_many(links, channel, bytes);
+    // One packet, counted by reference, for every receiver.
+    enet_uint32 flags = channel == CHANNEL_RELIABLE ? ENET_PACKET_FLAG_RELIABLE : ENET_PACKET_FLAG_UNSEQUENCED;
+    ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), flags);
+    if (!packet) return 0;
+    size_t sent = 0;
+    for (PeerId id : links) {
+        auto it = impl_->peers.find(id);
+        if (it == impl_->peers.end() || it->second->state != ENET_PEER_STATE_CONNECTED) continue;
+        if (enet_peer_send(it->second, channel, packet) == 0) ++sent;
+    }
+    if (packet->referenceCount == 0) enet_packet_destroy(packet);
+    return sent;
+}
+
 void EnetTransport::link_close(PeerId link, CloseReason reason) {
     ENetPeer* p = nullptr;
     if (impl_->client) {

@@ -35,6 +35,7 @@ public:
 
 protected:
     bool link_send(PeerId link, uint8_t channel, std::span<const uint8_t> bytes) override;
+    size_t link_send_many(std::span<const PeerId> links, uint8_t channel, std::span<const uint8_t> bytes) override;
     void link_close(PeerId link, CloseReason reason) override;
 
 private:

@@ -125,9 +125,16 @@ size_t Transport::relay(std::span<const PeerId> to, std::string_view kind, const
         log::warn_once(strf("net: %s not relayed: %s", def->name.c_str(), bytes ? "larger than a packet may be" : why.c_str()));
         return 0;
     }
-    size_t sent = 0;
+    std::vector<PeerId> links;
+    links.reserve(to.size());
     for (PeerId id : to)
-        if (slots_.count(id) && link_send(id, state ? CHANNEL_STATE : CHANNEL_RELIABLE, *bytes)) ++sent;
+        if (slots_.count(id)) links.push_back(id);
+    return link_send_many(links, state ? CHANNEL_STATE : CHANNEL_RELIABLE, *bytes);
+}
+
+size_t Transport::link_send_many(std::span<const PeerId> links, uint8_t channel, std::span<const uint8_t> bytes) {
+    size_t sent = 0;
+    for (PeerId id : links) sent += link_send(id, channel, bytes) ? 1 : 0;
     return sent;
 }
 

@@ -164,6 +164,9 @@ protected:
     std::weak_ptr<const void> life() const { return life_; }
 
     virtual bool link_send(PeerId link, uint8_t channel, std::span<const uint8_t> bytes) = 0;
+    // The same bytes on several links; returns how many took them. A backend
+    // may hand every link one shared packet.
+    virtual size_t link_send_many(std::span<const PeerId> links, uint8_t channel, std::span<const uint8_t> bytes);
     // Ends a link with a reason; the backend forgets it (no link_lost follows).
     virtual void link_close(PeerId link, CloseReason reason) = 0;
 
