@@ -397,17 +397,20 @@ TEST(ProgramInput, TheCollectionAndTheDressingRoomByMouse) {
     bought = wandered;
 
     // A 40 px drag that starts on a card scrolls the list and presses nothing.
+    // The list is read while the finger still holds it: a loaded machine may
+    // bunch the rest and the lift into one frame, which reads as a flick.
     const Vec2 grab{s.list.center().x, s.list.top() + 0.6 * s.list.size.y};
     std::string drag = "mousemove " + xy(grab) + " sleep 0.05 mousedown 1";
-    // Slow steps and a long rest before the lift: the live stage keeps the frames
-    // long, and a lift in the frame of the last move would count as a flick.
     for (int i = 1; i <= 4; ++i) drag += " sleep 0.1 mousemove " + xy(grab - Vec2{0, 10.0 * i});
-    drag += " sleep 1.0 mouseup 1";
     p.xdo(drag);
     std::this_thread::sleep_for(700ms);
-    auto dragged = p.shot("c8_dragged");
+    auto held = p.shot("c8_dragged");
+    ASSERT_TRUE(held);
+    EXPECT_NEAR(shift_up(*bought, *held, s.list, 120), 40, 6) << "the list does not follow the finger";
+    p.xdo("mouseup 1");
+    std::this_thread::sleep_for(1500ms);
+    auto dragged = p.shot("c8_let_go");
     ASSERT_TRUE(dragged);
-    EXPECT_NEAR(shift_up(*bought, *dragged, s.list, 120), 40, 6);
     EXPECT_LT(changed_in(*bought, *dragged, s.name), 30) << "a card was pressed";
     EXPECT_EQ(p.saved().value("skin", -1), 3);
 
@@ -420,12 +423,14 @@ TEST(ProgramInput, TheCollectionAndTheDressingRoomByMouse) {
     std::this_thread::sleep_for(1800ms);
     auto glided = p.shot("c9_flicked");
     ASSERT_TRUE(glided);
-    // The glide runs past the picture's overlap: the knob tells how far.
-    const int k0 = knob_top(*bought, s.list), k1 = knob_top(*dragged, s.list), k2 = knob_top(*glided, s.list);
+    // The glide runs past the picture's overlap: the knob tells how far,
+    // scaled by its travel over the held drag's 40 px.
+    const int k0 = knob_top(*bought, s.list), k1 = knob_top(*held, s.list), k2 = knob_top(*dragged, s.list),
+              k3 = knob_top(*glided, s.list);
     ASSERT_GE(k0, 0);
     ASSERT_GT(k1, k0);
     const double per_px = (k1 - k0) / 40.0;  // knob travel per pixel of scroll
-    EXPECT_GT((k2 - k1) / per_px, 150 + 30) << k0 << " " << k1 << " " << k2;
+    EXPECT_GT((k3 - k2) / per_px, 150 + 30) << k0 << " " << k1 << " " << k2 << " " << k3;
     EXPECT_EQ(p.page(), "store");
 
     // The dressing room: "COBA" on the cap, then buy it.
@@ -681,8 +686,10 @@ TEST(ProgramInput, SettingsNameAndAClaimReachTheSavedFile) {
     EXPECT_EQ(p.page(), "statistics");
 }
 
-// A click 1 s into the studio intro: the first start ever plays the intro to
-// its end, a later start (the intro seen and saved) skips to its last 0.24 s.
+// Clicks from 1 s into the studio intro on: the first start ever plays the
+// intro to its end, a later start (the intro seen and saved) skips to its
+// last 0.24 s. The program logs both on its own clock, which a loaded machine
+// runs behind the wall clock.
 TEST(ProgramInput, AClickSkipsTheIntroOnlyOnceItWasSeen) {
     const char* path = std::getenv("PZ_PROGRAM");
     ASSERT_TRUE(path && *path) << "PZ_PROGRAM names the program";
@@ -690,7 +697,6 @@ TEST(ProgramInput, AClickSkipsTheIntroOnlyOnceItWasSeen) {
         GTEST_SKIP() << "xdotool and Xvfb come with tools/setup";
     Program p;
     ASSERT_TRUE(p.start_server()) << "no X server";
-    double intro_seconds[2] = {0, 0};
     for (int start = 0; start < 2; ++start) {
         SCOPED_TRACE(start == 0 ? "first start" : "second start");
         std::error_code ec;
@@ -698,23 +704,34 @@ TEST(ProgramInput, AClickSkipsTheIntroOnlyOnceItWasSeen) {
         p.start_game(path);
         ASSERT_TRUE(p.wait_page("intro", 20)) << read_file(p.log);
         const auto shown = std::chrono::steady_clock::now();
-        // From 1 s on; a loaded machine may run the intro's clock behind the wall clock.
         std::this_thread::sleep_for(1000ms);
-        for (int i = 0; i < 3 && p.page() == "intro"; ++i) {
+        for (auto end = shown + 30s; p.page() == "intro" && std::chrono::steady_clock::now() < end;) {
             p.click(640, 360);
-            std::this_thread::sleep_for(200ms);
+            std::this_thread::sleep_for(100ms);
         }
         ASSERT_TRUE(p.wait_page("splash", 10)) << read_file(p.log);
-        intro_seconds[start] = std::chrono::duration<double>(std::chrono::steady_clock::now() - shown).count();
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - shown).count();
+        const std::string skipped = p.last_line("intro: skipped at "), over = p.last_line("intro: over after ");
+        ASSERT_FALSE(over.empty()) << read_file(p.log);
+        const double lasted = std::stod(over);
+        if (start == 0) {
+            EXPECT_EQ(skipped, "") << "the first intro ever was skipped";
+            EXPECT_GE(lasted, 2.85);
+            // The program's clock never runs ahead of the wall clock.
+            EXPECT_GT(wall, 2.7);
+        } else {
+            ASSERT_FALSE(skipped.empty()) << "no click skipped the intro\n" << read_file(p.log);
+            const double at = std::stod(skipped);
+            EXPECT_GT(at, 0.8) << "skipped before 0.8 s";
+            // From the skip on, its last 0.24 s, give or take a frame.
+            EXPECT_GE(lasted - at, 0.23);
+            EXPECT_LE(lasted - at, 0.24 + 0.26);
+        }
         // Let the title screen finish and the hub save that the intro was seen.
         ASSERT_TRUE(p.wait_page("menu", 30)) << read_file(p.log);
         stop(p.game);
         p.game = -1;
     }
-    // The intro lasts 2.86 s of its own clock; a skip ends it 0.24 s after the click, a second or more sooner.
-    EXPECT_GT(intro_seconds[0], 2.7);
-    EXPECT_LT(intro_seconds[1], intro_seconds[0] - 0.8) << intro_seconds[0];
-    EXPECT_GT(intro_seconds[1], 1.0);
 }
 
 }  // namespace
