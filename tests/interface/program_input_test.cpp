@@ -529,7 +529,11 @@ TEST(ProgramInput, TheDailySpinFromTheLobbyIsSavedOnceAndNamedByTheCard) {
     ASSERT_TRUE(p.shot("spin_1_open"));
     const double pressed = clock.unix_time();
     p.click(808, 540);  // the main button
-    std::this_thread::sleep_for(3500ms);
+    // The wheel turns on the program's clock: its card, however late.
+    for (auto end = std::chrono::steady_clock::now() + 20s;
+         p.last_line("spin shown: ").empty() && std::chrono::steady_clock::now() < end;)
+        std::this_thread::sleep_for(100ms);
+    std::this_thread::sleep_for(500ms);
     auto prize = p.shot("spin_2_prize");
     ASSERT_TRUE(prize);
     const std::string title = p.last_line("spin shown: ");
@@ -662,6 +666,18 @@ TEST(ProgramInput, SettingsNameAndAClaimReachTheSavedFile) {
         fill = find_colour(*before, 0xff8fb1, 440, 170, 520, 600, 6);
     }
     ASSERT_GE(fill.second, 0) << "no slider came into view";
+    // A notch the program takes late scrolls on after the shot: the slider is
+    // where two shots in a row agree.
+    for (int i = 0; i < 20; ++i) {
+        std::this_thread::sleep_for(300ms);
+        auto again = p.shot("8_settings_sliders");
+        ASSERT_TRUE(again);
+        const auto at = find_colour(*again, 0xff8fb1, 440, 170, 520, 600, 6);
+        before = again;
+        if (at == fill) break;
+        fill = at;
+    }
+    ASSERT_GE(fill.second, 0) << "the slider scrolled out of view";
     const int y = fill.second + 6;
     const int knob = last_on_row(*before, 0xff8fb1, y, fill.first, 1090, 6);
     ASSERT_GT(knob, fill.first + 100) << "85 % fills most of the track";
@@ -674,8 +690,9 @@ TEST(ProgramInput, SettingsNameAndAClaimReachTheSavedFile) {
     EXPECT_GT(changed_in(*before, *dragged, Rect2(1100, y - 20, 90, 40)), 0) << "the value label follows the slider";
     EXPECT_LT(last_on_row(*dragged, 0xff8fb1, y, fill.first + 30, 1090, 6), fill.first + 80) << "no fill is left";
     // The delayed save writes it 1.2 s after the change.
-    std::this_thread::sleep_for(1600ms);
-    const Json settings = json_obj(p.saved(), "settings");
+    const Json settings = json_obj(
+        p.saved_when([](const Json& j) { return json_num(json_obj(j, "settings"), "master_volume", -1) == 0.0; }),
+        "settings");
     EXPECT_NEAR(json_num(settings, "master_volume", -1), 0.0, 1e-9) << io::dump_json(settings);
 
     // Back to the top: the frame cap's "60 FPS" chip.
@@ -687,8 +704,12 @@ TEST(ProgramInput, SettingsNameAndAClaimReachTheSavedFile) {
     ASSERT_TRUE(fps);
     EXPECT_TRUE(near(fps->pixel(static_cast<int>(at.sixty.x) - 55, static_cast<int>(at.sixty.y)), 0xffd47c, 10))
         << "the chip is down";
-    std::this_thread::sleep_for(1600ms);
-    EXPECT_EQ(json_str(json_obj(p.saved(), "settings"), "graphics_fps"), "60");
+    EXPECT_EQ(json_str(json_obj(p.saved_when([](const Json& j) {
+                                    return json_str(json_obj(j, "settings"), "graphics_fps") == "60";
+                                }),
+                                "settings"),
+                       "graphics_fps"),
+              "60");
 
     // Profile: a typed name saved with "SIMPAN NAMA".
     click(p, at.back);
@@ -703,7 +724,9 @@ TEST(ProgramInput, SettingsNameAndAClaimReachTheSavedFile) {
     click(p, at.save);
     std::this_thread::sleep_for(500ms);
     ASSERT_TRUE(p.shot("11_profile_named"));
-    EXPECT_EQ(json_str(p.saved(), "profile_name"), "Zan Kecil");
+    EXPECT_EQ(json_str(p.saved_when([](const Json& j) { return json_str(j, "profile_name") == "Zan Kecil"; }),
+                       "profile_name"),
+              "Zan Kecil");
 
     // Statistics: "Kolektor" (5 of 5 skins) is the first claim in the left column.
     click(p, at.back);
@@ -726,9 +749,9 @@ TEST(ProgramInput, SettingsNameAndAClaimReachTheSavedFile) {
     ASSERT_GE(claim.second, 0) << "no claim button came into view";
     const int64_t coins = json_int(p.saved(), "coins");
     p.click(claim.first + 20, claim.second + 30);
-    std::this_thread::sleep_for(600ms);
+    const Json after =
+        p.saved_when([](const Json& j) { return json_int(json_obj(j, "ach_claimed"), "collector") == 1; });
     ASSERT_TRUE(p.shot("13_kolektor_claimed"));
-    const Json after = p.saved();
     EXPECT_EQ(json_int(json_obj(after, "ach_claimed"), "collector"), 1) << io::dump_json(after);
     EXPECT_EQ(json_int(after, "coins"), coins + 60);
     EXPECT_EQ(p.page(), "statistics");
