@@ -193,10 +193,12 @@ void QvrIntro::present() {
 
 void QvrIntro::_process(double dt) {
     if (done_) return;
+    shown_ += std::max(0.0, dt);
     t_ = std::min(t_ + std::max(0.0, dt), LENGTH);
     present();
     if (t_ >= LENGTH) {
         done_ = true;
+        log::info(strf("intro: over after %.2f s", shown_));
         set_process(false);
         if (view_) view_->set_update_mode(UpdateMode::Never);
         stop_cue();
@@ -206,6 +208,7 @@ void QvrIntro::_process(double dt) {
 
 bool QvrIntro::tap() {
     if (!skippable || done_ || t_ <= SKIP_AFTER) return false;
+    log::info(strf("intro: skipped at %.2f s", t_));
     t_ = std::max(t_, SKIP_TO);
     return true;
 }

@@ -85,6 +85,7 @@ private:
     void stop_cue();
 
     double t_ = 0, last_pose_ = -1;
+    double shown_ = 0;  // time on screen by the program's clock: a skip shortens it
     bool done_ = false, built_ = false;
     int renders_ = 0;
     View3D* view_ = nullptr;

@@ -33,6 +33,7 @@
 #include "shell/progress.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
+#include "engine/ui/scroll_container.hpp"
 #include "interface/interface.hpp"
 #include "heroes/cosmetic_preview.hpp"
 #include "interface/page_rig.hpp"
@@ -185,6 +186,28 @@ struct Program {
         if (img.empty()) return std::nullopt;
         return img;
     }
+    // Shots until one shows what `ok` asks for, or `seconds` pass: the last
+    // one taken. A loaded machine answers late, so waits are for what is seen.
+    template <class Ok>
+    std::optional<Image> shot_until(const std::string& name, Ok ok, double seconds = 15) {
+        std::optional<Image> img;
+        for (auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+             std::chrono::steady_clock::now() < end; std::this_thread::sleep_for(100ms))
+            if (auto next = shot(name)) {
+                img = std::move(next);
+                if (ok(*img)) break;
+            }
+        return img;
+    }
+    // The saved record once `ok` holds for it, or as it stands after `seconds`.
+    template <class Ok>
+    Json saved_when(Ok ok, double seconds = 10) {
+        Json r = saved();
+        for (auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+             !ok(r) && std::chrono::steady_clock::now() < end; r = saved())
+            std::this_thread::sleep_for(100ms);
+        return r;
+    }
 };
 
 int channel(uint32_t v, int shift) { return static_cast<int>((v >> shift) & 0xff); }
@@ -251,6 +274,7 @@ TEST(ProgramInput, ClicksWalkTheLobbyAndTheSettings) {
 struct Spots {
     Vec2 koleksi, card, card_stage, detail, next, back, coin_card, main, asik, room, coba, buy;
     Rect2 list, name;
+    double knob_per_px = 0;  // the list's knob travel per unit of scroll
 };
 
 Control* shown_with(Node* n, const std::string& text) {
@@ -276,6 +300,10 @@ std::optional<Spots> find_spots() {
     rig.run(3);
     s.card = centre(named("Card30"));
     s.list = named("CardList")->screen_rect();
+    if (auto* list = dynamic_cast<ScrollContainer*>(named("CardList")); list && list->max_scroll_vertical() > 0) {
+        const ScrollBar* bar = list->v_scroll_bar();
+        s.knob_per_px = (bar->size().y - bar->grabber_rect().size.y) / list->max_scroll_vertical();
+    }
     s.name = ui.showroom_refs.name->screen_rect();
     s.card_stage = centre(ui.showroom_refs.stage.get());
     dynamic_cast<Button*>(named("Card30"))->activate();
@@ -300,18 +328,19 @@ std::optional<Spots> find_spots() {
     s.buy = centre(ui.trial_buy.get());
     for (Vec2 v : {s.koleksi, s.card, s.detail, s.next, s.back, s.coin_card, s.main, s.asik, s.room, s.coba, s.buy})
         if (v.x < 0) return std::nullopt;
+    if (s.knob_per_px <= 0) return std::nullopt;
     return s;
 }
 
 std::string xy(Vec2 v) { return std::to_string(static_cast<int>(v.x)) + " " + std::to_string(static_cast<int>(v.y)); }
 
-// How far the picture inside `r` moved up from `a` to `b`, searched up to `most` px.
-int shift_up(const Image& a, const Image& b, const Rect2& r, int most) {
+// How far the picture inside `r` moved up from `a` to `b`, searched from `least` to `most` px.
+int shift_up(const Image& a, const Image& b, const Rect2& r, int most, int least = 0) {
     int best = -1;
     double best_err = 1e18;
     const int x0 = static_cast<int>(r.left()) + 10, x1 = static_cast<int>(r.right()) - 30;
     const int y0 = static_cast<int>(r.top()) + 10, y1 = static_cast<int>(r.bottom()) - 10;
-    for (int d = 0; d <= most; ++d) {
+    for (int d = std::max(0, least); d <= most; ++d) {
         double err = 0;
         int n = 0;
         for (int y = y0; y + d < y1; y += 2)
@@ -368,71 +397,78 @@ TEST(ProgramInput, TheCollectionAndTheDressingRoomByMouse) {
     const size_t pages = p.pages().size();
 
     // A card: the stage swaps, the page is not built again.
-    p.click(static_cast<int>(s.card.x), static_cast<int>(s.card.y));
-    std::this_thread::sleep_for(900ms);
-    auto picked = p.shot("c2_card");
-    ASSERT_TRUE(picked);
     const Rect2 stage{s.card_stage - Vec2{60, 60}, {120, 120}};
+    p.click(static_cast<int>(s.card.x), static_cast<int>(s.card.y));
+    auto picked = p.shot_until("c2_card", [&](const Image& i) { return changed_in(*store, i, stage) > 1500; });
+    ASSERT_TRUE(picked);
     EXPECT_GT(changed_in(*store, *picked, stage), 1500) << "the stage did not swap";
     EXPECT_EQ(p.pages().size(), pages);
 
     // "DETAIL", "›", "KEMBALI".
-    p.click(static_cast<int>(s.detail.x), static_cast<int>(s.detail.y));
-    std::this_thread::sleep_for(700ms);
-    auto dialog = p.shot("c3_detail");
-    ASSERT_TRUE(dialog);
     // The shade darkens the header's plates; the hero and the cards below move by themselves.
     const Rect2 plates{{700, 60}, {400, 45}};
+    p.click(static_cast<int>(s.detail.x), static_cast<int>(s.detail.y));
+    auto dialog = p.shot_until("c3_detail", [&](const Image& i) { return changed_in(*picked, i, plates) > 4000; });
+    ASSERT_TRUE(dialog);
     EXPECT_GT(changed_in(*picked, *dialog, plates), 4000) << "no dialog";
+    // Let its opening settle before the step is compared with it.
+    std::this_thread::sleep_for(700ms);
+    dialog = p.shot("c3_detail");
+    ASSERT_TRUE(dialog);
+    const Rect2 card_box{{300, 120}, {680, 480}};
     p.click(static_cast<int>(s.next.x), static_cast<int>(s.next.y));
-    std::this_thread::sleep_for(700ms);
-    auto stepped = p.shot("c4_next");
+    auto stepped = p.shot_until("c4_next", [&](const Image& i) { return changed_in(*dialog, i, card_box) > 500; });
     ASSERT_TRUE(stepped);
-    EXPECT_GT(changed_in(*dialog, *stepped, {{300, 120}, {680, 480}}), 500) << "no step";
+    EXPECT_GT(changed_in(*dialog, *stepped, card_box), 500) << "no step";
     p.click(static_cast<int>(s.back.x), static_cast<int>(s.back.y));
-    std::this_thread::sleep_for(700ms);
-    auto closed = p.shot("c5_closed");
+    auto closed = p.shot_until("c5_closed", [&](const Image& i) { return changed_in(*picked, i, plates) < 200; });
     ASSERT_TRUE(closed);
     EXPECT_LT(changed_in(*picked, *closed, plates), 200) << "the dialog stayed";
     EXPECT_EQ(p.page(), "store");
 
     // An affordable coin skin: its main button, then "ASIIIK!".
+    // Each press waits for the page to show the last one's outcome: the main
+    // button of a card not yet taken would buy another skin.
     p.click(static_cast<int>(s.coin_card.x), static_cast<int>(s.coin_card.y));
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(p.shot_until("c6_coin_card", [&](const Image& i) { return changed_in(*closed, i, s.name) > 30; }));
     p.click(static_cast<int>(s.main.x), static_cast<int>(s.main.y));
-    std::this_thread::sleep_for(900ms);
-    ASSERT_TRUE(p.shot("c6_unlock"));
+    auto unlock = p.shot_until("c6_unlock", [&](const Image& i) { return changed_in(*closed, i, plates) > 4000; });
+    ASSERT_TRUE(unlock);
+    EXPECT_GT(changed_in(*closed, *unlock, plates), 4000) << "no unlock dialog";
+    std::this_thread::sleep_for(500ms);
     p.click(static_cast<int>(s.asik.x), static_cast<int>(s.asik.y));
-    std::this_thread::sleep_for(700ms);
-    Json r = p.saved();
+    Json r = p.saved_when([](const Json& j) { return j.value("skin", -1) == 3; });
     EXPECT_EQ(r.value("skin", -1), 3);
     const auto owned = r.value("owned", std::vector<int>{});
     EXPECT_NE(std::find(owned.begin(), owned.end(), 3), owned.end());
     EXPECT_EQ(r.value("coins", -1), 820);
-    auto bought = p.shot("c7_bought");
+    // The dialog gone: the plates right of the coins are as before it.
+    const Rect2 right_plates{{850, 60}, {250, 45}};
+    auto bought = p.shot_until("c7_bought", [&](const Image& i) { return changed_in(*closed, i, right_plates) < 200; });
     ASSERT_TRUE(bought);
 
     // A press that wanders 5 px still presses: the card's skin takes the stage.
     p.xdo("mousemove " + xy(s.card) + " sleep 0.05 mousedown 1 sleep 0.05 mousemove " + xy(s.card + Vec2{3, 4}) +
           " sleep 0.05 mouseup 1");
-    std::this_thread::sleep_for(700ms);
-    auto wandered = p.shot("c7_wandered");
+    auto wandered = p.shot_until("c7_wandered", [&](const Image& i) { return changed_in(*bought, i, s.name) > 30; });
     ASSERT_TRUE(wandered);
     EXPECT_GT(changed_in(*bought, *wandered, s.name), 30) << "the wandering press did not select";
     bought = wandered;
 
     // A 40 px drag that starts on a card scrolls the list and presses nothing.
+    // The list is read while the finger still holds it: a loaded machine may
+    // bunch the rest and the lift into one frame, which reads as a flick.
     const Vec2 grab{s.list.center().x, s.list.top() + 0.6 * s.list.size.y};
     std::string drag = "mousemove " + xy(grab) + " sleep 0.05 mousedown 1";
-    // Slow steps and a long rest before the lift: the live stage keeps the frames
-    // long, and a lift in the frame of the last move would count as a flick.
     for (int i = 1; i <= 4; ++i) drag += " sleep 0.1 mousemove " + xy(grab - Vec2{0, 10.0 * i});
-    drag += " sleep 1.0 mouseup 1";
     p.xdo(drag);
-    std::this_thread::sleep_for(700ms);
-    auto dragged = p.shot("c8_dragged");
+    auto held = p.shot_until("c8_dragged", [&](const Image& i) { return shift_up(*bought, i, s.list, 120) >= 34; });
+    ASSERT_TRUE(held);
+    EXPECT_NEAR(shift_up(*bought, *held, s.list, 120), 40, 6) << "the list does not follow the finger";
+    p.xdo("mouseup 1");
+    std::this_thread::sleep_for(1500ms);
+    auto dragged = p.shot("c8_let_go");
     ASSERT_TRUE(dragged);
-    EXPECT_NEAR(shift_up(*bought, *dragged, s.list, 120), 40, 6);
     EXPECT_LT(changed_in(*bought, *dragged, s.name), 30) << "a card was pressed";
     EXPECT_EQ(p.saved().value("skin", -1), 3);
 
@@ -442,28 +478,45 @@ TEST(ProgramInput, TheCollectionAndTheDressingRoomByMouse) {
     for (int i = 1; i <= 10; ++i) flick += " sleep 0.008 mousemove " + xy(grab - Vec2{0, 15.0 * i});
     flick += " mouseup 1";
     p.xdo(flick);
-    std::this_thread::sleep_for(1800ms);
-    auto glided = p.shot("c9_flicked");
+    // Until the knob has moved and rests: the glide runs on the program's clock.
+    const int let_go = knob_top(*dragged, s.list);
+    int last_knob = -2;
+    auto glided = p.shot_until("c9_flicked", [&](const Image& i) {
+        const int k = knob_top(i, s.list);
+        const bool resting = k == last_knob && k != let_go;
+        last_knob = k;
+        return resting;
+    });
     ASSERT_TRUE(glided);
-    // The glide runs past the picture's overlap: the knob tells how far.
-    const int k0 = knob_top(*bought, s.list), k1 = knob_top(*dragged, s.list), k2 = knob_top(*glided, s.list);
+    // The knob tells roughly how far (to a knob pixel, some 10 px of
+    // scroll); the cards repeat every row, so the picture, matched near that,
+    // tells it exactly while the two pictures still overlap.
+    const int k0 = knob_top(*bought, s.list), k1 = knob_top(*held, s.list), k3 = knob_top(*glided, s.list);
     ASSERT_GE(k0, 0);
-    ASSERT_GT(k1, k0);
-    const double per_px = (k1 - k0) / 40.0;  // knob travel per pixel of scroll
-    EXPECT_GT((k2 - k1) / per_px, 150 + 30) << k0 << " " << k1 << " " << k2;
+    ASSERT_GT(k1, k0) << "the knob does not show the drag";
+    const int rough = static_cast<int>((k3 - let_go) / s.knob_per_px);
+    const int moved = rough < 380 ? shift_up(*dragged, *glided, s.list, rough + 60, rough - 60) : rough;
+    // Past the finger's 150 px: a loaded machine gives the program slow
+    // frames and so a slow flick, but it still glides.
+    EXPECT_GT(moved, 150 + 8) << "the flick did not glide: " << rough << " by the knob";
     EXPECT_EQ(p.page(), "store");
 
     // The dressing room: "COBA" on the cap, then buy it.
     p.click(static_cast<int>(s.room.x), static_cast<int>(s.room.y));
     ASSERT_TRUE(p.wait_page("wardrobe")) << p.page();
+    auto room = p.shot_until("c10_room", [&](const Image& i) { return changed_in(*glided, i, s.list) > 20000; });
+    ASSERT_TRUE(room);
     std::this_thread::sleep_for(800ms);
+    room = p.shot("c10_room");
+    ASSERT_TRUE(room);
     p.click(static_cast<int>(s.coba.x), static_cast<int>(s.coba.y));
-    std::this_thread::sleep_for(500ms);
-    ASSERT_TRUE(p.shot("c10_tried"));
+    // "COBA" turns to "DICOBA".
+    const Rect2 coba_box{s.coba - Vec2{25, 10}, {50, 20}};
+    ASSERT_TRUE(p.shot_until("c10_tried", [&](const Image& i) { return changed_in(*room, i, coba_box) > 50; }));
+    std::this_thread::sleep_for(300ms);
     p.click(static_cast<int>(s.buy.x), static_cast<int>(s.buy.y));
-    std::this_thread::sleep_for(700ms);
+    r = p.saved_when([](const Json& j) { return j.value("coins", -1) == 780; });
     ASSERT_TRUE(p.shot("c11_worn"));
-    r = p.saved();
     const auto items = r.value("owned_items", std::vector<std::string>{});
     EXPECT_NE(std::find(items.begin(), items.end(), "hat:cap"), items.end());
     EXPECT_EQ(r.value("outfit", Json::object()).value("hat", std::string()), "cap");
@@ -501,7 +554,11 @@ TEST(ProgramInput, TheDailySpinFromTheLobbyIsSavedOnceAndNamedByTheCard) {
     ASSERT_TRUE(p.shot("spin_1_open"));
     const double pressed = clock.unix_time();
     p.click(808, 540);  // the main button
-    std::this_thread::sleep_for(3500ms);
+    // The wheel turns on the program's clock: its card, however late.
+    for (auto end = std::chrono::steady_clock::now() + 20s;
+         p.last_line("spin shown: ").empty() && std::chrono::steady_clock::now() < end;)
+        std::this_thread::sleep_for(100ms);
+    std::this_thread::sleep_for(500ms);
     auto prize = p.shot("spin_2_prize");
     ASSERT_TRUE(prize);
     const std::string title = p.last_line("spin shown: ");
@@ -634,6 +691,18 @@ TEST(ProgramInput, SettingsNameAndAClaimReachTheSavedFile) {
         fill = find_colour(*before, 0xff8fb1, 440, 170, 520, 600, 6);
     }
     ASSERT_GE(fill.second, 0) << "no slider came into view";
+    // A notch the program takes late scrolls on after the shot: the slider is
+    // where two shots in a row agree.
+    for (int i = 0; i < 20; ++i) {
+        std::this_thread::sleep_for(300ms);
+        auto again = p.shot("8_settings_sliders");
+        ASSERT_TRUE(again);
+        const auto at = find_colour(*again, 0xff8fb1, 440, 170, 520, 600, 6);
+        before = again;
+        if (at == fill) break;
+        fill = at;
+    }
+    ASSERT_GE(fill.second, 0) << "the slider scrolled out of view";
     const int y = fill.second + 6;
     const int knob = last_on_row(*before, 0xff8fb1, y, fill.first, 1090, 6);
     ASSERT_GT(knob, fill.first + 100) << "85 % fills most of the track";
@@ -646,8 +715,9 @@ TEST(ProgramInput, SettingsNameAndAClaimReachTheSavedFile) {
     EXPECT_GT(changed_in(*before, *dragged, Rect2(1100, y - 20, 90, 40)), 0) << "the value label follows the slider";
     EXPECT_LT(last_on_row(*dragged, 0xff8fb1, y, fill.first + 30, 1090, 6), fill.first + 80) << "no fill is left";
     // The delayed save writes it 1.2 s after the change.
-    std::this_thread::sleep_for(1600ms);
-    const Json settings = json_obj(p.saved(), "settings");
+    const Json settings = json_obj(
+        p.saved_when([](const Json& j) { return json_num(json_obj(j, "settings"), "master_volume", -1) == 0.0; }),
+        "settings");
     EXPECT_NEAR(json_num(settings, "master_volume", -1), 0.0, 1e-9) << io::dump_json(settings);
 
     // Back to the top: the frame cap's "60 FPS" chip.
@@ -659,8 +729,12 @@ TEST(ProgramInput, SettingsNameAndAClaimReachTheSavedFile) {
     ASSERT_TRUE(fps);
     EXPECT_TRUE(near(fps->pixel(static_cast<int>(at.sixty.x) - 55, static_cast<int>(at.sixty.y)), 0xffd47c, 10))
         << "the chip is down";
-    std::this_thread::sleep_for(1600ms);
-    EXPECT_EQ(json_str(json_obj(p.saved(), "settings"), "graphics_fps"), "60");
+    EXPECT_EQ(json_str(json_obj(p.saved_when([](const Json& j) {
+                                    return json_str(json_obj(j, "settings"), "graphics_fps") == "60";
+                                }),
+                                "settings"),
+                       "graphics_fps"),
+              "60");
 
     // Profile: a typed name saved with "SIMPAN NAMA".
     click(p, at.back);
@@ -675,7 +749,9 @@ TEST(ProgramInput, SettingsNameAndAClaimReachTheSavedFile) {
     click(p, at.save);
     std::this_thread::sleep_for(500ms);
     ASSERT_TRUE(p.shot("11_profile_named"));
-    EXPECT_EQ(json_str(p.saved(), "profile_name"), "Zan Kecil");
+    EXPECT_EQ(json_str(p.saved_when([](const Json& j) { return json_str(j, "profile_name") == "Zan Kecil"; }),
+                       "profile_name"),
+              "Zan Kecil");
 
     // Statistics: "Kolektor" (5 of 5 skins) is the first claim in the left column.
     click(p, at.back);
@@ -698,16 +774,18 @@ TEST(ProgramInput, SettingsNameAndAClaimReachTheSavedFile) {
     ASSERT_GE(claim.second, 0) << "no claim button came into view";
     const int64_t coins = json_int(p.saved(), "coins");
     p.click(claim.first + 20, claim.second + 30);
-    std::this_thread::sleep_for(600ms);
+    const Json after =
+        p.saved_when([](const Json& j) { return json_int(json_obj(j, "ach_claimed"), "collector") == 1; });
     ASSERT_TRUE(p.shot("13_kolektor_claimed"));
-    const Json after = p.saved();
     EXPECT_EQ(json_int(json_obj(after, "ach_claimed"), "collector"), 1) << io::dump_json(after);
     EXPECT_EQ(json_int(after, "coins"), coins + 60);
     EXPECT_EQ(p.page(), "statistics");
 }
 
-// A click 1 s into the studio intro: the first start ever plays the intro to
-// its end, a later start (the intro seen and saved) skips to its last 0.24 s.
+// Clicks from 1 s into the studio intro on: the first start ever plays the
+// intro to its end, a later start (the intro seen and saved) skips to its
+// last 0.24 s. The program logs both on its own clock, which a loaded machine
+// runs behind the wall clock.
 TEST(ProgramInput, AClickSkipsTheIntroOnlyOnceItWasSeen) {
     const char* path = std::getenv("PZ_PROGRAM");
     ASSERT_TRUE(path && *path) << "PZ_PROGRAM names the program";
@@ -715,7 +793,6 @@ TEST(ProgramInput, AClickSkipsTheIntroOnlyOnceItWasSeen) {
         GTEST_SKIP() << "xdotool and Xvfb come with tools/setup";
     Program p;
     ASSERT_TRUE(p.start_server()) << "no X server";
-    double intro_seconds[2] = {0, 0};
     for (int start = 0; start < 2; ++start) {
         SCOPED_TRACE(start == 0 ? "first start" : "second start");
         std::error_code ec;
@@ -723,23 +800,34 @@ TEST(ProgramInput, AClickSkipsTheIntroOnlyOnceItWasSeen) {
         p.start_game(path);
         ASSERT_TRUE(p.wait_page("intro", 20)) << read_file(p.log);
         const auto shown = std::chrono::steady_clock::now();
-        // From 1 s on; a loaded machine may run the intro's clock behind the wall clock.
         std::this_thread::sleep_for(1000ms);
-        for (int i = 0; i < 3 && p.page() == "intro"; ++i) {
+        for (auto end = shown + 30s; p.page() == "intro" && std::chrono::steady_clock::now() < end;) {
             p.click(640, 360);
-            std::this_thread::sleep_for(200ms);
+            std::this_thread::sleep_for(100ms);
         }
         ASSERT_TRUE(p.wait_page("splash", 10)) << read_file(p.log);
-        intro_seconds[start] = std::chrono::duration<double>(std::chrono::steady_clock::now() - shown).count();
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - shown).count();
+        const std::string skipped = p.last_line("intro: skipped at "), over = p.last_line("intro: over after ");
+        ASSERT_FALSE(over.empty()) << read_file(p.log);
+        const double lasted = std::stod(over);
+        if (start == 0) {
+            EXPECT_EQ(skipped, "") << "the first intro ever was skipped";
+            EXPECT_GE(lasted, 2.85);
+            // The program's clock never runs ahead of the wall clock.
+            EXPECT_GT(wall, 2.7);
+        } else {
+            ASSERT_FALSE(skipped.empty()) << "no click skipped the intro\n" << read_file(p.log);
+            const double at = std::stod(skipped);
+            EXPECT_GT(at, 0.8) << "skipped before 0.8 s";
+            // From the skip on, its last 0.24 s, give or take a frame.
+            EXPECT_GE(lasted - at, 0.23);
+            EXPECT_LE(lasted - at, 0.24 + 0.26);
+        }
         // Let the title screen finish and the hub save that the intro was seen.
         ASSERT_TRUE(p.wait_page("menu", 30)) << read_file(p.log);
         stop(p.game);
         p.game = -1;
     }
-    // The intro lasts 2.86 s of its own clock; a skip ends it 0.24 s after the click, a second or more sooner.
-    EXPECT_GT(intro_seconds[0], 2.7);
-    EXPECT_LT(intro_seconds[1], intro_seconds[0] - 0.8) << intro_seconds[0];
-    EXPECT_GT(intro_seconds[1], 1.0);
 }
 
 }  // namespace

@@ -60,6 +60,7 @@ void SceneTree::step(double dt) {
         ~StepEnd() { flag = false; }
     } step_end{in_step_};
     ++frames_;
+    frame_dt_ = dt;
     run_phase(FramePhase::Input);
     ticks_last_frame_ = run_ticks(dt);
     time_ += dt;

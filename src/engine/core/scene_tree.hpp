@@ -54,6 +54,8 @@ public:
     // Seconds of tree time (the sum of frame dts), ticks and frames so far.
     double time() const { return time_; }
     uint64_t frame_count() const { return frames_; }
+    // The dt of the frame being run (or last run): the span in which this frame's input arrived.
+    double frame_seconds() const { return frame_dt_; }
     uint64_t tick_count() const { return ticks_; }
     int ticks_last_frame() const { return ticks_last_frame_; }
     // How far the current moment lies between the last tick and the next, [0, 1).
@@ -129,6 +131,7 @@ private:
     bool paused_ = false;
     bool in_physics_ = false;
     double accum_ = 0.0;
+    double frame_dt_ = 0.0;
     double time_ = 0.0;
     uint64_t frames_ = 0, ticks_ = 0;
     int ticks_last_frame_ = 0;

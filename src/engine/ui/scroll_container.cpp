@@ -347,8 +347,14 @@ void ScrollContainer::end_drag(bool fling) {
         double now = tree()->time();
         const Sample& last = samples_.back();
         const Sample& first = samples_.front();
+        // Input is stamped per frame: moves that came within one frame share a
+        // stamp, and spread over that frame's span.
         double dt = last.t - first.t;
-        if (now - last.t <= REST_BEFORE_LIFT && dt > 0) {
+        if (dt <= 0) dt = last.span;
+        // A lift in the frame after the last move may follow it at once however
+        // long that frame was; a rest needs a frame with no motion between.
+        const bool rested = now - last.t > REST_BEFORE_LIFT && tree()->frame_count() > last.frame + 1;
+        if (!rested && dt > 0) {
             Vec2 v = (first.p - last.p) / dt;  // content moves against the finger
             v = {clampd(v.x, -MAX_FLING, MAX_FLING), clampd(v.y, -MAX_FLING, MAX_FLING)};
             if (hmode_ == ScrollMode::Disabled) v.x = 0;
@@ -409,7 +415,7 @@ void ScrollContainer::_gui_input(InputEvent& e) {
             if (vmode_ != ScrollMode::Disabled) o.y -= d.y;
             set_offsets(o);
             double now = tree() ? tree()->time() : 0;
-            samples_.push_back({now, e.position});
+            samples_.push_back({now, e.position, tree() ? tree()->frame_count() : 0, tree() ? tree()->frame_seconds() : 0});
             while (samples_.size() > 2 && now - samples_.front().t > SAMPLE_WINDOW) samples_.erase(samples_.begin());
             return;
         }

@@ -132,7 +132,7 @@ private:
     int drag_pointer_ = -2;
     Vec2 drag_start_pos_, drag_start_offset_;
     Vec2 velocity_;
-    struct Sample { double t; Vec2 p; };
+    struct Sample { double t; Vec2 p; uint64_t frame; double span; };
     std::vector<Sample> samples_;
     bool syncing_bars_ = false;
 };

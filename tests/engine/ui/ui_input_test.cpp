@@ -276,6 +276,35 @@ TEST(UiInput, AFlingGlidesAndStopStopsIt) {
     EXPECT_EQ(s.scroll->scroll_vertical(), stopped);
 }
 
+// Input comes stamped per frame, so a slow machine bunches a flick into few
+// frames: a flick still glides, a rest still lifts without one.
+TEST(UiInput, AFlingReadsSlowFramesAsThePlayerMoved) {
+    struct Case {
+        const char* what;
+        double frame;       // seconds each frame takes
+        int moves_per_frame;
+        int frames_before_lift;  // frames between the last move and the lift
+        bool glides;
+    };
+    for (Case k : {Case{"a flick", 1.0 / 60, 1, 0, true},
+                   Case{"a flick whose moves came in one slow frame", 0.2, 5, 0, true},
+                   Case{"a flick lifted in the slow frame after its last move", 0.2, 1, 1, true},
+                   Case{"a rest at full speed", 1.0 / 60, 1, 10, false},
+                   Case{"a rest over slow frames", 0.2, 1, 2, false}}) {
+        DragScene s;
+        s.f.tree.step(k.frame);
+        s.f.send(K::PointerPress, {200, 280}, 0);
+        for (int i = 1; i <= 5; ++i) {
+            if ((i - 1) % k.moves_per_frame == 0) s.f.tree.step(k.frame);
+            s.f.send(K::PointerMove, {200, 280.0 - i * 20}, 0);
+        }
+        for (int i = 0; i < k.frames_before_lift; ++i) s.f.tree.step(k.frame);
+        s.f.send(K::PointerRelease, {200, 180}, 0);
+        EXPECT_NEAR(s.scroll->scroll_vertical(), 100, 1e-9) << k.what;
+        EXPECT_EQ(s.scroll->is_gliding(), k.glides) << k.what;
+    }
+}
+
 TEST(UiInput, APageFreedFromItsOwnHandlersLeavesRoutingSound) {
     // Pages rebuild from inside button handlers; the routing must not touch what they freed.
     enum When { ON_DOWN, ON_UP_DURING_DRAG, ON_PRESS, ON_HOVER };
