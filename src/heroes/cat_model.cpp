@@ -8,8 +8,10 @@
 #include "engine/core/log.hpp"
 #include "engine/core/math.hpp"
 #include "engine/view3d/primitives.hpp"
+#include "heroes/cat_model_colours.hpp"
 #include "heroes/legacy_face.hpp"
 #include "heroes/legacy_animal_face.hpp"
+#include "heroes/legacy_kitty_face.hpp"
 
 namespace pz {
 
@@ -147,24 +149,11 @@ std::vector<std::string>& user_arguments() {
     return args;
 }
 
-// The classic cats whose cream is the cool grey.
-bool grey_cream_cat(int id) { return id == 2 || id == 3 || id == 9 || id == 12 || id == 15 || id == 16; }
-
 }  // namespace
 
 // ---- tables ---------------------------------------------------------------------------
 
-const std::array<const char*, AnimalModel::SKIN_COUNT> AnimalModel::FURS = {
-    "eda34f", "e7e7ef", "353e56", "71768e", "b5ce8a", "eac18c",  // 0-5
-    "c5a0e8", "e9daca", "e8b376", "dc9495", "f4ead8", "a3bace",  // 6-11
-    "8399ad", "c1aecf", "edbc47", "69c8c1", "acddd9", "f7ecee",  // 12-17
-    "f7f5ef", "f08a3c", "ffd84a", "2f3a4f", "7fd37a", "a9adbb",  // 18-23
-    "eda34f", "eda34f", "eda34f", "eda34f", "eda34f", "f08a3c",  // 24-29 Zuzu
-    "fff6f6", "fff6f6", "fff6f6", "fff6f6", "fff6f6", "eadfff",  // 30-35 Dudi
-    "fbfaf6", "fbfaf6", "fbfaf6", "fbfaf6", "fbfaf6", "fbfaf6",  // 36-41 Ruv
-    "f08a3c", "f08a3c", "f08a3c", "f08a3c", "f08a3c", "4b2a7a",  // 42-47 Dodi
-    "8a5a3c", "8a5a3c", "8a5a3c", "8a5a3c", "8a5a3c", "4a3028",  // 48-53 Viva
-};
+const std::array<const char*, AnimalModel::SKIN_COUNT> AnimalModel::FURS = skin_colours::FURS;
 
 const std::map<int, std::string> AnimalModel::SPECIES = make_species();
 
@@ -205,7 +194,7 @@ std::string AnimalModel::fur_of(int id) { return FURS[size_t(clamp_skin(id))]; }
 
 std::string AnimalModel::cream_of(int id) {
     id = clamp_skin(id);
-    std::string cream = grey_cream_cat(id) ? "b5c5c9" : "fff0cd";
+    std::string cream = skin_colours::cat_cream(id);
     const std::string sp = species_for_skin(id);
     if (sp != "cat") {
         if (auto it = CREAMS.find(sp); it != CREAMS.end()) cream = it->second;
@@ -369,8 +358,9 @@ void AnimalModel::build(int id, const Outfit& clothes) {
             _legacy_rig = std::make_unique<LegacyFace>();
         } else if (LegacySpeciesFace::covers(skin_id)) {
             _legacy_rig = std::make_unique<LegacySpeciesFace>();
-        } else {
-            log::info_once("hero figures: the tabby cats' face rig is not in this build; skins 2 to 16 get primitive faces");
+        } else if (LegacyKittyFace::covers(skin_id) && LegacyKittyFace::library()) {
+            // Without its packaged library a tabby cat keeps the primitive head.
+            _legacy_rig = std::make_unique<LegacyKittyFace>();
         }
         legacy_face = _legacy_rig.get();
     }

@@ -3,12 +3,17 @@
 // puts on a figure, its eye switches and the figure's face driving it.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <set>
 
+#include "engine/io/file.hpp"
 #include "engine/io/image.hpp"
+#include "engine/io/paths.hpp"
 #include "heroes/hero_fixture.hpp"
-#include "heroes/legacy_face.hpp"
 #include "heroes/legacy_animal_face.hpp"
+#include "heroes/legacy_face.hpp"
+#include "heroes/legacy_kitty_face.hpp"
 
 namespace pz {
 namespace {
@@ -168,7 +173,7 @@ TEST(FaceRig, TheRigReplacesThePrimitiveHeadOfTheClassicCatsAndTheBunny) {
         EXPECT_EQ(count_named(m->head, "LegacyMarkings"), 1);
         EXPECT_EQ(count_named(m->head, "LegacyEye"), 2);
     }
-    // Other classic skins keep the primitive head for now; heroes never get a rig.
+    // Heroes never get a rig.
     EXPECT_EQ(built(30)->legacy_face, nullptr);
     // Figures of one id share the profile's meshes and materials.
     auto a = built(1), b = built(1);
@@ -178,7 +183,7 @@ TEST(FaceRig, TheRigReplacesThePrimitiveHeadOfTheClassicCatsAndTheBunny) {
 
 TEST(FaceRig, NoRigUnderLegacyModels) {
     HeroArgs args({"--legacy-models"});
-    for (int id : {0, 1, 17}) {
+    for (int id : {0, 1, 3, 5, 16, 17, 18, 22}) {
         auto m = built(id);
         EXPECT_EQ(m->legacy_face, nullptr) << id;
         EXPECT_EQ(count_named(m.get(), LegacyFace::HEAD_NAME), 0) << id;
@@ -218,6 +223,305 @@ TEST(FaceRig, TheFiguresFaceDrivesTheRigsEyes) {
     EXPECT_EQ(m->_mouth_now, "happy_soft");
     EXPECT_TRUE(m->mouths.at("happy_soft")->is_visible());
     EXPECT_FALSE(m->mouths.at("card_soft")->is_visible());
+}
+
+// ---- the tabby cats -------------------------------------------------------------------------
+
+using Kitty = LegacyKittyFace;
+
+const Mesh::Ptr& item(Kitty::Item i) { return Kitty::library()->items[size_t(i)]; }
+
+TEST(KittyFaceRig, EveryTabbyCatGetsItsItemsCoatAndEyeSet) {
+    ASSERT_NE(Kitty::library(), nullptr) << "the packaged library loads";
+    const auto lib = Kitty::library();
+    for (int id = 2; id <= 16; ++id) {
+        SCOPED_TRACE(id);
+        auto m = built(id);
+        auto* rig = dynamic_cast<Kitty*>(m->legacy_face);
+        ASSERT_NE(rig, nullptr);
+        const MeshNode* head = named(m->head, LegacyFace::HEAD_NAME);
+        ASSERT_NE(head, nullptr);
+        EXPECT_EQ(head->mesh(), item(id == 3 ? Kitty::MASKED_HEAD : Kitty::HEAD));
+        EXPECT_EQ(head->marker(), AnimalModel::PART_MARK);
+        // The coat: tile id - 2 of the sheet, lit.
+        const Material& coat = *head->material();
+        const int t = id - 2;
+        EXPECT_EQ(coat.uv_scale, glm::vec2(0.25f));
+        EXPECT_EQ(coat.uv_offset, glm::vec2(float(t % 4) * 0.25f, float(t / 4) * 0.25f));
+        EXPECT_FALSE(coat.unshaded);
+        EXPECT_FLOAT_EQ(coat.roughness, 0.79f);
+        EXPECT_FLOAT_EQ(coat.specular, 0.22f);
+        EXPECT_EQ(test::spheres_in(m->head, AnimalModel::fur_of(id)), 0u) << "no primitive head ball";
+        EXPECT_EQ(test::piece_in(m->head, "a46b40"), nullptr) << "no primitive whiskers";
+        // The rig's tail, and no curled tail of balls.
+        const MeshNode* tail = named(m->tail, "KittyTail");
+        ASSERT_NE(tail, nullptr);
+        EXPECT_EQ(tail->mesh(), item(Kitty::TAIL));
+        EXPECT_EQ(test::pieces(m->tail).size(), 1u);
+        ASSERT_EQ(m->ears.size(), 2u);
+        for (int side : {0, 1}) {
+            EXPECT_NE(named(m->ears[size_t(side)], "KittyEar"), nullptr);
+            EXPECT_NEAR(m->ears[size_t(side)]->position().x, side ? 0.45 : -0.45, 1e-6);
+            EXPECT_NEAR(m->ears[size_t(side)]->rotation().z, side ? -0.18 : 0.18, 1e-6);
+        }
+        // One eye surface, of the id's set, showing "open".
+        ASSERT_EQ(rig->_eyes.size(), 1u);
+        EXPECT_EQ(rig->_eyes[0]->name(), "KittyEyes");
+        const Kitty::Item eyes = id == 5 ? Kitty::SINGLE_EYE : id == 3 || id == 12 ? Kitty::HIGH_EYES : Kitty::EYES;
+        EXPECT_EQ(rig->_eyes[0]->mesh(), item(eyes));
+        const int set = (id == 2 || id == 5 || id == 8 || id == 14) ? 0 : (id == 4 || id == 9 || id == 10) ? 1 : 2;
+        EXPECT_EQ(rig->_profile, lib->expression_sets[size_t(set)]);
+        EXPECT_EQ(rig->_eyes[0]->material(), lib->expression_sets[size_t(set)]->eyes.at("open"));
+        EXPECT_EQ(rig->eye_state, "open");
+        EXPECT_TRUE(m->eyes.empty() && m->eyeballs.empty() && m->lids.empty() && m->brow_pivots.empty());
+        // Stripes on 5, 8 and 14 only.
+        const bool striped = id == 5 || id == 8 || id == 14;
+        EXPECT_EQ(count_named(m->head, "KittyTabby"), striped ? 1 : 0);
+        if (striped) { EXPECT_EQ(named(m->head, "KittyTabby")->material(), lib->tabby); }
+        // Three lips on the mouth item, the resting smile shown; none on the masked ninja.
+        EXPECT_EQ(m->mouths.size(), id == 3 ? 0u : 3u);
+        for (const auto& [state, part] : m->mouths) {
+            EXPECT_EQ(part->name(), "KittyMouth_" + state);
+            EXPECT_EQ(part->is_visible(), state == "card_soft");
+            EXPECT_EQ(dynamic_cast<const MeshNode*>(part)->mesh(), item(Kitty::MOUTH));
+            EXPECT_EQ(dynamic_cast<const MeshNode*>(part)->material(), lib->lips.at(state));
+        }
+        EXPECT_EQ(m->base_mouth, "card_soft");
+        EXPECT_EQ(m->_mouth_now, "card_soft");
+        // The classic collar and the baked costume stay the builder's.
+        EXPECT_NE(test::piece_in(m->rig, "a57da9"), nullptr);
+    }
+}
+
+TEST(KittyFaceRig, TheEyePatchChoosesTheSingleEye) {
+    struct Case { int id; const char* glasses; Kitty::Item eyes; };
+    for (Case c : {Case{5, "", Kitty::SINGLE_EYE}, Case{5, "round", Kitty::EYES}, Case{9, "eyepatch", Kitty::SINGLE_EYE},
+                   Case{9, "none", Kitty::EYES}, Case{12, "eyepatch", Kitty::SINGLE_EYE}, Case{3, "round", Kitty::HIGH_EYES}}) {
+        Outfit o;
+        if (*c.glasses) o["glasses"] = c.glasses;
+        auto m = built(c.id, o);
+        ASSERT_NE(m->legacy_face, nullptr);
+        EXPECT_EQ(m->legacy_face->_eyes.at(0)->mesh(), item(c.eyes)) << c.id << " " << c.glasses;
+    }
+}
+
+TEST(KittyFaceRig, LibraryItemsFitTheClassicHead) {
+    // The head is the classic head ball with its cheeks: hats and glasses sit as before.
+    const Aabb& head = item(Kitty::HEAD)->bounds();
+    EXPECT_NEAR(head.max.y, 0.585, 0.01);
+    EXPECT_NEAR(head.min.y, -0.585, 0.01);
+    EXPECT_NEAR(head.max.x, 0.76, 0.02);
+    EXPECT_NEAR(head.min.x, -head.max.x, 1e-4);
+    EXPECT_LT(head.max.z, 0.53f) << "round glasses stand in front of the face";
+    EXPECT_GT(head.max.z, 0.47f);
+    // The masked head bulges only over the lower face.
+    const Aabb& masked = item(Kitty::MASKED_HEAD)->bounds();
+    EXPECT_NEAR(masked.max.y, head.max.y, 1e-3);
+    EXPECT_GT(masked.max.z, head.max.z);
+    // Eyes where the primitive eyes were; the high pair higher; the single eye on side +1.
+    auto centre = [](Kitty::Item i) { return item(i)->bounds().center(); };
+    EXPECT_NEAR(centre(Kitty::EYES).x, 0.0, 1e-5);
+    EXPECT_NEAR(centre(Kitty::EYES).y, 0.045, 0.01);
+    EXPECT_NEAR(item(Kitty::EYES)->bounds().max.x, 0.27 + 0.17, 1e-3);
+    EXPECT_GT(centre(Kitty::HIGH_EYES).y, centre(Kitty::EYES).y + 0.04);
+    for (const glm::vec3& v : item(Kitty::SINGLE_EYE)->arrays().positions) EXPECT_GT(v.x, 0.05f);
+    EXPECT_EQ(item(Kitty::SINGLE_EYE)->vertex_count() * 2, item(Kitty::EYES)->vertex_count());
+    EXPECT_LT(centre(Kitty::MOUTH).y, -0.15f);
+    EXPECT_GT(centre(Kitty::MARKINGS).y, 0.25f);
+    // Every item carries texture coordinates; the patches run 0..1 with the image's top at the top.
+    for (int k = 0; k < Kitty::ITEM_COUNT; ++k) {
+        const auto& a = item(Kitty::Item(k))->arrays();
+        ASSERT_EQ(a.uvs.size(), a.positions.size()) << Kitty::ITEMS[size_t(k)];
+        for (const glm::vec2& uv : a.uvs) {
+            EXPECT_TRUE(uv.x >= 0 && uv.x <= 1 && uv.y >= 0 && uv.y <= 1) << Kitty::ITEMS[size_t(k)];
+            if (k == Kitty::HEAD || k == Kitty::EAR || k == Kitty::TAIL || k == Kitty::MASKED_HEAD) {
+                EXPECT_TRUE(uv.x >= 0.0625f && uv.x <= 0.9375f && uv.y >= 0.0625f && uv.y <= 0.9375f)
+                    << Kitty::ITEMS[size_t(k)] << ": inside the coat tile's border";
+            }
+        }
+    }
+    const auto& mouth = item(Kitty::MOUTH)->arrays();
+    EXPECT_EQ(mouth.uvs.front(), glm::vec2(0, 0));
+    EXPECT_GT(mouth.positions.front().y, mouth.positions.back().y);
+    // Patches float just above the head: in front of it at their middle, nowhere far off.
+    for (Kitty::Item i : {Kitty::EYES, Kitty::MOUTH, Kitty::MARKINGS})
+        for (const glm::vec3& v : item(i)->arrays().positions) EXPECT_GT(v.z, 0.05f) << Kitty::ITEMS[size_t(i)];
+}
+
+TEST(KittyFaceRig, TheAtlasCellsKeepToTheMiddleOfTheirCells) {
+    const auto lib = Kitty::library();
+    const Material& open = *lib->expression_sets[2]->eyes.at("open");
+    EXPECT_EQ(open.uv_scale, glm::vec2(0.1875f));
+    EXPECT_EQ(open.uv_offset, glm::vec2(0.03125f, 0.53125f));
+    EXPECT_TRUE(open.unshaded);
+    EXPECT_TRUE(open.alpha_scissor);
+    EXPECT_FLOAT_EQ(open.alpha_scissor_threshold, 0.37f);
+    EXPECT_EQ(open.filter, MaterialFilter::LinearMipmap);
+    EXPECT_EQ(lib->lips.at("o")->uv_offset, glm::vec2(0.53125f, 0.78125f));
+    EXPECT_EQ(lib->tabby->uv_offset, glm::vec2(0.78125f, 0.78125f));
+    EXPECT_EQ(lib->expression_sets[1]->eyes.at("squint")->uv_offset, glm::vec2(0.78125f, 0.28125f));
+    // The atlas as drawn: every eye set in every state with its key colour, the
+    // pupil only in "open"; the mouths and stripes; nothing in a cell's margin.
+    const auto text = io::read_file(io::packaged(Kitty::EXPRESSIONS), 1 << 20);
+    ASSERT_TRUE(text);
+    const Image atlas = io::rasterize_svg(*text, 512, 512);
+    ASSERT_EQ(atlas.width, 512);
+    auto cell_shows = [&](int col, int row, const char* hex) {
+        for (int y = 16; y < 112; ++y)
+            for (int x = 16; x < 112; ++x)
+                if (close(atlas.pixel(col * 128 + x, row * 128 + y), hex, 3)) return true;
+        return false;
+    };
+    const char* ink[3] = {"33201c", "2c2624", "232636"};
+    const char* band[3] = {"8f5a34", "5d7a3c", "3f6282"};
+    for (int row = 0; row < 3; ++row) {
+        SCOPED_TRACE(row);
+        for (int col = 0; col < 4; ++col) {
+            const std::string st = LegacyFace::EYE_STATES[size_t(col)];
+            // The patch's middle, where the pupil sits.
+            EXPECT_EQ(close(atlas.pixel(col * 128 + 64, row * 128 + 64), "291a24"), st == "open") << st;
+            EXPECT_EQ(cell_shows(col, row, "291a24"), st == "open") << st;
+            if (st == "blink") { EXPECT_TRUE(close(atlas.pixel(col * 128 + 16 + 48, row * 128 + 16 + 60), ink[row])); }
+            if (st == "happy") { EXPECT_TRUE(close(atlas.pixel(col * 128 + 16 + 48, row * 128 + 16 + 45), ink[row])); }
+            if (st == "squint") { EXPECT_TRUE(close(atlas.pixel(col * 128 + 16 + 47, row * 128 + 16 + 58), band[row])); }
+        }
+    }
+    for (int col = 0; col < 3; ++col) {
+        EXPECT_TRUE(close(atlas.pixel(col * 128 + 16 + 48, 400 + 39), "b0646e")) << col << ": the nose";
+        EXPECT_TRUE(cell_shows(col, 3, "4e2531")) << col << ": the mouth";
+    }
+    EXPECT_TRUE(cell_shows(3, 3, "b06e3a")) << "the stripes";
+    for (int row = 0; row < 4; ++row)
+        for (int col = 0; col < 4; ++col)
+            for (int k = 0; k < 128; ++k)
+                for (int m : {0, 8, 15, 112, 120, 127}) {
+                    EXPECT_LT(atlas.pixel(col * 128 + k, row * 128 + m) & 255u, 20u) << col << "," << row;
+                    EXPECT_LT(atlas.pixel(col * 128 + m, row * 128 + k) & 255u, 20u) << col << "," << row;
+                }
+}
+
+TEST(KittyFaceRig, EyeSwitchesAndTheFaceOnTheSingleSurface) {
+    auto m = built(7);
+    LegacyFace& rig = *m->legacy_face;
+    const auto& eyes = rig._profile->eyes;
+    for (const char* st : {"happy", "blink", "squint", "open"}) {
+        rig.set_eyes(st);
+        EXPECT_EQ(rig._eyes[0]->material(), eyes.at(st)) << st;
+    }
+    // The face drives it as it does the other rigs; skin 3 smiles with its eyes in a tap.
+    struct Case { int id; const char* state; double lid; const char* eyes; };
+    for (Case c : {Case{7, "idle", 0.5, "squint"}, Case{7, "idle", 0.95, "blink"}, Case{7, "zuzu_tap", 0.1, "open"},
+                   Case{3, "zuzu_tap", 0.1, "happy"}, Case{3, "idle", 0.1, "open"}, Case{3, "card_still", 0.1, "open"}}) {
+        auto f = built(c.id);
+        f->_face.lid = c.lid;
+        f->_next_blink = 100;
+        f->pose(0.5, c.state, 0.0, 0.0, 0.0);
+        EXPECT_EQ(f->legacy_face->eye_state, c.eyes) << c.id << " " << c.state;
+    }
+    // The masked ninja has no mouth: switching mouths finds nothing and changes nothing.
+    auto ninja = built(3);
+    ninja->pose(0.5, "hello", 0.0, 0.0, 1.0 / 60);
+    EXPECT_TRUE(ninja->mouths.empty());
+    EXPECT_EQ(count_named(ninja.get(), "KittyMouth_"), 0);
+}
+
+// The library's files in a folder of their own under a data root of the test's.
+struct KittyFiles : ::testing::Test {
+    std::filesystem::path root;
+    std::array<std::filesystem::path, 3> packaged;  // the build's own files
+    void SetUp() override {
+        root = std::filesystem::temp_directory_path() / ("pz-kitty-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(root);
+        packaged = {io::packaged(Kitty::GEOMETRY), io::packaged(Kitty::EXPRESSIONS), io::packaged(Kitty::COATS)};
+    }
+    void TearDown() override {
+        io::set_data_root({});
+        std::filesystem::remove_all(root);
+    }
+    // Copies the packaged files into `name`/ and returns their relative paths.
+    std::array<std::string, 3> copy(const std::string& name) {
+        std::filesystem::create_directories(root / name);
+        std::array<std::string, 3> rel;
+        for (size_t k = 0; k < 3; ++k) {
+            rel[k] = name + "/" + packaged[k].filename().string();
+            std::filesystem::copy_file(packaged[k], root / rel[k]);
+        }
+        return rel;
+    }
+    void write(const std::string& rel, const std::string& bytes) {
+        std::ofstream(root / rel, std::ios::binary | std::ios::trunc) << bytes;
+    }
+};
+
+TEST_F(KittyFiles, AMissingOrDamagedFileLeavesTheLibraryUnusable) {
+    // Every copy is read under a name of its own, since mesh files are read once per run.
+    struct Case {
+        const char* name;
+        int file;  // 0 geometry, 1 expressions, 2 coats; -1 removes nothing
+        std::function<std::string(const std::string&)> damage;  // the new bytes from the old; null removes the file
+    };
+    auto png = [](int w, int h) { return io::encode_png(Image::blank(w, h, 0xff00ffffu)); };
+    const std::vector<Case> cases = {
+        {"intact", -1, {}},
+        {"no_geometry", 0, nullptr},
+        {"geometry_not_json", 0, [](const std::string&) { return std::string("{\"format\": "); }},
+        {"geometry_cut", 0, [](const std::string& s) { return s.substr(0, s.size() / 2); }},
+        {"no_masked_head", 0, [](const std::string& s) {
+             auto j = Json::parse(s);
+             j["parts"].erase("MASKED_HEAD");
+             return j.dump();
+         }},
+        {"head_without_uv", 0, [](const std::string& s) {
+             auto j = Json::parse(s);
+             j["parts"]["HEAD"].erase("u");
+             return j.dump();
+         }},
+        {"no_expressions", 1, nullptr},
+        {"expressions_not_svg", 1, [](const std::string&) { return std::string("<svg this is not"); }},
+        {"no_coats", 2, nullptr},
+        {"coats_not_png", 2, [](const std::string&) { return std::string("PNG?"); }},
+        {"coats_not_square", 2, [&](const std::string&) { return png(512, 256); }},
+        {"coats_not_in_fours", 2, [&](const std::string&) { return png(250, 250); }},
+    };
+    io::set_data_root(root);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto rel = copy(c.name);
+        if (c.file >= 0) {
+            const std::string& f = rel[size_t(c.file)];
+            if (!c.damage) std::filesystem::remove(root / f);
+            else write(f, c.damage(*io::read_file(root / f, 64 << 20)));
+        }
+        std::string error;
+        const auto lib = Kitty::load_library(rel[0], rel[1], rel[2], error);
+        EXPECT_EQ(lib != nullptr, c.file < 0) << error;
+        if (c.file >= 0) { EXPECT_NE(error.find(rel[size_t(c.file)]), std::string::npos) << error; }
+    }
+}
+
+TEST_F(KittyFiles, WithoutTheLibraryTheTabbyCatsKeepThePrimitiveHeadWithOneLogLine) {
+    const auto rel = copy("broken");
+    std::filesystem::remove(root / rel[2]);
+    io::set_data_root(root);
+    {
+        test::LogLines logs;
+        Kitty::_reload(rel[0], rel[1], rel[2]);
+        for (int id : {2, 3, 5, 16}) {
+            SCOPED_TRACE(id);
+            auto m = built(id);
+            EXPECT_EQ(m->legacy_face, nullptr);
+            EXPECT_EQ(count_named(m.get(), LegacyFace::HEAD_NAME), 0);
+            EXPECT_GE(test::spheres_in(m->head, AnimalModel::fur_of(id)), 1u) << "the primitive head ball";
+            EXPECT_FALSE(m->eyes.empty());
+        }
+        // The other rigs do not need it.
+        EXPECT_NE(built(0)->legacy_face, nullptr);
+        EXPECT_NE(built(20)->legacy_face, nullptr);
+        EXPECT_EQ(logs.count("face library"), 1);
+    }
+    io::set_data_root({});
+    Kitty::_reload();
+    EXPECT_NE(built(2)->legacy_face, nullptr);
 }
 
 // ---- the other species ---------------------------------------------------------------------

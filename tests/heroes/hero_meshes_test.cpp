@@ -2,12 +2,21 @@
 // variants built from them.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <tuple>
 
+#include "engine/io/file.hpp"
+#include "engine/io/image.hpp"
+#include "engine/io/paths.hpp"
 #include "heroes/dodi_cute_model.hpp"
 #include "heroes/dudi_cute_model.hpp"
 #include "heroes/hero_fixture.hpp"
+#include "heroes/legacy_kitty_face.hpp"
 #include "heroes/ruv_cute_model.hpp"
 #include "heroes/viva_cute_model.hpp"
 #include "heroes/zuzu_reference_model.hpp"
@@ -146,6 +155,82 @@ TEST(HeroVariants, HatsThatEncloseTheEarsHideThemAndSkin24IsBare) {
     EXPECT_EQ(dressed.rig->find_child("belly"), nullptr);
     auto plain = test::built(24);
     EXPECT_NEAR(bare.head->position().y, plain->head->position().y - 0.065f, 1e-5);
+}
+
+// ---- the classic tabby cats' library ---------------------------------------------------------
+
+namespace fs = std::filesystem;
+
+std::string bytes_of(const fs::path& p) { return io::read_file(p, 64 << 20).value_or(""); }
+
+TEST(KittyLibrary, TheGeneratorWritesTheSameBytesEveryRunAsThePackage) {
+    const fs::path dir = fs::temp_directory_path() / ("pz-kitty-gen-" + std::to_string(::getpid()));
+    for (const char* run : {"a", "b"}) {
+        const std::string cmd = std::string(HERO_MESHES) + " --kitty '" + (dir / run).string() + "'";
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    }
+    for (const char* f : {"geometry.res", "coats.png"}) {
+        const std::string a = bytes_of(dir / "a" / f);
+        EXPECT_FALSE(a.empty()) << f;
+        EXPECT_EQ(a, bytes_of(dir / "b" / f)) << f;
+        EXPECT_EQ(a, bytes_of(io::packaged(std::string("assets/legacy_kitty/") + f))) << f;
+    }
+    fs::remove_all(dir);
+}
+
+TEST(KittyLibrary, TheGeometryPassesTheLoaderWithClosedSurfaces) {
+    test::LogLines logs;
+    const MeshModel m = AnimalModel::_load_v126(LegacyKittyFace::GEOMETRY);
+    ASSERT_FALSE(m.empty()) << AnimalModel::_v126_error;
+    EXPECT_EQ(m.order, std::vector<std::string>(LegacyKittyFace::ITEMS.begin(), LegacyKittyFace::ITEMS.end()));
+    for (const char* name : {"HEAD", "MASKED_HEAD", "EAR", "TAIL"}) {
+        const auto [closed, volume] = closed_volume(*m.meshes.at(name));
+        EXPECT_TRUE(closed) << name;
+        EXPECT_GT(volume, 0.0) << name << ": clockwise from outside, as the file says";
+    }
+    // The two heads differ only where the mask lies.
+    const auto& head = m.meshes.at("HEAD")->arrays().positions;
+    const auto& masked = m.meshes.at("MASKED_HEAD")->arrays().positions;
+    ASSERT_EQ(head.size(), masked.size());
+    for (size_t i = 0; i < head.size(); ++i)
+        if (head[i].y > 0.0f || head[i].z < -0.1f) EXPECT_NEAR(glm::distance(head[i], masked[i]), 0.0f, 1e-4f) << i;
+}
+
+TEST(KittyLibrary, EachCoatTileIsItsFurAndRepeatsItsOwnEdge) {
+    const Image sheet = io::load_image(io::packaged(LegacyKittyFace::COATS));
+    ASSERT_EQ(sheet.width, 1024);
+    ASSERT_EQ(sheet.height, 1024);
+    const int tile = sheet.width / 4, border = 16;
+    for (int t = 0; t < 15; ++t) {
+        const int id = t + 2;
+        SCOPED_TRACE(id);
+        const int ox = (t % 4) * tile, oy = (t / 4) * tile;
+        std::map<uint32_t, int> counts;
+        for (int y = 0; y < tile; ++y)
+            for (int x = 0; x < tile; ++x) ++counts[sheet.pixel(ox + x, oy + y)];
+        const uint32_t common =
+            std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+        const Color fur = Color::hex(AnimalModel::fur_of(id));
+        const int want[3] = {int(std::lround(fur.r * 255)), int(std::lround(fur.g * 255)), int(std::lround(fur.b * 255))};
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(int((common >> (24 - 8 * k)) & 255u), want[k], 8) << "channel " << k;
+        // The border repeats the nearest pixel inside it.
+        for (int k = 0; k < tile; ++k) {
+            const int in = std::clamp(k, border, tile - 1 - border);
+            EXPECT_EQ(sheet.pixel(ox + k, oy), sheet.pixel(ox + in, oy + border));
+            EXPECT_EQ(sheet.pixel(ox, oy + k), sheet.pixel(ox + border, oy + in));
+            EXPECT_EQ(sheet.pixel(ox + k, oy + tile - 1), sheet.pixel(ox + in, oy + tile - 1 - border));
+            EXPECT_EQ(sheet.pixel(ox + tile - 1, oy + k), sheet.pixel(ox + tile - 1 - border, oy + in));
+        }
+    }
+    // The ninja's tile alone has the dark mask.
+    auto has = [&](int t, uint32_t rgb) {
+        for (int y = 0; y < tile; ++y)
+            for (int x = 0; x < tile; ++x)
+                if ((sheet.pixel((t % 4) * tile + x, (t / 4) * tile + y) >> 8) == rgb) return true;
+        return false;
+    };
+    EXPECT_TRUE(has(1, 0x344557));
+    EXPECT_FALSE(has(0, 0x344557));
 }
 
 }  // namespace

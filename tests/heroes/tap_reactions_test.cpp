@@ -2,12 +2,15 @@
 // resting last frame and the face windows, for every scheduler class.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 #include "heroes/dodi_cute_model.hpp"
 #include "heroes/dodi_tap_reactions.hpp"
 #include "heroes/dudi_tap_reactions.hpp"
+#include "engine/core/math.hpp"
 #include "heroes/hero_fixture.hpp"
+#include "heroes/legacy_face.hpp"
 #include "heroes/ruv_tap_reactions.hpp"
 #include "heroes/viva_tap_reactions.hpp"
 #include "heroes/zuzu_tap_reactions.hpp"
@@ -156,6 +159,59 @@ TEST(TapReactions, BaseBlinkWindowAndDodiWink) {
         EXPECT_LE(dodi.tap_wink, p.hi + 1e-9) << p.at;
         EXPECT_EQ(dodi._blink_t, 0.0) << "no ordinary blink during the wink";
         EXPECT_GE(dodi._next_blink, 1.0);
+    }
+}
+
+TEST(TapReactions, ClassicSkinsWithAFaceRigReactWithZuzusPoses) {
+    test::HeroArgs args;
+    // The base rig, a tabby, the masked ninja, two other animals with ears and the duck without.
+    struct Case { int id; size_t ears; };
+    const double u = 0.4, e = std::pow(std::sin(PI * u), 2);
+    const double hop = std::pow(std::sin(PI * (u - 0.20) / 0.55), 2);
+    for (Case c : {Case{0, 2}, Case{17, 2}, Case{7, 2}, Case{3, 2}, Case{18, 2}, Case{20, 0}}) {
+        for (int reaction = 0; reaction < 3; ++reaction) {
+            SCOPED_TRACE(std::to_string(c.id) + " reaction " + std::to_string(reaction));
+            auto fig = test::built(c.id);
+            ASSERT_NE(fig->legacy_face, nullptr);
+            ASSERT_EQ(fig->ears.size(), c.ears);
+            ZuzuReactions r;
+            ASSERT_TRUE(r.start(reaction));
+            const double dt = ZuzuReactions::DURATIONS[size_t(reaction)] * u;
+            r.prepare_face(*fig, dt);
+            fig->mood = "happy";
+            fig->pose(0.0, "zuzu_tap", 0.0, 0.0, dt);
+            const glm::vec3 head = fig->head->rotation(), arm = fig->arms[0]->rotation(), rig = fig->rig->position();
+            std::vector<glm::vec3> ears;
+            for (Pivot* ear : fig->ears) ears.push_back(ear->rotation());
+            r.apply(*fig);
+            const glm::vec3 dh = fig->head->rotation() - head, da = fig->arms[0]->rotation() - arm;
+            const float lift = fig->rig->position().y - rig.y;
+            // Zuzu's offsets, with the finishing smile's nod (the smile is full at 0.4).
+            if (reaction == 0) {
+                EXPECT_NEAR(dh.z, -0.13 * e, 1e-5);
+                EXPECT_NEAR(dh.x, -0.031, 1e-5);
+                for (size_t k = 0; k < ears.size(); ++k)
+                    EXPECT_NEAR(fig->ears[k]->rotation().x - ears[k].x, std::sin(2.5 * PI * u) * e * 0.13,
+                                1e-5);
+            } else if (reaction == 1) {
+                EXPECT_NEAR(lift, 0.14 * hop, 1e-5);
+                EXPECT_NEAR(dh.x, -0.04 * hop - 0.031, 1e-5);
+            } else {
+                EXPECT_NEAR(dh.z, 0.14 * e, 1e-5);
+                EXPECT_NEAR(dh.x, 0.045 * e - 0.031, 1e-5);
+                EXPECT_NEAR(da.z, -0.25 * e, 1e-5);
+                EXPECT_NEAR(da.x, -0.16 * e, 1e-5);
+            }
+            // The rig's face: the open smile during the tap (the ninja has none and smiles with its eyes).
+            if (c.id == 3) {
+                EXPECT_TRUE(fig->mouths.empty());
+                EXPECT_EQ(fig->legacy_face->eye_state, "happy");
+            } else {
+                EXPECT_EQ(fig->_mouth_now, "happy_soft");
+                EXPECT_TRUE(fig->mouths.at("happy_soft")->is_visible());
+                EXPECT_FALSE(fig->mouths.at("card_soft")->is_visible());
+            }
+        }
     }
 }
 
