@@ -455,22 +455,18 @@ TEST(PreviewReactions, ASkinOfTheSameHeroKeepsTheCycleAnotherHeroRestartsIt) {
 }
 
 TEST(PreviewReactions, ClassicSkinsReactOnlyWithAnOlderFaceRig) {
-    PreviewRig rig;
-    int with_rig = -1, without = -1;
-    for (int id = 0; id < 24; ++id) {
-        AnimalModel m;
-        m.build(id, {});
-        int& slot = m.legacy_face ? with_rig : without;
-        if (slot < 0) slot = id;
-    }
-    ASSERT_GE(without, 0);
-    CosmeticPreview* p = rig.make({300, 300}, [&](CosmeticPreview& q) { q.skin_id = without; });
-    EXPECT_FALSE(p->supports_tap_reactions());
-    EXPECT_FALSE(p->play_tap_reaction());
-    if (with_rig >= 0) {
-        p->set_cosmetic(with_rig, {});
-        EXPECT_TRUE(p->supports_tap_reactions());
-        EXPECT_TRUE(p->play_tap_reaction());
+    // Every classic skin has a face rig; under --legacy-models none has.
+    for (bool legacy : {false, true}) {
+        test::HeroArgs args(legacy ? std::vector<std::string>{"--legacy-models"} : std::vector<std::string>{});
+        for (int id : {0, 5, 20}) {
+            SCOPED_TRACE(std::to_string(id) + (legacy ? " under --legacy-models" : ""));
+            PreviewRig rig;
+            CosmeticPreview* p = rig.make({300, 300}, [&](CosmeticPreview& q) { q.skin_id = id; });
+            ASSERT_NE(p->view()->cat, nullptr);
+            EXPECT_EQ(p->view()->cat->legacy_face != nullptr, !legacy);
+            EXPECT_EQ(p->supports_tap_reactions(), !legacy);
+            EXPECT_EQ(p->play_tap_reaction(), !legacy);
+        }
     }
 }
 

@@ -625,9 +625,9 @@ TEST(Previews, ATapPlaysOneReactionAndTheCadenceKeepsRealTime) {
     p->set_cosmetic(49, {});
     ASSERT_TRUE(p->play_tap_reaction());
     EXPECT_EQ(p->reactions()->index, 0);
-    // A classic skin has no tap reaction here.
+    // A classic skin reacts too, through its face rig.
     p->set_cosmetic(3, {});
-    EXPECT_FALSE(p->play_tap_reaction());
+    EXPECT_TRUE(p->play_tap_reaction());
 }
 
 // ---- the hub's outfit purchase ---------------------------------------------------------------------------------
