@@ -3,7 +3,8 @@
 // tips built from an in-memory mesh model. The counters give the draws (mesh
 // nodes shown) of each figure after merging. Also each packaged mesh file read
 // from its text (its size, parts and triangles), and each hero's common skin
-// built as a dressed mesh figure (the triangles and draws it shows).
+// built as a dressed mesh figure (the triangles and draws it shows); the
+// classic skins' first and later builds.
 #include <benchmark/benchmark.h>
 
 #include <functional>
@@ -15,6 +16,7 @@
 #include "heroes/avatar_frame.hpp"
 #include "heroes/cat_model.hpp"
 #include "heroes/legacy_face.hpp"
+#include "heroes/legacy_kitty_face.hpp"
 #include "physics/bench_level.hpp"
 
 namespace {
@@ -175,6 +177,35 @@ void BM_ClassicSkinLaterBuild(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ClassicSkinLaterBuild)->Unit(benchmark::kMillisecond);
+
+// The tabby cats' library as the first tabby figure of a run reads it: the
+// mesh library's text through the loader's checks, the expression atlas
+// rasterised and the coat sheet decoded.
+void BM_TabbyLibraryFirstRead(benchmark::State& state) {
+    const auto geometry = io::read_file(io::packaged(LegacyKittyFace::GEOMETRY), MESH_FILE_MAX_BYTES).value_or("");
+    const auto atlas = io::read_file(io::packaged(LegacyKittyFace::EXPRESSIONS), 1 << 20).value_or("");
+    const auto coats = io::read_file(io::packaged(LegacyKittyFace::COATS), 16 << 20).value_or("");
+    for (auto _ : state) {
+        MeshModel m;
+        std::string error;
+        benchmark::DoNotOptimize(parse_mesh_model(geometry, LegacyKittyFace::GEOMETRY, m, error));
+        benchmark::DoNotOptimize(io::rasterize_svg(atlas, LegacyKittyFace::ATLAS_SIZE, LegacyKittyFace::ATLAS_SIZE));
+        benchmark::DoNotOptimize(io::decode_image(coats, "coats"));
+    }
+}
+BENCHMARK(BM_TabbyLibraryFirstRead)->Unit(benchmark::kMillisecond);
+
+// A later tabby figure shares the library and pays for its parts only.
+void BM_TabbySkinLaterBuild(benchmark::State& state) {
+    pz::AnimalModel first;
+    first.build(7);
+    for (auto _ : state) {
+        pz::AnimalModel m;
+        m.build(7);
+        benchmark::DoNotOptimize(m.head);
+    }
+}
+BENCHMARK(BM_TabbySkinLaterBuild)->Unit(benchmark::kMillisecond);
 
 // The profile page's ten animated avatar frames: the canvas work of one frame
 // in which all of them redraw.

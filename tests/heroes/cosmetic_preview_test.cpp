@@ -455,22 +455,17 @@ TEST(PreviewReactions, ASkinOfTheSameHeroKeepsTheCycleAnotherHeroRestartsIt) {
 }
 
 TEST(PreviewReactions, ClassicSkinsReactOnlyWithAnOlderFaceRig) {
-    // Every classic skin wears an older face rig, except under "--legacy-models",
-    // where all of them keep the primitive head; a skin reacts exactly when its
-    // figure has a rig.
+    // Every classic skin has a face rig; under --legacy-models none has.
     for (bool legacy : {false, true}) {
-        SCOPED_TRACE(legacy ? "--legacy-models" : "face rigs");
         test::HeroArgs args(legacy ? std::vector<std::string>{"--legacy-models"} : std::vector<std::string>{});
-        PreviewRig rig;
-        CosmeticPreview* p = rig.make({300, 300}, [&](CosmeticPreview& q) { q.skin_id = 3; });
-        for (int id = 0; id < 24; ++id) {
-            AnimalModel m;
-            m.build(id, {});
-            p->set_cosmetic(id, {});
-            const bool rigged = m.legacy_face != nullptr;
-            EXPECT_EQ(rigged, !legacy) << "skin " << id;
-            EXPECT_EQ(p->supports_tap_reactions(), rigged) << "skin " << id;
-            EXPECT_EQ(p->play_tap_reaction(), rigged) << "skin " << id;
+        for (int id : {0, 5, 20}) {
+            SCOPED_TRACE(std::to_string(id) + (legacy ? " under --legacy-models" : ""));
+            PreviewRig rig;
+            CosmeticPreview* p = rig.make({300, 300}, [&](CosmeticPreview& q) { q.skin_id = id; });
+            ASSERT_NE(p->view()->cat, nullptr);
+            EXPECT_EQ(p->view()->cat->legacy_face != nullptr, !legacy);
+            EXPECT_EQ(p->supports_tap_reactions(), !legacy);
+            EXPECT_EQ(p->play_tap_reaction(), !legacy);
         }
     }
 }

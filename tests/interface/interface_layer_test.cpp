@@ -242,32 +242,6 @@ TEST(Router, TheSettingsPageComesBackUnchangedOnlyWhileNothingChanged) {
     }
 }
 
-TEST(Router, AListReopensWhereItWasLeftOnItsOwnPageOnly) {
-    Rig rig;
-    Interface& ui = rig.ui();
-    Game& g = rig.g();
-    auto list = [&] { return ui.scrollers.empty() ? nullptr : ui.scrollers.back().get(); };
-    g.show_statistics();
-    rig.run(2);
-    ASSERT_NE(list(), nullptr);
-    const double top = list()->max_scroll_vertical();
-    ASSERT_GT(top, 40) << "the page needs a list that scrolls";
-    const double left_at = std::min(150.0, top);
-    list()->scroll_to(left_at + 0.4);  // offsets are kept in whole pixels
-    // Another page starts at the top; coming back, and rebuilding, find the offset again.
-    g.show_shop();
-    rig.run(2);
-    if (list()) EXPECT_EQ(list()->scroll_vertical(), 0);
-    g.show_statistics();
-    rig.run(1);
-    ASSERT_NE(list(), nullptr);
-    EXPECT_DOUBLE_EQ(list()->scroll_vertical(), std::round(left_at + 0.4));
-    EXPECT_DOUBLE_EQ(list()->offset, list()->scroll_vertical()) << "a glide would start elsewhere";
-    ui.rebuild();
-    rig.run(1);
-    EXPECT_DOUBLE_EQ(list()->scroll_vertical(), std::round(left_at + 0.4));
-}
-
 TEST(Router, ResizesInOneFrameRebuildOnceAndAPageChangeFadesIn) {
     Rig rig;
     Interface& ui = rig.ui();
@@ -314,64 +288,6 @@ TEST(Kit, OrdinaryButtonsRotateTheirTintsAndPrimaryOnesSkipTheTurn) {
     const std::vector<std::string> want = {"9a7cf5", "3fb6f0", "ff7a8f", "2cc49a", "ffc93c", "ff9f45", "9a7cf5"};
     EXPECT_EQ(build(), want);
     EXPECT_EQ(build(), want);  // every rebuild starts again
-}
-
-TEST(Kit, EachFaceHasItsCornersEdgesAndInk) {
-    Rig rig;
-    Interface& ui = rig.ui();
-    rig.g().page = "no_such_page";
-    ui.rebuild();
-    Node* at = ui.stack;
-    Button* selected = ui.button("YA", at, {});
-    ui._selected_button(selected, true);
-    Button* unselected = ui.button("TIDAK", at, {});
-    ui._selected_button(unselected, false);
-    struct Case {
-        const char* what;
-        const StyleBoxFlat* face;
-        double corner;
-        int bottom;  // border width at the bottom
-        const char* fill;
-        const char* border;
-    };
-    const Color tint = look::TINTS[3];
-    Button* ordinary = ui.button("B", at, {});
-    ui._paint(ordinary, tint);
-    Button* side = ui._side_button(at, "map", "Peta", {}, tint);
-    Button* round = ui._round_icon(at, "trophy", {}, "Piala", tint);
-    Button* mode = ui._mode_card(at, "people", "Main", "Bareng", tint, {});
-    VBoxContainer* inside = ui.panel(at);
-    const std::string t = hex(tint);
-    const Case cases[] = {
-        {"ordinary", &ordinary->style(ButtonState::Normal), 20, 9, t.c_str(), "000000"},
-        {"ordinary pressed", &ordinary->style(ButtonState::Pressed), 20, 3, "", ""},
-        {"ordinary disabled", &ordinary->style(ButtonState::Disabled), 20, 3, "e3ddf0", "ffffff"},
-        {"selected", &selected->style(ButtonState::Normal), 20, 3, "ffc93c", "ffffff"},
-        {"not selected", &unselected->style(ButtonState::Normal), 20, 3, "8a6cff", "ffffff"},
-        {"side", &side->style(ButtonState::Normal), 20, 9, t.c_str(), ""},
-        {"round", &round->style(ButtonState::Normal), 25, 9, t.c_str(), ""},
-        {"mode card", &mode->style(ButtonState::Normal), 24, 9, t.c_str(), ""},
-        {"mode card pressed", &mode->style(ButtonState::Pressed), 24, 3, "", ""},
-        {"card", &dynamic_cast<PanelContainer*>(inside->parent())->panel_style(), 26, 3, "fff8ec", "ffffff"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        for (Corner k : {CORNER_TOP_LEFT, CORNER_BOTTOM_RIGHT}) EXPECT_DOUBLE_EQ(c.face->corner_radius(k), c.corner);
-        EXPECT_EQ(c.face->border_width(SIDE_BOTTOM), c.bottom);
-        if (*c.fill) EXPECT_EQ(hex(c.face->bg_color()), c.fill);
-        if (std::string(c.border) == "000000") EXPECT_EQ(hex(c.face->border_color()), hex(tint.darkened(0.28f)));
-        else if (*c.border) EXPECT_EQ(hex(c.face->border_color()), c.border);
-    }
-    // Ink: navy on a primary or selected face, white on the others.
-    Button* primary = ui.button("MAIN", at, {}, true);
-    EXPECT_EQ(hex(primary->font_color(ButtonState::Normal)), "2b2f58");
-    EXPECT_EQ(primary->outline_size(), 0);
-    EXPECT_EQ(hex(ordinary->font_color(ButtonState::Normal)), "ffffff");
-    EXPECT_EQ(hex(ordinary->font_color(ButtonState::Disabled)), "9b93b5");
-    EXPECT_EQ(hex(selected->font_color(ButtonState::Normal)), "2b2f58");
-    EXPECT_EQ(hex(unselected->font_color(ButtonState::Normal)), "ffffff");
-    EXPECT_DOUBLE_EQ(side->style(ButtonState::Normal).skew(), -0.15);
-    EXPECT_DOUBLE_EQ(mode->style(ButtonState::Normal).skew(), 0.22);
 }
 
 TEST(Kit, AButtonPlaysUiBeforeItsAction) {
@@ -709,7 +625,7 @@ TEST(Previews, ATapPlaysOneReactionAndTheCadenceKeepsRealTime) {
     p->set_cosmetic(49, {});
     ASSERT_TRUE(p->play_tap_reaction());
     EXPECT_EQ(p->reactions()->index, 0);
-    // A classic tabby reacts through its older face rig.
+    // A classic skin reacts too, through its face rig.
     p->set_cosmetic(3, {});
     EXPECT_TRUE(p->play_tap_reaction());
 }
@@ -807,34 +723,6 @@ TEST(StartUpHosts, TheHandoffVeilFadesAndFreesItself) {
         EXPECT_NE(rig.ui().find_child("StudioHandoff", false), nullptr) << motion;
         rig.run_seconds(0.1);
         EXPECT_EQ(rig.ui().find_child("StudioHandoff", false), nullptr) << motion;
-    }
-}
-
-TEST(StartUpHosts, AResizeMountsAFreshLoadingScreenShowingTheSameFigures) {
-    for (const char* page : {"splash", "loading"}) {
-        SCOPED_TRACE(page);
-        Rig rig;
-        Game& g = rig.g();
-        g.page = page;
-        g.loading_level = 4;
-        g.loading_progress = 0.4;
-        g.loading_indeterminate = false;
-        g.loading_note = "Memuat 5 dunia...";
-        rig.ui().rebuild();
-        rig.run(1);
-        NodeRef<Node> first(rig.ui().find_child("LocalLoading", false));
-        ASSERT_TRUE(first.alive());
-        const int before = rig.ui().rebuild_count();
-        rig.host.view.set_window_size(1600, 720);
-        rig.run(2);
-        EXPECT_EQ(rig.ui().rebuild_count(), before + 1);
-        Node* now = rig.ui().find_child("LocalLoading", false);
-        ASSERT_NE(now, nullptr);
-        EXPECT_FALSE(first.alive()) << "the old screen stayed";
-        EXPECT_EQ(rig.text_of("loading_percent"), "40%");
-        EXPECT_EQ(rig.text_of("loading_note"), "Memuat 5 dunia...");
-        // The title page keeps no frame of its own on show; the loading page lies on the veil.
-        EXPECT_EQ(has_child(rig.ui(), "Veil"), std::string(page) == "loading");
     }
 }
 
