@@ -10,7 +10,6 @@
 // read back from progress.json.
 #include <gtest/gtest.h>
 
-#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,6 +36,7 @@
 #include "interface/interface.hpp"
 #include "heroes/cosmetic_preview.hpp"
 #include "interface/page_rig.hpp"
+#include "interface/x_server.hpp"
 
 namespace pz {
 namespace {
@@ -44,22 +44,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-pid_t spawn(const std::vector<std::string>& argv, const fs::path& err = {}) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        setpgid(0, 0);
-        if (!err.empty()) {
-            FILE* f = std::fopen(err.c_str(), "w");
-            if (f) dup2(fileno(f), 2);
-        }
-        std::vector<char*> args;
-        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    return pid;
-}
+using testing::read_file;
+using testing::spawn;
 
 void stop(pid_t pid) {
     if (pid <= 0) return;
@@ -72,20 +58,12 @@ void stop(pid_t pid) {
     waitpid(pid, nullptr, 0);
 }
 
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // The program and its own X server; everything it writes stays in a temporary folder.
 struct Program {
     fs::path dir = fs::temp_directory_path() / ("pz-input-" + std::to_string(getpid()));
     fs::path log = dir / "log.txt", shots = dir / "shots", home = dir / "home";
     fs::path out;
     pid_t xvfb = -1, game = -1;
-    std::string display;
 
     Program() {
         fs::remove_all(dir);
@@ -101,30 +79,9 @@ struct Program {
         std::error_code ec;
         fs::remove_all(dir, ec);
     }
-    // Xvfb picks a free display itself and writes its number once it listens.
     bool start_server() {
-        int fds[2];
-        if (pipe(fds) != 0) return false;
-        xvfb = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x720x24", "-nolisten", "tcp", "-noreset"},
-                     dir / "xvfb.txt");
-        close(fds[1]);
-        pollfd pfd{fds[0], POLLIN, 0};
-        std::string number;
-        while (poll(&pfd, 1, 10000) > 0) {
-            char c = 0;
-            if (read(fds[0], &c, 1) != 1 || c == '\n') break;
-            number += c;
-        }
-        close(fds[0]);
-        if (number.empty()) return false;
-        display = ":" + number;
-        setenv("DISPLAY", display.c_str(), 1);
-        // The number can come a moment before the first client gets in.
-        for (int i = 0; i < 100; ++i) {
-            if (xdo("getmouselocation") == 0) return true;
-            std::this_thread::sleep_for(50ms);
-        }
-        return false;
+        xvfb = testing::start_x_server(dir / "xvfb.txt");
+        return xvfb > 0;
     }
     fs::path save_file() const { return home / "pipolozan" / "progress.json"; }
     Json saved() const {
@@ -167,7 +124,7 @@ struct Program {
             if (last_line(prefix) == want) return true;
         return false;
     }
-    int xdo(const std::string& args) { return std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()); }
+    int xdo(const std::string& args) { return testing::xdo(args); }
     void click(int x, int y) {
         xdo("mousemove " + std::to_string(x) + " " + std::to_string(y) + " sleep 0.05 click 1");
         std::this_thread::sleep_for(100ms);
@@ -210,6 +167,18 @@ struct Program {
     }
 };
 
+// Each test starts the program named by PZ_PROGRAM.
+class ProgramInput : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* p = std::getenv("PZ_PROGRAM");
+        ASSERT_TRUE(p && *p) << "PZ_PROGRAM names the program";
+        path = p;
+        if (!testing::x_tools_present()) GTEST_SKIP() << "xdotool and Xvfb come with tools/setup";
+    }
+    std::string path;
+};
+
 int channel(uint32_t v, int shift) { return static_cast<int>((v >> shift) & 0xff); }
 bool near(uint32_t v, uint32_t rgb, int tol) {
     return std::abs(channel(v, 24) - static_cast<int>(rgb >> 16)) <= tol &&
@@ -219,11 +188,7 @@ bool near(uint32_t v, uint32_t rgb, int tol) {
 
 Control* shown_with(Node* n, const std::string& text);
 
-TEST(ProgramInput, ClicksWalkTheLobbyAndTheSettings) {
-    const char* path = std::getenv("PZ_PROGRAM");
-    ASSERT_TRUE(path && *path) << "PZ_PROGRAM names the program";
-    if (std::system("command -v xdotool >/dev/null 2>&1") != 0 || std::system("command -v Xvfb >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "xdotool and Xvfb come with tools/setup";
+TEST_F(ProgramInput, ClicksWalkTheLobbyAndTheSettings) {
     Program p;
     ASSERT_TRUE(p.start_server()) << "no X server";
     p.start_game(path);
@@ -370,11 +335,7 @@ int changed_in(const Image& a, const Image& b, const Rect2& r) {
     return n;
 }
 
-TEST(ProgramInput, TheCollectionAndTheDressingRoomByMouse) {
-    const char* path = std::getenv("PZ_PROGRAM");
-    ASSERT_TRUE(path && *path) << "PZ_PROGRAM names the program";
-    if (std::system("command -v xdotool >/dev/null 2>&1") != 0 || std::system("command -v Xvfb >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "xdotool and Xvfb come with tools/setup";
+TEST_F(ProgramInput, TheCollectionAndTheDressingRoomByMouse) {
     const std::optional<Spots> spots = find_spots();
     ASSERT_TRUE(spots) << "the headless layout lacks a control";
     const Spots& s = *spots;
@@ -526,11 +487,7 @@ TEST(ProgramInput, TheCollectionAndTheDressingRoomByMouse) {
 // The wheel as a player reaches it: lobby, AKTIVITAS, SPIN HOKI, the free
 // spin. The prize is on the disk once, it is the one the card names, and the
 // dialog opened again asks for tokens.
-TEST(ProgramInput, TheDailySpinFromTheLobbyIsSavedOnceAndNamedByTheCard) {
-    const char* path = std::getenv("PZ_PROGRAM");
-    ASSERT_TRUE(path && *path) << "PZ_PROGRAM names the program";
-    if (std::system("command -v xdotool >/dev/null 2>&1") != 0 || std::system("command -v Xvfb >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "xdotool and Xvfb come with tools/setup";
+TEST_F(ProgramInput, TheDailySpinFromTheLobbyIsSavedOnceAndNamedByTheCard) {
     Program p;
     ASSERT_TRUE(p.start_server()) << "no X server";
     p.start_game(path);
@@ -654,11 +611,7 @@ std::optional<FormSpots> find_form_spots() {
     return s;
 }
 
-TEST(ProgramInput, SettingsNameAndAClaimReachTheSavedFile) {
-    const char* path = std::getenv("PZ_PROGRAM");
-    ASSERT_TRUE(path && *path) << "PZ_PROGRAM names the program";
-    if (std::system("command -v xdotool >/dev/null 2>&1") != 0 || std::system("command -v Xvfb >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "xdotool and Xvfb come with tools/setup";
+TEST_F(ProgramInput, SettingsNameAndAClaimReachTheSavedFile) {
     const std::optional<FormSpots> spots = find_form_spots();
     ASSERT_TRUE(spots) << "the headless layout lacks a control";
     const FormSpots& at = *spots;
@@ -724,11 +677,12 @@ TEST(ProgramInput, SettingsNameAndAClaimReachTheSavedFile) {
     for (int i = 0; i < 16; ++i) p.xdo("mousemove 640 500 click 4");
     std::this_thread::sleep_for(500ms);
     click(p, at.sixty);
-    std::this_thread::sleep_for(300ms);
-    auto fps = p.shot("10_sixty_fps");
+    const auto chip_down = [&](const Image& i) {
+        return near(i.pixel(static_cast<int>(at.sixty.x) - 55, static_cast<int>(at.sixty.y)), 0xffd47c, 10);
+    };
+    auto fps = p.shot_until("10_sixty_fps", chip_down);
     ASSERT_TRUE(fps);
-    EXPECT_TRUE(near(fps->pixel(static_cast<int>(at.sixty.x) - 55, static_cast<int>(at.sixty.y)), 0xffd47c, 10))
-        << "the chip is down";
+    EXPECT_TRUE(chip_down(*fps)) << "the chip is down";
     EXPECT_EQ(json_str(json_obj(p.saved_when([](const Json& j) {
                                     return json_str(json_obj(j, "settings"), "graphics_fps") == "60";
                                 }),
@@ -786,11 +740,7 @@ TEST(ProgramInput, SettingsNameAndAClaimReachTheSavedFile) {
 // intro to its end, a later start (the intro seen and saved) skips to its
 // last 0.24 s. The program logs both on its own clock, which a loaded machine
 // runs behind the wall clock.
-TEST(ProgramInput, AClickSkipsTheIntroOnlyOnceItWasSeen) {
-    const char* path = std::getenv("PZ_PROGRAM");
-    ASSERT_TRUE(path && *path) << "PZ_PROGRAM names the program";
-    if (std::system("command -v xdotool >/dev/null 2>&1") != 0 || std::system("command -v Xvfb >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "xdotool and Xvfb come with tools/setup";
+TEST_F(ProgramInput, AClickSkipsTheIntroOnlyOnceItWasSeen) {
     Program p;
     ASSERT_TRUE(p.start_server()) << "no X server";
     for (int start = 0; start < 2; ++start) {

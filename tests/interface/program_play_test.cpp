@@ -9,9 +9,7 @@
 //   taken in level 1: it ends with status 0 and its saved file holds them.
 #include <gtest/gtest.h>
 
-#include <poll.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,6 +24,7 @@
 #include <vector>
 
 #include "../shell/backend_host.hpp"
+#include "interface/x_server.hpp"
 #include "engine/input/input.hpp"
 #include "engine/io/json.hpp"
 #include "engine/ui/button.hpp"
@@ -44,22 +43,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-pid_t spawn(const std::vector<std::string>& argv, const fs::path& err = {}) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        setpgid(0, 0);
-        // Nothing outlives the test.
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (!err.empty())
-            if (FILE* f = std::fopen(err.c_str(), "w")) dup2(fileno(f), 2);
-        std::vector<char*> args;
-        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    return pid;
-}
+using testing::read_file;
+using testing::spawn;
+using testing::xdo;
 
 // Ends `pid` if it still runs; its exit status, or -1 when it had to be killed.
 int finish(pid_t& pid, std::chrono::milliseconds wait = 5000ms) {
@@ -77,15 +63,6 @@ int finish(pid_t& pid, std::chrono::milliseconds wait = 5000ms) {
     pid = -1;
     return -1;
 }
-
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-int xdo(const std::string& args) { return std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()); }
 
 std::string xdo_out(const std::string& args) {
     std::string out;
@@ -117,27 +94,8 @@ struct Screen {
         fs::remove_all(dir, ec);
     }
     bool start() {
-        int fds[2];
-        if (pipe(fds) != 0) return false;
-        xvfb = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x720x24", "-nolisten", "tcp",
-                      "-noreset"},
-                     dir / "xvfb.txt");
-        close(fds[1]);
-        pollfd pfd{fds[0], POLLIN, 0};
-        std::string number;
-        while (poll(&pfd, 1, 10000) > 0) {
-            char c = 0;
-            if (read(fds[0], &c, 1) != 1 || c == '\n') break;
-            number += c;
-        }
-        close(fds[0]);
-        if (number.empty()) return false;
-        setenv("DISPLAY", (":" + number).c_str(), 1);
-        for (int i = 0; i < 100; ++i) {
-            if (xdo("getmouselocation") == 0) return true;
-            std::this_thread::sleep_for(50ms);
-        }
-        return false;
+        xvfb = testing::start_x_server(dir / "xvfb.txt");
+        return xvfb > 0;
     }
     // The game's window, once it is mapped.
     std::string window() const { return xdo_out("search --sync --onlyvisible --name '^Pipolo Zan$'"); }
@@ -146,10 +104,6 @@ struct Screen {
 Screen& screen() {
     static Screen s;
     return s;
-}
-
-bool tools_present() {
-    return std::system("command -v xdotool >/dev/null 2>&1") == 0 && std::system("command -v Xvfb >/dev/null 2>&1") == 0;
 }
 
 Button* find_by_hint(Node* root, const std::string& hint) {
@@ -203,7 +157,7 @@ struct Played {
 };
 
 TEST(ProgramPlay, ALevelIsPlayedByMouseKeysAndTheWindowsCloseRequest) {
-    if (!tools_present()) GTEST_SKIP() << "xdotool and Xvfb come with tools/setup";
+    if (!testing::x_tools_present()) GTEST_SKIP() << "xdotool and Xvfb come with tools/setup";
     Screen& screen = pz::screen();
     ASSERT_TRUE(screen.up) << "no X server";
     setenv("XDG_DATA_HOME", (screen.dir / "home").c_str(), 1);
@@ -263,7 +217,7 @@ TEST(ProgramPlay, ALevelIsPlayedByMouseKeysAndTheWindowsCloseRequest) {
 TEST(ProgramPlay, StopSignalsEndTheProgramWithTheCoinsSaved) {
     const char* path = std::getenv("PZ_PROGRAM");
     ASSERT_TRUE(path && *path) << "PZ_PROGRAM names the program";
-    if (!tools_present()) GTEST_SKIP() << "xdotool and Xvfb come with tools/setup";
+    if (!testing::x_tools_present()) GTEST_SKIP() << "xdotool and Xvfb come with tools/setup";
     Screen& screen = pz::screen();
     ASSERT_TRUE(screen.up) << "no X server";
 

@@ -2,57 +2,27 @@
 // its crop and clamped parallax, and the lazy poll that starts a frame late.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <memory>
 #include <string>
 
-#include "engine/core/clock.hpp"
-#include "engine/core/scene_tree.hpp"
-#include "engine/io/image.hpp"
-#include "engine/io/paths.hpp"
-#include "engine/loader/loader.hpp"
+#include "screens/depot_fixture.hpp"
 #include "screens/journey_ui.hpp"
-#include "shell/asset_depot.hpp"
 
 namespace pz {
 namespace {
 
 using journey::Poster;
 
-class PosterTest : public ::testing::Test {
+class PosterTest : public testing::DepotTest {
 protected:
+    PosterTest() : DepotTest("poster-pictures", 8, 8) {}
     void SetUp() override {
-        dir_ = io::user_dir() / "poster-pictures";
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
-        tree_ = std::make_unique<SceneTree>(clock_);
-        depot_ = tree_->root()->add<AssetDepot>();
+        DepotTest::SetUp();
         poster_ = tree_->root()->add<Poster>();
         poster_->depot = depot_;
         poster_->set_anchors_preset(LayoutPreset::TopLeft);
         poster_->set_size({400, 200});
     }
-    void TearDown() override {
-        tree_.reset();
-        std::filesystem::remove_all(dir_);
-    }
-    std::string picture(const std::string& name) {
-        std::filesystem::path p = dir_ / (name + ".png");
-        io::save_png(Image::blank(8, 8, 0x336699ffu), p);
-        return p.string();
-    }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) {
-            depot_->loader().wait_all();
-            clock_.advance(1.0 / 60);
-            tree_->step(1.0 / 60);
-        }
-    }
 
-    FakeClock clock_;
-    std::filesystem::path dir_;
-    std::unique_ptr<SceneTree> tree_;
-    AssetDepot* depot_ = nullptr;
     Poster* poster_ = nullptr;
 };
 

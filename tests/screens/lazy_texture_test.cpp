@@ -2,48 +2,22 @@
 // outside it, and kept after the loader has dropped it.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <memory>
 #include <string>
 
-#include "engine/core/clock.hpp"
-#include "engine/core/scene_tree.hpp"
-#include "engine/io/image.hpp"
-#include "engine/io/paths.hpp"
-#include "engine/loader/loader.hpp"
 #include "engine/ui/ui.hpp"
+#include "screens/depot_fixture.hpp"
 #include "screens/lazy_texture.hpp"
-#include "shell/asset_depot.hpp"
 
 namespace pz {
 namespace {
 
-class LazyTextureTest : public ::testing::Test {
+class LazyTextureTest : public testing::DepotTest {
 protected:
+    LazyTextureTest() : DepotTest("lazy-pictures", 6, 4) {}
     void SetUp() override {
-        dir_ = io::user_dir() / "lazy-pictures";
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
-        tree_ = std::make_unique<SceneTree>(clock_);
-        depot_ = tree_->root()->add<AssetDepot>();
+        DepotTest::SetUp();
         root_ = tree_->root()->add<Control>("root");
         root_->set_size({1280, 720});
-    }
-    void TearDown() override {
-        tree_.reset();
-        std::filesystem::remove_all(dir_);
-    }
-    std::string picture(const std::string& name) {
-        std::filesystem::path p = dir_ / (name + ".png");
-        io::save_png(Image::blank(6, 4, 0x336699ffu), p);
-        return p.string();
-    }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) {
-            depot_->loader().wait_all();
-            clock_.advance(1.0 / 60);
-            tree_->step(1.0 / 60);
-        }
     }
     // A 400 × 300 list at (100, 100) with the picture `below` under its view.
     LazyTexture* in_list(double below, const std::string& path) {
@@ -57,10 +31,6 @@ protected:
         return pic;
     }
 
-    FakeClock clock_;
-    std::filesystem::path dir_;
-    std::unique_ptr<SceneTree> tree_;
-    AssetDepot* depot_ = nullptr;
     Control* root_ = nullptr;
 };
 

@@ -13,24 +13,15 @@
 #include "engine/io/image.hpp"
 #include "engine/io/paths.hpp"
 #include "engine/loader/loader.hpp"
+#include "screens/depot_fixture.hpp"
 #include "shell/asset_depot.hpp"
 
 namespace pz {
 namespace {
 
-class DepotTest : public ::testing::Test {
+class DepotTest : public testing::DepotTest {
 protected:
-    void SetUp() override {
-        dir_ = io::user_dir() / "depot-pictures";
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
-        tree_ = std::make_unique<SceneTree>(clock_);
-        depot_ = tree_->root()->add<AssetDepot>();
-    }
-    void TearDown() override {
-        tree_.reset();
-        std::filesystem::remove_all(dir_);
-    }
+    DepotTest() : testing::DepotTest("depot-pictures", 4, 3) {}
     // Absolute paths of `n` distinct small pictures.
     std::vector<std::string> pictures(int n, const std::string& prefix = "p") {
         std::vector<std::string> out;
@@ -53,11 +44,6 @@ protected:
         }
         ASSERT_EQ(depot_->pending_count(), 0);
     }
-
-    FakeClock clock_;
-    std::filesystem::path dir_;
-    std::unique_ptr<SceneTree> tree_;
-    AssetDepot* depot_ = nullptr;
 };
 
 TEST_F(DepotTest, LoadsInTheBackgroundAndHandsOutTheTexture) {
