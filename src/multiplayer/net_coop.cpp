@@ -32,25 +32,6 @@ std::string coop_pose(bool frozen, bool on_floor, Vec2 velocity) {
     return std::abs(velocity.x) > 20.0 ? "run" : "idle";
 }
 
-CoopLinks enet_coop_links() {
-    CoopLinks l;
-    l.host = [](const NetSettings& s, uint16_t port, int& error) -> std::unique_ptr<Transport> {
-        auto t = std::make_unique<EnetTransport>(coop_protocol(), s);
-        if (!t->listen("0.0.0.0", port)) {
-            error = t->error_code();
-            return nullptr;
-        }
-        return t;
-    };
-    l.join = [](const NetSettings& s, const std::string& address, uint16_t port) -> std::unique_ptr<Transport> {
-        auto t = std::make_unique<EnetTransport>(coop_protocol(), s);
-        if (!t->connect(address, port)) return nullptr;
-        return t;
-    };
-    l.lookup = [](const std::string& host) { return std::make_unique<NameLookup>(host); };
-    return l;
-}
-
 NetCoop::NetCoop() : Node("Net"), links(enet_coop_links()) {
     // A paused player still sends its frozen state and hears the room.
     set_process_mode(ProcessMode::Always);

@@ -17,6 +17,7 @@
 #include "engine/core/signal.hpp"
 #include "engine/net/beacon.hpp"
 #include "engine/net/transport.hpp"
+#include "multiplayer/net_links.hpp"
 #include "multiplayer/coop_protocol.hpp"
 #include "shell/progress_record.hpp"
 
@@ -51,17 +52,8 @@ struct CoopHooks {
     std::function<bool(Vec2& pos, Vec2& vel, double& face, std::string& st)> own_state;
 };
 
-// How the room opens its connection (ENet in the game, memory in tests).
-struct CoopLinks {
-    // A host on `port`; null with `error` set when it cannot be opened.
-    std::function<std::unique_ptr<Transport>(const NetSettings&, uint16_t port, int& error)> host;
-    // A client connecting to a numeric `address`; null when it cannot be used.
-    std::function<std::unique_ptr<Transport>(const NetSettings&, const std::string& address, uint16_t port)> join;
-    // Turns a typed name into a numeric address off the main loop; null
-    // means the address is used as it stands.
-    std::function<std::unique_ptr<NameLookup>(const std::string& host)> lookup;
-};
-CoopLinks enet_coop_links();
+using CoopLinks = NetLinks;
+inline CoopLinks enet_coop_links() { return enet_links(coop_protocol()); }
 
 class NetCoop : public Node {
 public:

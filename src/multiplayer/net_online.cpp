@@ -67,25 +67,6 @@ std::string race_server_host(const std::string& typed) {
     return a;
 }
 
-RaceLinks enet_race_links() {
-    RaceLinks l;
-    l.host = [](const NetSettings& s, uint16_t port, int& error) -> std::unique_ptr<Transport> {
-        auto t = std::make_unique<EnetTransport>(race_protocol(), s);
-        if (!t->listen("0.0.0.0", port)) {
-            error = t->error_code();
-            return nullptr;
-        }
-        return t;
-    };
-    l.join = [](const NetSettings& s, const std::string& address, uint16_t port) -> std::unique_ptr<Transport> {
-        auto t = std::make_unique<EnetTransport>(race_protocol(), s);
-        if (!t->connect(address, port)) return nullptr;
-        return t;
-    };
-    l.lookup = [](const std::string& host) { return std::make_unique<NameLookup>(host); };
-    return l;
-}
-
 NetOnline::NetOnline() : Node("Online"), links(enet_race_links()) {
     // The race goes on while a level is paused.
     set_process_mode(ProcessMode::Always);

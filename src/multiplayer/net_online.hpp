@@ -25,6 +25,7 @@
 #include "engine/core/signal.hpp"
 #include "engine/io/json.hpp"
 #include "engine/net/transport.hpp"
+#include "multiplayer/net_links.hpp"
 #include "multiplayer/race_protocol.hpp"
 #include "shell/progress_record.hpp"
 
@@ -89,17 +90,8 @@ struct RaceHooks {
     std::function<void(int code)> quit;
 };
 
-// How the node opens its connection (ENet in the game, memory in tests).
-struct RaceLinks {
-    // A server on `port`; null with `error` set when it cannot be opened.
-    std::function<std::unique_ptr<Transport>(const NetSettings&, uint16_t port, int& error)> host;
-    // A client connecting to a numeric address; null when it cannot be used.
-    std::function<std::unique_ptr<Transport>(const NetSettings&, const std::string& address, uint16_t port)> join;
-    // Turns a typed host into a numeric address off the main loop; null
-    // means the address is used as it stands.
-    std::function<std::unique_ptr<NameLookup>(const std::string& host)> lookup;
-};
-RaceLinks enet_race_links();
+using RaceLinks = NetLinks;
+inline RaceLinks enet_race_links() { return enet_links(race_protocol()); }
 
 // The server's record of one running match.
 struct MatchRecord {

@@ -7,7 +7,7 @@
 // namespace the test skips, saying so.
 #include <gtest/gtest.h>
 
-#include "multiplayer/child_process.hpp"
+#include "child_process.hpp"
 
 #include <algorithm>
 #include <cerrno>

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "multiplayer/child_process.hpp"
+#include "child_process.hpp"
 
 namespace pz {
 namespace {

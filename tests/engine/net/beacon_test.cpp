@@ -20,13 +20,14 @@
 #include <unistd.h>
 #include <vector>
 
+#include "child_process.hpp"
 #include "engine/net/beacon.hpp"
 
 namespace pz {
 namespace {
 
-using Ms = std::chrono::milliseconds;
-using SteadyClock = std::chrono::steady_clock;
+using testing::Ms;
+using testing::SteadyClock;
 
 std::vector<Datagram> receive_within(BeaconListener& l, int ms, size_t want = 1) {
     std::vector<Datagram> got;
@@ -132,97 +133,10 @@ TEST(LocalAddresses, ListLoopbackWithItsFlags) {
 
 // ---- two namespaces joined by a veth pair ---------------------------------------------
 
-// A program started with its output (both streams) on a pipe; killed if still running at the end.
-class Child {
-public:
-    explicit Child(const std::vector<std::string>& argv) {
-        int fds[2];
-        if (pipe2(fds, O_CLOEXEC) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(fds[1], STDOUT_FILENO);
-            dup2(fds[1], STDERR_FILENO);
-            std::vector<char*> args;
-            for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-            args.push_back(nullptr);
-            execv(args[0], args.data());
-            _exit(127);
-        }
-        ::close(fds[1]);
-        out_ = fds[0];
-    }
-    ~Child() {
-        if (pid_ > 0 && !reaped_) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        if (out_ >= 0) ::close(out_);
-    }
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
+using testing::Child;
+using testing::run;
 
-    // The next line of output, or nothing when none comes in time.
-    std::optional<std::string> line(int timeout_ms) {
-        auto until = SteadyClock::now() + Ms(timeout_ms);
-        for (;;) {
-            if (auto nl = buf_.find('\n'); nl != std::string::npos) {
-                std::string l = buf_.substr(0, nl);
-                buf_.erase(0, nl + 1);
-                return l;
-            }
-            auto left = std::chrono::duration_cast<Ms>(until - SteadyClock::now()).count();
-            if (left <= 0 || out_ < 0) return std::nullopt;
-            pollfd p{out_, POLLIN, 0};
-            if (::poll(&p, 1, static_cast<int>(left)) <= 0) continue;
-            char chunk[512];
-            ssize_t n = read(out_, chunk, sizeof chunk);
-            if (n <= 0) {
-                if (buf_.empty()) return std::nullopt;
-                buf_ += '\n';
-                continue;
-            }
-            buf_.append(chunk, static_cast<size_t>(n));
-        }
-    }
-    std::string rest(int timeout_ms) {
-        std::string all;
-        while (auto l = line(timeout_ms)) all += *l + "\n";
-        return all;
-    }
-    // Exit status, or -1 when it did not end in time.
-    int wait(int timeout_ms) {
-        auto until = SteadyClock::now() + Ms(timeout_ms);
-        while (pid_ > 0 && !reaped_) {
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                reaped_ = true;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-            }
-            if (SteadyClock::now() >= until) return -1;
-            std::this_thread::sleep_for(Ms(2));
-        }
-        return -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int out_ = -1;
-    bool reaped_ = false;
-    std::string buf_;
-};
-
-int run(const std::vector<std::string>& argv, std::string* output = nullptr) {
-    Child c(argv);
-    std::string out = c.rest(10000);
-    if (output) *output = out;
-    return c.wait(10000);
-}
-
-std::string find_ip() {
-    for (const char* p : {"/usr/sbin/ip", "/sbin/ip", "/usr/bin/ip", "/bin/ip"})
-        if (access(p, X_OK) == 0) return p;
-    return {};
-}
+std::string find_ip() { return testing::find_program({"/usr/sbin/ip", "/sbin/ip", "/usr/bin/ip", "/bin/ip"}); }
 
 constexpr const char* NS_PREFIX = "pznet-";
 
