@@ -42,6 +42,27 @@ constexpr WarmUpPair WARM_UP_PAIRS[] = {
 };
 constexpr int WARM_UP_VIEW_SIZE = 64;
 
+// A co-op friend's or race rival's body, standing `spacing` px apart per index
+// to the right of the checkpoint.
+Node* add_remote_body(CanvasItem& world, PhysicsWorld& physics, const LevelRecordPtr& current, Vec2 checkpoint,
+                      int peer, const PlayerInfo& info, int index, const char* unnamed, double spacing) {
+    auto body = std::make_unique<RemotePlayer>();
+    body->peer_id = peer;
+    body->skin_id = info.skin;
+    body->outfit = info.outfit;
+    body->display_name = info.name.empty() ? unnamed : info.name;
+    body->physics = &physics;
+    if (current) body->level_width = json_num(*current, "width", body->level_width);
+    body->set_position(checkpoint + Vec2{spacing * (index + 1), 0});
+    return world.add_child(std::move(body));
+}
+
+// The peer's body is freed by the world even when the room has already forgotten it.
+void free_remote_body(CanvasItem& world, int peer) {
+    for (int i = world.child_count() - 1; i >= 0; --i)
+        if (auto* b = dynamic_cast<RemotePlayer*>(world.child(i)); b && b->peer_id == peer) b->queue_free();
+}
+
 }  // namespace
 
 void Game::_show_page(const std::string& name, bool keep_session, bool rebuild_ui) {
@@ -437,21 +458,11 @@ void Game::_wire_coop() {
     };
     h.spawn_body = [this](int peer, const PlayerInfo& info, int index) {
         if (!world || !level_physics) return;
-        auto body = std::make_unique<RemotePlayer>();
-        body->peer_id = peer;
-        body->skin_id = info.skin;
-        body->outfit = info.outfit;
-        body->display_name = info.name.empty() ? "Teman" : info.name;
-        body->physics = &level_physics->world();
-        if (current) body->level_width = json_num(*current, "width", body->level_width);
-        body->set_position(checkpoint + Vec2{40.0 * (index + 1), 0});
-        net->remote_nodes[peer] = world->add_child(std::move(body));
+        net->remote_nodes[peer] =
+            add_remote_body(*world, level_physics->world(), current, checkpoint, peer, info, index, "Teman", 40.0);
     };
     h.free_body = [this](int peer) {
-        // The room has already forgotten it; the node still lies in the world.
-        if (!world) return;
-        for (int i = world->child_count() - 1; i >= 0; --i)
-            if (auto* b = dynamic_cast<RemotePlayer*>(world->child(i)); b && b->peer_id == peer) b->queue_free();
+        if (world) free_remote_body(*world, peer);
     };
     h.body_state = [this](int peer, Vec2 pos, Vec2 vel, double face, const std::string& st, bool key) {
         auto it = net->remote_nodes.find(peer);
@@ -492,20 +503,11 @@ void Game::_wire_online() {
     };
     h.spawn_body = [this](int peer, const PlayerInfo& info, int index) {
         if (!world || !level_physics) return;
-        auto body = std::make_unique<RemotePlayer>();
-        body->peer_id = peer;
-        body->skin_id = info.skin;
-        body->outfit = info.outfit;
-        body->display_name = info.name.empty() ? "Lawan" : info.name;
-        body->physics = &level_physics->world();
-        if (current) body->level_width = json_num(*current, "width", body->level_width);
-        body->set_position(checkpoint + Vec2{36.0 * (index + 1), 0});
-        online->remote_nodes[peer] = world->add_child(std::move(body));
+        online->remote_nodes[peer] =
+            add_remote_body(*world, level_physics->world(), current, checkpoint, peer, info, index, "Lawan", 36.0);
     };
     h.free_body = [this](int peer) {
-        if (!world) return;
-        for (int i = world->child_count() - 1; i >= 0; --i)
-            if (auto* b = dynamic_cast<RemotePlayer*>(world->child(i)); b && b->peer_id == peer) b->queue_free();
+        if (world) free_remote_body(*world, peer);
     };
     h.body_state = [this](int peer, Vec2 pos, Vec2 vel, double face, const std::string& st) {
         auto it = online->remote_nodes.find(peer);
