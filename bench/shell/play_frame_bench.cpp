@@ -6,18 +6,23 @@
 // Each runs PZ_BENCH_SECONDS (20) of frames at 60 Hz of game time after a
 // 2 s warm-up and reports frame wall time p50/p95/p99 and the worst frame,
 // CPU per frame of the main thread and of every thread (the rasterisers
-// included), draw calls and 3D view renders per frame and the process's VmHWM.
+// included), draw calls and 3D view renders per frame and the process's VmHWM;
+// with PZ_FILL_STATS set, also the pixels filled a frame and a table of the
+// items that fill most.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "bench_hub.hpp"
 #include "engine/backend/frame_profile.hpp"
 #include "engine/backend/sfml_backend.hpp"
+#include "engine/canvas/fill_stats.hpp"
 #include "engine/view3d/view_server.hpp"
 #include "play/world_art_v126.hpp"
 #include "shell/profile_fx.hpp"
@@ -112,12 +117,15 @@ Stage& stage() {
 // Frames of `tree`, each timed whole (ticks, drawing, presenting); `tick`
 // runs before each one.
 template <class Tick>
-void measure(benchmark::State& state, SceneTree& tree, Tick tick) {
+void measure(benchmark::State& state, const std::string& what, SceneTree& tree, Tick tick) {
     Stage& s = stage();
     for (int i = 0; i < WARM_UP_FRAMES; ++i) {
         tick();
         s.step(tree);
     }
+    // PZ_FILL_STATS=1: also the pixels each item fills (costs main-thread time).
+    const bool fill = std::getenv("PZ_FILL_STATS") != nullptr;
+    if (fill) s.backend->set_fill_stats(true);
     FrameProfile profile;
     const uint64_t views0 = s.backend->views().frames_rendered();
     profile.start();
@@ -141,6 +149,15 @@ void measure(benchmark::State& state, SceneTree& tree, Tick tick) {
     state.counters["views"] = double(s.backend->views().frames_rendered() - views0) / std::max(1, f.frames);
     state.counters["VmHWM_MB"] = double(f.vm_hwm_bytes) / (1024 * 1024);
     state.counters["cores"] = std::thread::hardware_concurrency();
+    if (fill) {
+        const FillStats f = s.backend->fill_stats().per_frame();
+        state.counters["fill_screens"] = f.screens();
+        state.counters["blended_screens"] = f.blended_screens();
+        state.counters["gl_screens"] = f.screen > 0 ? f.drawn / f.screen : 0;
+        state.counters["gl_blended_screens"] = f.screen > 0 ? f.drawn_blended / f.screen : 0;
+        std::fprintf(stderr, "%s\n%s\n", what.c_str(), f.table(40).c_str());
+        s.backend->set_fill_stats(false);
+    }
 }
 
 void BM_frame_empty_scene(benchmark::State& state) {
@@ -148,7 +165,7 @@ void BM_frame_empty_scene(benchmark::State& state) {
     SceneTree empty(s.clock);
     s.backend->attach(empty);
     // Drawn every time (an unchanged frame would be left out): the cost of presenting a frame.
-    measure(state, empty, [&s] { s.backend->request_frame(); });
+    measure(state, "empty scene", empty, [&s] { s.backend->request_frame(); });
     s.backend->attach(*s.tree);
 }
 
@@ -157,7 +174,7 @@ void BM_frame_lobby(benchmark::State& state) {
     Game& g = *s.game;
     g.store.data.settings.motion = state.range(0) != 0;
     g.show_menu();
-    measure(state, *s.tree, [] {});
+    measure(state, state.range(0) ? "lobby" : "lobby, motion off", *s.tree, [] {});
     g.store.data.settings.motion = true;
 }
 
@@ -169,7 +186,8 @@ void BM_frame_level(benchmark::State& state) {
         state.SkipWithError("the level did not start");
         return;
     }
-    measure(state, *s.tree, [&] { run.tick(); });
+    measure(state, "level " + std::to_string(state.range(0) + 1) + (WorldArt::enabled ? "" : ", older look"), *s.tree,
+            [&] { run.tick(); });
     run.stop();
     g.show_menu();
 }

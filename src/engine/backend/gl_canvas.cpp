@@ -17,6 +17,7 @@
 
 #include "engine/canvas/texture_pages.hpp"
 #include "engine/canvas/canvas_item.hpp"
+#include "engine/canvas/fill_stats.hpp"
 #include "engine/core/log.hpp"
 #include "engine/view3d/gl_info.hpp"
 
@@ -601,9 +602,11 @@ struct Run {
     bool blend = false;
     uint32_t batch = 0;
     float area = 0;       // pixels, for the untextured runs that may join a page
+    double filled = 0;    // pixels on screen, clipped (only when counting)
     // Untextured triangles at the end of a textured run, which leave it when many.
     uint32_t tail_first = 0;
     float tail_area = 0;
+    double tail_filled = 0;
     bool tail_disc = false, tail_blend = false;
 };
 
@@ -619,6 +622,7 @@ void close_tail(std::vector<Run>& runs) {
         r.disc |= r.tail_disc;
         r.blend |= r.tail_blend;
         r.tail_area = 0;
+        r.tail_filled = 0;
         return;
     }
     Run tail;
@@ -628,9 +632,12 @@ void close_tail(std::vector<Run>& runs) {
     tail.blend = r.tail_blend;
     tail.batch = r.batch;
     tail.area = r.tail_area;
+    tail.filled = r.tail_filled;
     r.count = r.tail_first - r.first;
     r.area -= r.tail_area;
+    r.filled -= r.tail_filled;
     r.tail_area = 0;
+    r.tail_filled = 0;
     runs.push_back(tail);
 }
 
@@ -646,6 +653,7 @@ void GlCanvas::begin(int width, int height, Color clear) {
     auto t0 = std::chrono::steady_clock::now();
     draw_calls_ = 0;
     seconds_ = 0;
+    pixels_drawn_ = pixels_blended_ = 0;
     if (!s_->ok) return;
     State& s = *s_;
     s.pass = State::Pass{};
@@ -751,6 +759,8 @@ void GlCanvas::draw_upto(const CanvasFrame& frame, size_t end_index) {
             float u0 = 0, v0 = 0, su = 1, sv = 1;
         };
         Slot slots[CanvasBatch::MAX_TEXTURE_SLOTS + 1];
+        const PixelRect window{0, 0, pass.width, pass.height};
+        const PixelRect counted_clip = b.clip ? overlap(window, *b.clip) : window;
         for (int i = 0; i < b.texture_count && i < CanvasBatch::MAX_TEXTURE_SLOTS; ++i) {
             const Texture* t = b.textures[i];
             if (!t || (!t->native() && t->empty())) continue;  // drawn white, as untextured
@@ -842,6 +852,15 @@ void GlCanvas::draw_upto(const CanvasFrame& frame, size_t end_index) {
             }
             const float area = 0.5f * (std::abs((v1.x - v0.x) * (v2.y - v0.y) - (v2.x - v0.x) * (v1.y - v0.y)) +
                                        std::abs((v2.x - v0.x) * (v3.y - v0.y) - (v3.x - v0.x) * (v2.y - v0.y)));
+            double filled = 0;
+            if (fill_counting_) {
+                const float xs[3] = {v0.x, v1.x, v2.x}, ys[3] = {v0.y, v1.y, v2.y};
+                filled = triangle_area_in(xs, ys, counted_clip);
+                if (quad) {
+                    const float xq[3] = {v0.x, v2.x, v3.x}, yq[3] = {v0.y, v2.y, v3.y};
+                    filled += triangle_area_in(xq, yq, counted_clip);
+                }
+            }
             Run* cur = !runs.empty() && runs.back().batch == bi ? &runs.back() : nullptr;
             auto start_run = [&](int variant, GLuint texture, bool page) {
                 if (cur) close_tail(runs);
@@ -866,8 +885,10 @@ void GlCanvas::draw_upto(const CanvasFrame& frame, size_t end_index) {
                         cur->tail_first = nidx;
                         cur->tail_disc = false;
                         cur->tail_blend = false;
+                        cur->tail_filled = 0;
                     }
                     cur->tail_area += area;
+                    cur->tail_filled += filled;
                     cur->tail_disc |= disc;
                     cur->tail_blend |= see_through;
                     cur->area += area;
@@ -881,6 +902,7 @@ void GlCanvas::draw_upto(const CanvasFrame& frame, size_t end_index) {
                     cur->disc |= cur->tail_disc;
                     cur->blend |= cur->tail_blend | see_through;
                     cur->tail_area = 0;
+                    cur->tail_filled = 0;
                     cur->tail_disc = false;
                     cur->tail_blend = false;
                     cur->area += area;
@@ -908,6 +930,7 @@ void GlCanvas::draw_upto(const CanvasFrame& frame, size_t end_index) {
                 nidx += 3;
             }
             runs.back().count = nidx - runs.back().first;
+            runs.back().filled += filled;
         }
         if (!runs.empty() && runs.back().batch == bi) close_tail(runs);
     }
@@ -1113,6 +1136,8 @@ void GlCanvas::draw_upto(const CanvasFrame& frame, size_t end_index) {
             glBindTexture(GL_TEXTURE_2D, r.texture);
         }
         set_blending(r.blend);
+        pixels_drawn_ += r.filled;
+        if (r.blend) pixels_blended_ += r.filled;
         for (uint32_t di = run_draws[ri]; di < run_draws[ri + 1]; ++di) {
             const Draw& d = draws[di];
             point_fast(d.base);
@@ -1172,6 +1197,20 @@ void GlCanvas::draw_upto(const CanvasFrame& frame, size_t end_index) {
         }
         glActiveTexture(GL_TEXTURE0);
         set_clip(b);
+        if (fill_counting_) {
+            const PixelRect window{0, 0, pass.width, pass.height};
+            const PixelRect r = b.clip ? overlap(window, *b.clip) : window;
+            for (uint32_t i = lo; i + 3 <= hi; i += 3) {
+                const uint32_t* ix = &frame.indices[i];
+                if (ix[0] >= frame.vertices.size() || ix[1] >= frame.vertices.size() || ix[2] >= frame.vertices.size())
+                    continue;
+                const CanvasVertex &a = frame.vertices[ix[0]], &b2 = frame.vertices[ix[1]], &c = frame.vertices[ix[2]];
+                const float xs[3] = {a.x, b2.x, c.x}, ys[3] = {a.y, b2.y, c.y};
+                const double px = triangle_area_in(xs, ys, r);
+                pixels_drawn_ += px;
+                pixels_blended_ += px;
+            }
+        }
         draw(frame.indices.data(), lo, hi - lo);
         // The next fast run binds its texture again.
     }

@@ -38,6 +38,11 @@ public:
     int draw_calls() const { return draw_calls_; }
     // Seconds spent in this class's calls for the last frame (up to glFinish when timing).
     double seconds() const { return seconds_; }
+    // Pixels the last frame's draws covered, and of them blended (counted
+    // only while asked for: it measures every triangle).
+    void set_fill_counting(bool on) { fill_counting_ = on; }
+    double pixels_drawn() const { return pixels_drawn_; }
+    double pixels_blended() const { return pixels_blended_; }
     void set_finish_timing(bool on) { finish_timing_ = on; }
 
 private:
@@ -46,6 +51,8 @@ private:
     int draw_calls_ = 0;
     double seconds_ = 0;
     bool finish_timing_ = false;
+    bool fill_counting_ = false;
+    double pixels_drawn_ = 0, pixels_blended_ = 0;
 };
 
 }  // namespace pz

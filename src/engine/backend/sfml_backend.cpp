@@ -1,6 +1,7 @@
 #include "engine/backend/sfml_backend.hpp"
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <variant>
 
@@ -8,6 +9,7 @@
 
 #include "engine/backend/gl_canvas.hpp"
 #include "engine/canvas/canvas_renderer.hpp"
+#include "engine/canvas/fill_stats.hpp"
 #include "engine/canvas/shader_material.hpp"
 #include "engine/canvas/texture.hpp"
 #include "engine/core/log.hpp"
@@ -99,6 +101,23 @@ struct SfmlBackend::Impl {
     uint64_t presented = 0, unchanged = 0;
     double build_seconds = 0;
     bool gl_ok = false;
+    // The fill meter, off unless asked for.
+    bool fill_on = false;
+    int fill_log_every = 0;
+    std::vector<FillSpan> spans;
+    FillMeter meter;
+    FillStats fill;
+
+    void count_fill() {
+        FillStats f = meter.measure(frame, spans);
+        f.drawn = gl.pixels_drawn();
+        f.drawn_blended = gl.pixels_blended();
+        fill.add(f);
+        if (fill_log_every > 0 && fill.frames >= fill_log_every) {
+            log::info(fill.table());
+            fill = FillStats{};
+        }
+    }
 
     // Everything outside the vertices that a frame's picture depends on.
     void stamp_frame(const CanvasFrame& f, Color clear, uint64_t views_rendered) {
@@ -178,6 +197,8 @@ SfmlBackend::SfmlBackend(const WindowOptions& options) : impl_(std::make_unique<
     impl_->open(options.fullscreen);
     if (!impl_->window.isOpen()) return;
     impl_->gl_ok = impl_->gl.init();
+    if (const char* every = std::getenv("PZ_FILL_STATS"); every && std::atoi(every) > 0)
+        set_fill_stats(true, std::atoi(every));
     auto size = impl_->window.getSize();
     viewport_.set_window_size(int(size.x), int(size.y));
 }
@@ -312,6 +333,7 @@ void SfmlBackend::draw_frame() {
         if (!early) m.gl.begin(w, h, clear_color_);
         m.gl.draw_upto(m.frame, m.frame.indices.size());
         m.gl.end();
+        if (m.fill_on) m.count_fill();
         m.still = same;
         m.forced = false;
         std::swap(m.frame, m.shown);
@@ -331,6 +353,16 @@ Image SfmlBackend::screenshot() {
     impl_->gl.render(impl_->frame, clear_color_);
     return impl_->gl.read_pixels(impl_->frame.width, impl_->frame.height);
 }
+
+void SfmlBackend::set_fill_stats(bool on, int log_every) {
+    impl_->fill_on = on;
+    impl_->fill_log_every = log_every;
+    impl_->front.record_spans(on ? &impl_->spans : nullptr);
+    impl_->gl.set_fill_counting(on);
+    impl_->fill = FillStats{};
+}
+const FillStats& SfmlBackend::fill_stats() const { return impl_->fill; }
+void SfmlBackend::reset_fill_stats() { impl_->fill = FillStats{}; }
 
 int SfmlBackend::draw_calls() const { return impl_->left_out ? 0 : impl_->gl.draw_calls(); }
 double SfmlBackend::last_draw_seconds() const { return impl_->left_out ? 0.0 : impl_->gl.seconds(); }

@@ -7,6 +7,8 @@
 
 namespace pz {
 
+struct FillStats;
+
 class SfmlBackend final : public Backend {
 public:
     // Opens the window; check is_open() (a failure leaves it closed).
@@ -30,6 +32,13 @@ public:
     double last_build_seconds() const override;
     void set_finish_timing(bool on) override;
     std::function<bool()> gl_context() override;
+    // The fill meter (engine/canvas/fill_stats.hpp): while on, the fill of
+    // every drawn frame is added up; with `log_every` > 0 the table is
+    // logged every so many drawn frames and starts over. PZ_FILL_STATS=N in
+    // the environment turns it on at start, logging every N frames.
+    void set_fill_stats(bool on, int log_every = 0);
+    const FillStats& fill_stats() const;
+    void reset_fill_stats();
 
 protected:
     void draw_frame() override;

@@ -5,6 +5,7 @@
 
 #include "engine/canvas/camera_2d.hpp"
 #include "engine/canvas/canvas_layer.hpp"
+#include "engine/canvas/fill_stats.hpp"
 #include "engine/canvas/glyph_cache.hpp"
 #include "engine/canvas/parallax_layer.hpp"
 #include "engine/canvas/viewport.hpp"
@@ -157,6 +158,7 @@ std::vector<const CanvasItem*> CanvasRenderer::draw_order(SceneTree& tree, const
 void CanvasRenderer::build(SceneTree& tree, const Viewport& vp, CanvasFrame& out,
                            const std::function<void(size_t)>& ready) {
     out.clear();
+    if (spans_) spans_->clear();
     out.width = int(vp.window_size().x);
     out.height = int(vp.window_size().y);
     // Atlas pages drawn from in this frame keep what is on them until the next.
@@ -179,7 +181,10 @@ void CanvasRenderer::build(SceneTree& tree, const Viewport& vp, CanvasFrame& out
                 }
             }
             const Entry& e = c.entries[i];
+            const size_t first = out.indices.size();
             emit(e, out);
+            if (spans_ && out.indices.size() > first)
+                spans_->push_back({uint32_t(first), uint32_t(out.indices.size() - first), e.item, c.layer});
             if (ready && ++done % every == 0) ready(out.indices.size());
         }
 }

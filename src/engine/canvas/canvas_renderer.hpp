@@ -16,6 +16,7 @@ namespace pz {
 
 class Viewport;
 class SceneTree;
+struct FillSpan;
 
 struct CanvasVertex {
     float x, y, u, v;
@@ -61,6 +62,9 @@ public:
     // The order of drawing as the renderer sees it (for tests): items in the
     // order their geometry is emitted.
     std::vector<const CanvasItem*> draw_order(SceneTree& tree, const Viewport& viewport);
+    // With a list, each build records there which indices every item
+    // emitted (for the fill meter); null stops it.
+    void record_spans(std::vector<FillSpan>* spans) { spans_ = spans; }
 
 private:
     struct Entry {
@@ -88,6 +92,7 @@ private:
     std::vector<std::vector<Entry>> spare_entries_;
     std::vector<Entry> sorted_;
     std::vector<uint64_t> keys_;
+    std::vector<FillSpan>* spans_ = nullptr;
 };
 
 }  // namespace pz

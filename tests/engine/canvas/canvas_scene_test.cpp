@@ -7,6 +7,7 @@
 #include "engine/canvas/camera_2d.hpp"
 #include "engine/canvas/canvas_layer.hpp"
 #include "engine/canvas/canvas_renderer.hpp"
+#include "engine/canvas/fill_stats.hpp"
 #include "engine/canvas/parallax_layer.hpp"
 #include "engine/canvas/sprite_2d.hpp"
 #include "engine/canvas/triangulate.hpp"
@@ -234,6 +235,95 @@ TEST_F(SceneTest, ManyItemsWithAFewTexturesMakeFewBatches) {
     renderer.build(tree, vp, f);
     EXPECT_EQ(f.batches.size(), 2u);
     EXPECT_EQ(f.indices.size(), 9u * 6);
+}
+
+TEST(FillMeter, TriangleAreaIsClippedToTheRectangle) {
+    struct Case {
+        const char* what;
+        float x[3], y[3];
+        PixelRect r;
+        double area;
+    };
+    const Case cases[] = {
+        {"inside", {10, 110, 10}, {10, 10, 60}, {0, 0, 200, 200}, 2500},
+        {"half past the right edge", {0, 100, 0}, {0, 0, 100}, {0, 0, 50, 200}, 5000 - 1250},
+        {"cut on all four sides", {-100, 300, -100}, {-100, -100, 300}, {0, 0, 100, 100}, 10000},
+        {"a corner of it only", {0, 100, 0}, {0, 0, 100}, {90, 0, 100, 100}, 50},
+        {"outside", {300, 400, 300}, {0, 0, 100}, {0, 0, 200, 200}, 0},
+        {"an empty rectangle", {0, 100, 0}, {0, 0, 100}, {10, 10, 0, 50}, 0},
+        {"upside down winding", {10, 10, 110}, {10, 60, 10}, {0, 0, 200, 200}, 2500},
+    };
+    for (const Case& c : cases) EXPECT_NEAR(triangle_area_in(c.x, c.y, c.r), c.area, 1e-6) << c.what;
+    EXPECT_EQ(overlap({0, 0, 100, 100}, {50, 60, 100, 100}), (PixelRect{50, 60, 50, 40}));
+    EXPECT_EQ(overlap({0, 0, 10, 10}, {20, 20, 5, 5}).w, 0);
+}
+
+TEST_F(SceneTest, FillMeterCountsEachItemsPixelsAndWhatIsBlended) {
+    const TexturePtr solid = Texture::from_image(Image::blank(4, 4, 0x336699FFu));
+    const TexturePtr glass = Texture::from_image(Image::blank(4, 4, 0x33669980u));
+    auto* sky = add([](CanvasItem& c) { c.draw_rect({0, 0, 1280, 720}, Color(0.2f, 0.4f, 0.8f, 1)); });
+    sky->set_name("Sky");
+    for (int i = 0; i < 3; ++i) {
+        // Siblings of one name are "Coin", "Coin2", "Coin3": one row.
+        auto* coin = add([i](CanvasItem& c) { c.draw_rect({100.0 * i, 100, 50, 40}, Color(1, 1, 0, 0.5f)); });
+        coin->set_name("Coin");
+    }
+    auto* off = add([&](CanvasItem& c) { c.draw_texture_rect(solid, {1230, 0, 100, 10}); });
+    off->set_name("Edge");  // half of it past the window's right edge
+    auto* pane = add([&](CanvasItem& c) { c.draw_texture_rect(glass, {0, 0, 100, 100}); });
+    pane->set_name("Pane");
+    pane->set_clip_rect(Rect2{0, 0, 100, 30});
+    auto* ghost = add([](CanvasItem& c) { c.draw_rect({0, 0, 200, 100}, Color(1, 1, 1, 0)); });
+    ghost->set_name("Ghost");
+    auto* hud = add<CanvasLayer>("Hud", 3);
+    hud->add<Painter>([](CanvasItem& c) { c.draw_rect({0, 0, 640, 720}, Color(0, 0, 0, 1)); })->set_name("Bar");
+
+    std::vector<FillSpan> spans;
+    renderer.record_spans(&spans);
+    CanvasFrame f;
+    renderer.build(tree, vp, f);
+    FillMeter meter;
+    const FillStats st = meter.measure(f, spans).per_frame();
+    struct Want {
+        const char* label;
+        int layer;
+        double items, pixels, blended, invisible;
+    };
+    const Want want[] = {
+        {"/root/Sky", 0, 1, 1280.0 * 720, 0, 0},
+        {"/root/Hud/Bar", 3, 1, 640.0 * 720, 0, 0},
+        {"/root/Ghost", 0, 1, 20000, 20000, 20000},
+        {"/root/Coin", 0, 3, 3 * 2000, 3 * 2000, 0},
+        {"/root/Pane", 0, 1, 3000, 3000, 0},
+        {"/root/Edge", 0, 1, 500, 0, 0},
+    };
+    ASSERT_EQ(st.rows.size(), std::size(want));
+    for (size_t i = 0; i < std::size(want); ++i) {
+        const FillRow& r = st.rows[i];
+        SCOPED_TRACE(want[i].label);
+        EXPECT_EQ(r.label, want[i].label);  // biggest first
+        EXPECT_EQ(r.layer, want[i].layer);
+        EXPECT_DOUBLE_EQ(r.items, want[i].items);
+        EXPECT_NEAR(r.pixels, want[i].pixels, 1e-3);
+        EXPECT_NEAR(r.blended, want[i].blended, 1e-3);
+        EXPECT_NEAR(r.invisible, want[i].invisible, 1e-3);
+    }
+    const double all = 1280.0 * 720 + 640.0 * 720 + 20000 + 6000 + 3000 + 500;
+    EXPECT_NEAR(st.pixels, all, 1e-2);
+    EXPECT_NEAR(st.blended, 29000, 1e-3);
+    EXPECT_NEAR(st.screens(), all / (1280.0 * 720), 1e-9);
+    ASSERT_EQ(st.layers.size(), 2u);
+    EXPECT_NEAR(st.layers.at(3).pixels, 640.0 * 720, 1e-3);
+
+    // Frames add up and average back; a stopped recorder leaves its list alone.
+    FillStats two = meter.measure(f, spans);
+    two.add(meter.measure(f, spans));
+    EXPECT_NEAR(two.per_frame().pixels, all, 1e-2);
+    EXPECT_NEAR(two.per_frame().rows[0].items, 1, 1e-9);
+    EXPECT_NE(two.table().find("/root/Coin"), std::string::npos);
+    renderer.record_spans(nullptr);
+    renderer.build(tree, vp, f);
+    EXPECT_EQ(spans.size(), 8u);
 }
 
 TEST_F(SceneTest, ParallaxShiftsByTheCameraAndRepeatsItsTile) {

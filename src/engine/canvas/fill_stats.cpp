@@ -1,0 +1,245 @@
+#include "engine/canvas/fill_stats.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "engine/canvas/canvas_item.hpp"
+
+namespace pz {
+
+namespace {
+
+// The path with the numbers a name clash appends dropped, so that a row
+// stands for every coin, tile or particle of one kind.
+std::string label_of(const CanvasItem& item) {
+    const std::string p = item.path();
+    std::string out;
+    out.reserve(p.size());
+    size_t start = 0;
+    while (start <= p.size()) {
+        size_t end = p.find('/', start);
+        if (end == std::string::npos) end = p.size();
+        size_t keep = end;
+        while (keep > start && std::isdigit(static_cast<unsigned char>(p[keep - 1]))) --keep;
+        if (keep == start) keep = end;  // a name of digits only stays
+        out.append(p, start, keep - start);
+        if (end == p.size()) break;
+        out += '/';
+        start = end + 1;
+    }
+    return out;
+}
+
+void add_row(FillRow& to, const FillRow& from) {
+    to.items += from.items;
+    to.pixels += from.pixels;
+    to.blended += from.blended;
+    to.invisible += from.invisible;
+}
+
+}  // namespace
+
+PixelRect overlap(const PixelRect& a, const PixelRect& b) {
+    const int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    const int x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
+    return PixelRect{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
+double triangle_area_in(const float* x, const float* y, const PixelRect& r) {
+    const double x0 = r.x, y0 = r.y, x1 = double(r.x) + r.w, y1 = double(r.y) + r.h;
+    if (r.w <= 0 || r.h <= 0) return 0;
+    const double lo_x = std::min({x[0], x[1], x[2]}), hi_x = std::max({x[0], x[1], x[2]});
+    const double lo_y = std::min({y[0], y[1], y[2]}), hi_y = std::max({y[0], y[1], y[2]});
+    if (hi_x <= x0 || lo_x >= x1 || hi_y <= y0 || lo_y >= y1) return 0;
+    auto area = [](const double* px, const double* py, int n) {
+        double a = 0;
+        for (int i = 0; i < n; ++i) {
+            const int j = (i + 1) % n;
+            a += px[i] * py[j] - px[j] * py[i];
+        }
+        return std::abs(a) * 0.5;
+    };
+    double px[9], py[9];
+    int n = 3;
+    for (int i = 0; i < 3; ++i) {
+        px[i] = x[i];
+        py[i] = y[i];
+    }
+    if (lo_x >= x0 && hi_x <= x1 && lo_y >= y0 && hi_y <= y1) return area(px, py, 3);
+    // Cut by each edge of the rectangle in turn; a triangle cut by four lines has at most 7 corners.
+    for (int edge = 0; edge < 4 && n > 0; ++edge) {
+        double qx[9], qy[9];
+        int m = 0;
+        auto inside = [&](double ax, double ay) {
+            switch (edge) {
+                case 0: return ax >= x0;
+                case 1: return ax <= x1;
+                case 2: return ay >= y0;
+                default: return ay <= y1;
+            }
+        };
+        auto cross = [&](double ax, double ay, double bx, double by, double& cx, double& cy) {
+            double t;
+            switch (edge) {
+                case 0: t = (x0 - ax) / (bx - ax); break;
+                case 1: t = (x1 - ax) / (bx - ax); break;
+                case 2: t = (y0 - ay) / (by - ay); break;
+                default: t = (y1 - ay) / (by - ay); break;
+            }
+            cx = ax + (bx - ax) * t;
+            cy = ay + (by - ay) * t;
+        };
+        for (int i = 0; i < n; ++i) {
+            const int j = (i + 1) % n;
+            const bool in_i = inside(px[i], py[i]), in_j = inside(px[j], py[j]);
+            if (in_i) {
+                qx[m] = px[i];
+                qy[m] = py[i];
+                ++m;
+            }
+            if (in_i != in_j && m < 9) {
+                cross(px[i], py[i], px[j], py[j], qx[m], qy[m]);
+                ++m;
+            }
+        }
+        n = std::min(m, 9);
+        std::copy(qx, qx + n, px);
+        std::copy(qy, qy + n, py);
+    }
+    return n >= 3 ? area(px, py, n) : 0;
+}
+
+void FillStats::add(const FillStats& o) {
+    frames += o.frames;
+    screen += o.screen;
+    pixels += o.pixels;
+    blended += o.blended;
+    invisible += o.invisible;
+    drawn += o.drawn;
+    drawn_blended += o.drawn_blended;
+    for (const FillRow& r : o.rows) {
+        // Runs of frames see mostly the same rows in the same order.
+        auto it = std::find_if(rows.begin(), rows.end(),
+                               [&](const FillRow& m) { return m.layer == r.layer && m.label == r.label; });
+        if (it == rows.end()) rows.push_back(r);
+        else add_row(*it, r);
+    }
+    for (const auto& [layer, r] : o.layers) {
+        auto [it, fresh] = layers.try_emplace(layer, r);
+        if (!fresh) add_row(it->second, r);
+    }
+}
+
+FillStats FillStats::per_frame() const {
+    FillStats f = *this;
+    const double n = frames > 0 ? frames : 1;
+    auto scale = [n](FillRow& r) {
+        r.items /= n;
+        r.pixels /= n;
+        r.blended /= n;
+        r.invisible /= n;
+    };
+    f.frames = 1;
+    f.screen /= n;
+    f.pixels /= n;
+    f.blended /= n;
+    f.invisible /= n;
+    f.drawn /= n;
+    f.drawn_blended /= n;
+    for (FillRow& r : f.rows) scale(r);
+    for (auto& [layer, r] : f.layers) scale(r);
+    std::stable_sort(f.rows.begin(), f.rows.end(), [](const FillRow& a, const FillRow& b) { return a.pixels > b.pixels; });
+    return f;
+}
+
+std::string FillStats::table(size_t max_rows) const {
+    const FillStats f = per_frame();
+    const double s = f.screen > 0 ? f.screen : 1;
+    std::string out;
+    char line[512];
+    std::snprintf(line, sizeof line,
+                  "fill a frame: %.2f screens, %.2f blended, %.2f invisible (a screen is %.0f pixels)\n", f.pixels / s,
+                  f.blended / s, f.invisible / s, f.screen);
+    out += line;
+    std::snprintf(line, sizeof line, "GL drew: %.2f screens, %.2f blended\n", f.drawn / s, f.drawn_blended / s);
+    out += line;
+    out += "  screens  blended  invisible  items  layer  item\n";
+    for (size_t i = 0; i < f.rows.size() && i < max_rows; ++i) {
+        const FillRow& r = f.rows[i];
+        std::snprintf(line, sizeof line, "  %7.3f  %7.3f  %9.3f  %5.1f  %5d  %s\n", r.pixels / s, r.blended / s,
+                      r.invisible / s, r.items, r.layer, r.label.c_str());
+        out += line;
+    }
+    for (const auto& [layer, r] : f.layers) {
+        std::snprintf(line, sizeof line, "  %7.3f  %7.3f  %9.3f  %5.1f  %5d  (the whole layer)\n", r.pixels / s,
+                      r.blended / s, r.invisible / s, r.items, layer);
+        out += line;
+    }
+    return out;
+}
+
+bool FillMeter::opaque(const Texture& t) {
+    Seen& seen = opaque_[t.id()];
+    if (seen.version != t.version()) {
+        const std::vector<uint8_t>& texels = t.image().rgba;
+        bool all = !texels.empty();
+        for (size_t i = 3; all && i < texels.size(); i += 4) all = texels[i] == 255;
+        seen.opaque = all;
+        seen.version = t.version();
+    }
+    return seen.opaque;
+}
+
+FillStats FillMeter::measure(const CanvasFrame& frame, const std::vector<FillSpan>& spans) {
+    FillStats st;
+    st.frames = 1;
+    st.screen = double(frame.width) * frame.height;
+    const PixelRect window{0, 0, frame.width, frame.height};
+    const size_t nv = frame.vertices.size();
+    size_t bi = 0;
+    std::unordered_map<std::string, size_t> where;  // label and layer -> row
+    for (const FillSpan& span : spans) {
+        FillRow row;
+        row.label = span.item ? label_of(*span.item) : std::string("?");
+        row.layer = span.layer;
+        row.items = 1;
+        const uint32_t end = span.first_index + span.index_count;
+        for (uint32_t i = span.first_index; i + 3 <= end && i + 3 <= frame.indices.size(); i += 3) {
+            while (bi < frame.batches.size() && frame.batches[bi].first_index + frame.batches[bi].index_count <= i) ++bi;
+            if (bi >= frame.batches.size()) break;
+            const CanvasBatch& b = frame.batches[bi];
+            const uint32_t* ix = &frame.indices[i];
+            if (ix[0] >= nv || ix[1] >= nv || ix[2] >= nv) continue;
+            const CanvasVertex* v[3] = {&frame.vertices[ix[0]], &frame.vertices[ix[1]], &frame.vertices[ix[2]]};
+            const float xs[3] = {v[0]->x, v[1]->x, v[2]->x}, ys[3] = {v[0]->y, v[1]->y, v[2]->y};
+            const PixelRect r = b.clip ? overlap(window, *b.clip) : window;
+            const double a = triangle_area_in(xs, ys, r);
+            if (a <= 0) continue;
+            const uint8_t slot = v[0]->slot;
+            const bool disc = slot == SLOT_DISC_SMOOTH || slot == SLOT_DISC_HARD;
+            bool blend = b.material || disc || v[0]->mode == uint8_t(BlendMode::Add) || v[0]->a < 255 ||
+                         v[1]->a < 255 || v[2]->a < 255;
+            if (!blend && !disc && slot >= 1 && slot <= b.texture_count) {
+                const Texture* t = b.textures[size_t(slot - 1)];
+                if (t && (t->native() || !t->empty())) blend = t->native() || !opaque(*t);
+            }
+            row.pixels += a;
+            if (blend) row.blended += a;
+            if (!b.material && v[0]->a == 0 && v[1]->a == 0 && v[2]->a == 0) row.invisible += a;
+        }
+        st.pixels += row.pixels;
+        st.blended += row.blended;
+        st.invisible += row.invisible;
+        auto [it, fresh] = st.layers.try_emplace(span.layer, row);
+        if (!fresh) add_row(it->second, row);
+        auto [at, is_new] = where.try_emplace(row.label + '\n' + std::to_string(row.layer), st.rows.size());
+        if (is_new) st.rows.push_back(std::move(row));
+        else add_row(st.rows[at->second], row);
+    }
+    return st;
+}
+
+}  // namespace pz

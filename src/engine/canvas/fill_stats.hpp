@@ -1,0 +1,73 @@
+#pragma once
+// What a frame asks of the rasteriser in pixels. Software GL shades every
+// pixel a triangle covers and, while blending, reads the pixel under it too,
+// so a frame's cost follows the area it fills far more than its draws. The
+// meter adds up every triangle's area on screen (clipped to the window and
+// its clip rectangle) per item and per canvas layer, and how much of it is
+// blended. It is off unless asked for (it walks every triangle).
+#include <cstdint>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/canvas/canvas_renderer.hpp"
+
+namespace pz {
+
+// Where two rectangles overlap (empty: w or h 0).
+PixelRect overlap(const PixelRect& a, const PixelRect& b);
+// Pixels of the triangle (x0, y0), (x1, y1), (x2, y2) inside `r`.
+double triangle_area_in(const float* x, const float* y, const PixelRect& r);
+
+// The indices one item emitted into a frame.
+struct FillSpan {
+    uint32_t first_index = 0, index_count = 0;
+    const CanvasItem* item = nullptr;
+    int layer = 0;
+};
+
+struct FillRow {
+    std::string label;  // the item's path, numbers of repeated siblings dropped ("Coin2" counts as "Coin")
+    int layer = 0;
+    double items = 0;   // items with this label
+    double pixels = 0, blended = 0;
+    double invisible = 0;  // drawn with alpha 0 at every corner: nothing shows
+};
+
+struct FillStats {
+    double frames = 0;
+    double screen = 0;           // window pixels
+    double pixels = 0, blended = 0;  // filled, and of it blended
+    double invisible = 0;
+    // What the GL canvas drew of it (after what it leaves out), and blended.
+    double drawn = 0, drawn_blended = 0;
+    std::vector<FillRow> rows;   // biggest first (see sort)
+    std::map<int, FillRow> layers;
+
+    // Adds another frame's (or run's) figures.
+    void add(const FillStats& o);
+    // Averages per frame and orders the rows, biggest first.
+    FillStats per_frame() const;
+    double screens() const { return screen > 0 ? pixels / screen : 0; }
+    double blended_screens() const { return screen > 0 ? blended / screen : 0; }
+    // A table of the biggest rows and every layer, in screen-fulls.
+    std::string table(size_t max_rows = 24) const;
+};
+
+class FillMeter {
+public:
+    // One frame's fill, from the spans its renderer recorded.
+    FillStats measure(const CanvasFrame& frame, const std::vector<FillSpan>& spans);
+    // Whether every texel is opaque (kept by texture version).
+    bool opaque(const Texture& t);
+
+private:
+    struct Seen {
+        uint64_t version = 0;
+        bool opaque = false;
+    };
+    std::unordered_map<uint64_t, Seen> opaque_;
+};
+
+}  // namespace pz
