@@ -487,6 +487,28 @@ public:
                     Color tint, Action callback);
     Button* _v6_tile(Node* parent, const std::string& icon_kind, const std::string& text, Color tint, Action callback);
     void _v6_ribbon(Node* parent, int id);
+    // The profile card of either lobby (portrait in its border, name, level
+    // and the bar towards the next), without its faces or its press.
+    struct ProfileCardLook {
+        const char* name;
+        Vec2 size;
+        std::array<double, 4> inset;  // the content's offsets: left, top, right, bottom
+        double avatar;
+        Color name_ink, level_ink, track, fill;
+        bool centre_level;
+    };
+    Button* _lobby_profile_card(Node* parent, const ProfileCardLook& look);
+    // After a spacer, the coin, token and diamond plates and the "?" that
+    // explains them, `help_side` square; returns the "?" for its face.
+    Button* _lobby_wallet(HBoxContainer* top, double help_side);
+    // The activities, shop, leaderboard and world map tiles, each built by
+    // `make` in its tint; the activities tile is named and dotted when something waits there.
+    struct LobbyTile {
+        const char* icon;
+        const char* caption;
+        Action act;
+    };
+    void _lobby_tiles(const std::array<Color, 4>& tints, const std::function<Button*(const LobbyTile&, Color)>& make);
     Label* _showroom_label(const std::string& value, Node* parent, double size, Color color = Showroom::TEXT,
                            bool display = true);
     Label* _showroom_name_plate(Node* parent, int id, const std::string& value, double size);
