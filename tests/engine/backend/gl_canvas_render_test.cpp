@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/canvas/fill_stats.hpp"
 #include "engine/canvas/render_fixture.hpp"
 #include "engine/canvas/shader_material.hpp"
 #include "engine/canvas/texture.hpp"
@@ -240,6 +241,38 @@ TEST_F(RenderTest, PicturesBlendUnlessTheyAndTheirColourAreOpaque) {
     changing->update(Image::blank(8, 8, pack(255, 0, 0, 128)));
     Image img = frame(cases[std::size(cases) - 1], "blend_case_updated");
     check(img, {179, 51, 51, 255}, 120, "the picture turned half clear");
+}
+
+// One run of see-through and opaque shapes: the large opaque stretch in it
+// is drawn without blending, a small one stays in the blended draw, and the
+// order (what lies over what) is kept.
+TEST_F(RenderTest, ALargeOpaqueStretchOfABlendedRunGoesUnblended) {
+    paint([](CanvasItem& c) {
+        c.draw_rect({100, 100, 50, 50}, Color(1, 0, 0, 0.5f));   // see-through, over black
+        c.draw_rect({200, 100, 300, 200}, Color(0, 0, 1, 1));     // large and opaque
+        c.draw_rect({220, 120, 40, 40}, Color(0, 1, 0, 0.5f));   // see-through, over the blue
+        c.draw_rect({300, 120, 20, 20}, Color(1, 1, 0, 1));       // small and opaque, over the blue
+        c.draw_rect({310, 130, 40, 40}, Color(1, 1, 1, 0.5f));   // see-through, over yellow and blue
+    });
+    backend->set_fill_stats(true);
+    Image img = shot("opaque_stretch");
+    const FillStats& f = backend->fill_stats();
+    EXPECT_NEAR(f.drawn, 2500 + 60000 + 1600 + 400 + 1600, 1);
+    EXPECT_NEAR(f.drawn_blended, 2500 + 1600 + 400 + 1600, 1);
+    backend->set_fill_stats(false);
+    struct Probe { int x, y; Rgba want; const char* what; };
+    const Probe probes[] = {
+        {120, 120, {128, 0, 0, 255}, "half red over black"},
+        {400, 250, {0, 0, 255, 255}, "the opaque stretch"},
+        {230, 130, {0, 128, 128, 255}, "half green over the stretch"},
+        {305, 125, {255, 255, 0, 255}, "the small opaque square"},
+        {315, 135, {255, 255, 128, 255}, "half white over the small square"},
+        {340, 160, {128, 128, 255, 255}, "half white over the stretch"},
+    };
+    for (const Probe& p : probes) {
+        Rgba got = px(img, p.x, p.y);
+        EXPECT_TRUE(near(got, p.want)) << p.what << ": " << got.r << "," << got.g << "," << got.b;
+    }
 }
 
 TEST_F(RenderTest, ALongFrameCutIntoDrawsLosesNothing) {
