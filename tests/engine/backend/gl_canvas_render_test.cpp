@@ -36,6 +36,23 @@ int half_difference(const Image& img, int x0, int y0, int x1, int y1) {
     return worst;
 }
 
+bool near(Rgba got, Rgba want, int tol = 3) {
+    return std::abs(got.r - want.r) <= tol && std::abs(got.g - want.g) <= tol && std::abs(got.b - want.b) <= tol;
+}
+
+struct Probe {
+    int x, y;
+    Rgba want;
+    const char* what;
+};
+template <size_t N>
+void expect_probes(const Image& img, const Probe (&probes)[N]) {
+    for (const Probe& p : probes) {
+        Rgba got = px(img, p.x, p.y);
+        EXPECT_TRUE(near(got, p.want)) << p.what << ": " << got.r << "," << got.g << "," << got.b;
+    }
+}
+
 uint32_t pack(int r, int g, int b, int a) { return uint32_t(r) << 24 | uint32_t(g) << 16 | uint32_t(b) << 8 | uint32_t(a); }
 
 // A small picture with every kind of texel: clear, faint, half and opaque.
@@ -130,10 +147,6 @@ TEST_F(RenderTest, PicturesOnPagesLookAsFromTheirOwnTexture) {
     }
 }
 
-bool near(Rgba got, Rgba want, int tol = 3) {
-    return std::abs(got.r - want.r) <= tol && std::abs(got.g - want.g) <= tol && std::abs(got.b - want.b) <= tol;
-}
-
 TEST_F(RenderTest, OpaqueGeometryHidesOnlyWhatLiesUnderIt) {
     auto green = Texture::from_image(Image::blank(8, 8, pack(0, 255, 0, 255)));
     auto green2 = Texture::from_image(Image::blank(4, 4, pack(0, 255, 0, 255)));
@@ -168,7 +181,6 @@ TEST_F(RenderTest, OpaqueGeometryHidesOnlyWhatLiesUnderIt) {
         if (l.material) p->set_material(material);
     }
     Image img = shot("opaque_first");
-    struct Probe { int x, y; Rgba want; const char* what; };
     const Probe probes[] = {
         {110, 110, {128, 0, 0, 255}, "half red over black"},
         {130, 125, {255, 128, 128, 255}, "half red over the white at the back"},
@@ -185,10 +197,7 @@ TEST_F(RenderTest, OpaqueGeometryHidesOnlyWhatLiesUnderIt) {
         {405, 305, {0, 128, 128, 255}, "large stretch over the first picture"},
         {430, 330, {0, 255, 0, 255}, "second picture over the stretch"},
     };
-    for (const Probe& p : probes) {
-        Rgba got = px(img, p.x, p.y);
-        EXPECT_TRUE(near(got, p.want)) << p.what << ": " << got.r << "," << got.g << "," << got.b;
-    }
+    expect_probes(img, probes);
 }
 
 // Runs whose every triangle covers what it touches are drawn without
@@ -260,7 +269,6 @@ TEST_F(RenderTest, ALargeOpaqueStretchOfABlendedRunGoesUnblended) {
     EXPECT_NEAR(f.drawn, 2500 + 60000 + 1600 + 400 + 1600, 1);
     EXPECT_NEAR(f.drawn_blended, 2500 + 1600 + 400 + 1600, 1);
     backend->set_fill_stats(false);
-    struct Probe { int x, y; Rgba want; const char* what; };
     const Probe probes[] = {
         {120, 120, {128, 0, 0, 255}, "half red over black"},
         {400, 250, {0, 0, 255, 255}, "the opaque stretch"},
@@ -269,10 +277,7 @@ TEST_F(RenderTest, ALargeOpaqueStretchOfABlendedRunGoesUnblended) {
         {315, 135, {255, 255, 128, 255}, "half white over the small square"},
         {340, 160, {128, 128, 255, 255}, "half white over the stretch"},
     };
-    for (const Probe& p : probes) {
-        Rgba got = px(img, p.x, p.y);
-        EXPECT_TRUE(near(got, p.want)) << p.what << ": " << got.r << "," << got.g << "," << got.b;
-    }
+    expect_probes(img, probes);
 }
 
 TEST_F(RenderTest, ALongFrameCutIntoDrawsLosesNothing) {
