@@ -148,17 +148,15 @@ struct Peer {
     }
 };
 
-// Logs a body's place once every physics tick, after the body has moved.
+// Runs `each_tick` once every physics tick, after the bodies have moved: a
+// record of a walk that does not thin out when a loaded machine draws few
+// frames.
 class TickProbe : public Node {
 public:
-    RemotePlayer* body = nullptr;
+    std::function<void()> each_tick;
     TickProbe() : Node("TickProbe") { set_physics_process(true); }
     void _physics_process(double) override {
-        if (!body) return;
-        char line[128];
-        std::snprintf(line, sizeof line, "body %.4f %.2f %.2f %d", now_s(), body->position().x, body->position().y,
-                      body->renders);
-        say(line);
+        if (each_tick) each_tick();
     }
 };
 
@@ -280,7 +278,8 @@ int run(const std::string& role, const std::filesystem::path& out) {
         const uint64_t frames0 = app.tree().frame_count();
         const double t0 = now_s();
         say("walk_start " + std::to_string(now_s()));
-        p.each_frame = [&] {
+        auto* probe = g->world->add<TickProbe>();
+        probe->each_tick = [&] {
             const Vec2 at = g->player->position();
             char line[96];
             std::snprintf(line, sizeof line, "walker %.4f %.2f %.2f", now_s(), at.x, at.y);
@@ -291,7 +290,7 @@ int run(const std::string& role, const std::filesystem::path& out) {
         p.wait(0.8);
         Input::main().release_action("right");
         p.wait(0.5);
-        p.each_frame = {};
+        probe->each_tick = {};
         say("walk_end " + std::to_string(now_s()));
         char fps[64];
         std::snprintf(fps, sizeof fps, "walk_fps %.2f", (app.tree().frame_count() - frames0) / (now_s() - t0));
@@ -304,9 +303,14 @@ int run(const std::string& role, const std::filesystem::path& out) {
         const uint64_t frames0 = app.tree().frame_count();
         const double t0 = now_s();
         auto* probe = g->world->add<TickProbe>();
-        probe->body = body;
+        probe->each_tick = [body] {
+            char line[128];
+            std::snprintf(line, sizeof line, "body %.4f %.2f %.2f %d", now_s(), body->position().x,
+                          body->position().y, body->renders);
+            say(line);
+        };
         p.wait(6.0);  // the host's walk falls in it
-        probe->body = nullptr;
+        probe->each_tick = {};
         // Renders a second, then frames a second.
         char rate[96];
         std::snprintf(rate, sizeof rate, "renders %.2f %.2f", (body->renders - renders0) / (now_s() - t0),
