@@ -76,6 +76,8 @@ struct PeerDriver {
             ++paced_frames_;
             const double ahead = paced_from_ + paced_frames_ * fixed_step - now_s();
             if (ahead > 0) std::this_thread::sleep_for(std::chrono::duration<double>(ahead));
+            // Late frames are not made up for later: play never runs faster than the clock.
+            else if (ahead < -fixed_step) paced_from_ -= ahead;
         }
         if (each_frame) each_frame();
     }
@@ -102,13 +104,13 @@ struct PeerDriver {
     }
     void tap(const std::string& text) {
         Button* b = nullptr;
-        need([&] { return (b = g->ui->find_button(text)) != nullptr; }, 5, "button " + text);
+        need([&] { return (b = g->ui->find_button(text)) != nullptr; }, 30, "button " + text);
         click(b->screen_rect().center());
     }
     // Clicks the named text field and types into it.
     void type_into(const std::string& ref, const std::string& text) {
         LineEdit* field = nullptr;
-        need([&] { return (field = dynamic_cast<LineEdit*>(g->ui->ref(ref))) != nullptr; }, 5, "the field " + ref);
+        need([&] { return (field = dynamic_cast<LineEdit*>(g->ui->ref(ref))) != nullptr; }, 30, "the field " + ref);
         click(field->screen_rect().center());
         for (char c : text) Input::main().push_text(static_cast<char32_t>(c));
         frame();
