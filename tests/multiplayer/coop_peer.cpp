@@ -8,100 +8,31 @@
 //
 // Every fact the test checks is printed as a line "WORD ...". Times are the
 // monotonic clock's seconds, shared by both processes.
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
 
-#include "engine/backend/app.hpp"
-#include "engine/core/scene_tree.hpp"
-#include "engine/input/input.hpp"
 #include "engine/io/image.hpp"
 #include "engine/io/json.hpp"
 #include "engine/io/paths.hpp"
-#include "engine/ui/button.hpp"
-#include "engine/ui/line_edit.hpp"
-#include "interface/interface.hpp"
 #include "multiplayer/coop_objects.hpp"
 #include "multiplayer/net_coop.hpp"
+#include "multiplayer/program_peer.hpp"
 #include "multiplayer/remote_player.hpp"
 #include "play/player.hpp"
-#include "shell/game_host.hpp"
-#include "shell/main.hpp"
 
 namespace pz {
 namespace {
 
-class AppHost final : public GameHost {
-public:
-    explicit AppHost(App& app) : app_(app) {}
-    bool is_headless() const override { return app_.backend().is_headless(); }
-    double refresh_rate() const override { return 60; }
-    std::string os_name() const override { return "Linux"; }
-    void set_max_fps(double fps) override { app_.set_max_fps(fps); }
-    double max_fps() const override { return app_.max_fps(); }
-    void quit(int code) override { app_.quit(code); }
-    bool save_screenshot(const std::filesystem::path& path) override { return app_.backend().save_screenshot(path); }
-    Viewport* viewport() override { return &app_.viewport(); }
-    void open_audio() override {}
+using testing::AppHost;
+using testing::fail;
+using testing::now_s;
+using testing::say;
 
-private:
-    App& app_;
-};
-
-double now_s() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-void say(const std::string& line) {
-    std::printf("%s\n", line.c_str());
-    std::fflush(stdout);
-}
-
-[[noreturn]] void fail(const std::string& why) {
-    say("FAIL " + why);
-    std::exit(1);
-}
-
-struct Peer {
-    App& app;
-    Game* g;
-    std::filesystem::path out;
-    // Called after every frame (the samplers).
-    std::function<void()> each_frame;
-
-    void frame() {
-        app.frame();
-        if (each_frame) each_frame();
-    }
-    bool until(const std::function<bool()>& done, double seconds) {
-        const double end = now_s() + seconds;
-        while (!done()) {
-            if (now_s() > end) return false;
-            frame();
-        }
-        return true;
-    }
-    void wait(double seconds) {
-        until([] { return false; }, seconds);
-    }
-    void need(const std::function<bool()>& done, double seconds, const std::string& what) {
-        if (!until(done, seconds)) fail("timed out: " + what);
-    }
-    void tap(const std::string& text) {
-        Button* b = nullptr;
-        need([&] { return (b = g->ui->find_button(text)) != nullptr; }, 5, "button " + text);
-        const Vec2 at = b->screen_rect().center();
-        Input::main().push_mouse_move(at);
-        Input::main().push_mouse_button(MouseButton::Left, true, at);
-        frame();
-        Input::main().push_mouse_button(MouseButton::Left, false, at);
-        frame();
-    }
+struct Peer : testing::PeerDriver {
     CoopObjects* objects() const { return dynamic_cast<CoopObjects*>(g->coop_objects); }
     RemotePlayer* body_of(int peer) const {
         auto it = g->net->remote_nodes.find(peer);
@@ -212,7 +143,7 @@ int run(const std::string& role, const std::filesystem::path& out) {
     auto owned = std::make_unique<Game>(host, parse_launch({"--test-host"}));
     Game* g = owned.get();
     app.tree().root()->add_child(std::move(owned));
-    Peer p{app, g, out, {}};
+    Peer p{{app, g, out, {}}};
     const bool hosting = role == "host";
     g->store.data.profile_name = hosting ? "Pipo" : "Zan";
 
@@ -242,15 +173,7 @@ int run(const std::string& role, const std::filesystem::path& out) {
         std::snprintf(listed, sizeof listed, "listed %.2f %s", now_s() - asked, g->net->rooms.begin()->first.c_str());
         say(listed);
         // The address typed into the field, then GABUNG.
-        auto* field = dynamic_cast<LineEdit*>(g->ui->ref("coop_address"));
-        if (!field) fail("no address field");
-        const Vec2 at = field->screen_rect().center();
-        Input::main().push_mouse_button(MouseButton::Left, true, at);
-        p.frame();
-        Input::main().push_mouse_button(MouseButton::Left, false, at);
-        p.frame();
-        for (char c : std::string("127.0.0.1")) Input::main().push_text(static_cast<char32_t>(c));
-        p.frame();
+        p.type_into("coop_address", "127.0.0.1");
         if (g->ui->coop_ip != "127.0.0.1") fail("typed address reads \"" + g->ui->coop_ip + "\"");
         p.tap("GABUNG");
         p.need([&] { return g->net->status == "Terhubung! Menunggu host memulai..."; }, 15, "the connection");
