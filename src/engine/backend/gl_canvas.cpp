@@ -1300,13 +1300,26 @@ void GlCanvas::drop_kept() {
     kept_w_ = kept_h_ = 0;
 }
 
+Image GlCanvas::read_kept() {
+    if (!s_->ok || !kept_fbo_) return {};
+    glBindFramebuffer(GL_FRAMEBUFFER, kept_fbo_);
+    Image img = read_from(GL_COLOR_ATTACHMENT0, kept_w_, kept_h_);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return img;
+}
+
 Image GlCanvas::read_pixels(int width, int height) {
+    if (!s_->ok) return {};
+    if (s_->has_fbo) glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return read_from(GL_BACK, width, height);
+}
+
+Image GlCanvas::read_from(unsigned buffer, int width, int height) {
     Image img;
-    if (!s_->ok || width <= 0 || height <= 0) return img;
+    if (width <= 0 || height <= 0) return img;
     img = Image::blank(width, height);
     std::vector<uint8_t> raw(size_t(width) * height * 4);
-    if (s_->has_fbo) glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glReadBuffer(GL_BACK);
+    glReadBuffer(buffer);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());

@@ -44,6 +44,8 @@ public:
     void present_kept();
     // Forgets the kept picture: it belonged to a window's context now gone.
     void drop_kept();
+    // The kept picture as an image (rows top to bottom, opaque); empty without one.
+    Image read_kept();
     // The default framebuffer's back buffer as an image (rows top to bottom, opaque).
     Image read_pixels(int width, int height);
     // Draw calls of the last frame (a long run is drawn in parts, flushed between).
@@ -59,6 +61,8 @@ public:
 
 private:
     void begin_into(unsigned framebuffer, int width, int height, Color clear, const std::vector<PixelRect>* redraw);
+    // The bound framebuffer's `buffer`.
+    Image read_from(unsigned buffer, int width, int height);
 
     struct State;
     std::unique_ptr<State> s_;

@@ -1,9 +1,6 @@
 #include "engine/backend/platform.hpp"
 
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <epoxy/gl.h>
-#include <epoxy/glx.h>
 #include <X11/extensions/Xrandr.h>
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -67,34 +64,6 @@ int64_t resident_memory_bytes() {
     std::fclose(f);
     if (n != 2) return 0;
     return int64_t(pages_resident) * sysconf(_SC_PAGESIZE);
-}
-
-Image window_picture(uint64_t window, int width, int height) {
-    if (width <= 0 || height <= 0) return {};
-    glFinish();
-    Display* d = glXGetCurrentDisplay();
-    if (!d) return {};
-    XSync(d, False);
-    // A window not on screen is an error of the request, not of the program.
-    auto* previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-    XImage* xi = XGetImage(d, ::Window(window), 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
-    XSync(d, False);
-    XSetErrorHandler(previous);
-    if (!xi) return {};
-    auto channel = [](unsigned long p, unsigned long mask) -> uint32_t {
-        if (!mask) return 0;
-        const int shift = __builtin_ctzl(mask);
-        return uint32_t(((p & mask) >> shift) * 255 / (mask >> shift));
-    };
-    Image img = Image::blank(width, height);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const unsigned long p = XGetPixel(xi, x, y);
-            img.set_pixel(x, y, channel(p, xi->red_mask) << 24 | channel(p, xi->green_mask) << 16 |
-                                    channel(p, xi->blue_mask) << 8 | 0xFFu);
-        }
-    XDestroyImage(xi);
-    return img;
 }
 
 }  // namespace pz::platform

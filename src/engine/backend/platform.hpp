@@ -3,8 +3,6 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/io/image.hpp"
-
 namespace pz::platform {
 
 // Whether an X display can be opened (asked through Xlib before any window
@@ -18,9 +16,5 @@ double display_refresh_rate();
 std::string os_name();
 // Resident memory of this process in bytes; 0 when unknown.
 int64_t resident_memory_bytes();
-// What an X window of the current GL context's display shows, asked of the
-// window system on that connection once everything sent on it is done (a
-// GL front buffer read is not kept by every driver). Empty when unknown.
-Image window_picture(uint64_t window, int width, int height);
 
 }  // namespace pz::platform

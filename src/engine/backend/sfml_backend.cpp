@@ -8,7 +8,6 @@
 #include <SFML/Window.hpp>
 
 #include "engine/backend/gl_canvas.hpp"
-#include "engine/backend/platform.hpp"
 #include "engine/canvas/canvas_renderer.hpp"
 #include "engine/canvas/fill_stats.hpp"
 #include "engine/canvas/frame_damage.hpp"
@@ -368,11 +367,10 @@ uint64_t SfmlBackend::frames_presented() const { return impl_->presented; }
 uint64_t SfmlBackend::frames_unchanged() const { return impl_->unchanged; }
 int64_t SfmlBackend::pixels_redrawn() const { return impl_->redrawn_pixels; }
 
-Image SfmlBackend::picture_on_screen() {
-    if (!impl_->window.isOpen() || !impl_->gl_ok) return {};
+Image SfmlBackend::kept_picture() {
+    if (!impl_->window.isOpen() || !impl_->gl_ok || !impl_->kept_valid) return {};
     impl_->window.setActive(true);
-    const auto size = impl_->window.getSize();
-    return platform::window_picture(uint64_t(impl_->window.getSystemHandle()), int(size.x), int(size.y));
+    return impl_->gl.read_kept();
 }
 double SfmlBackend::last_build_seconds() const { return impl_->build_seconds; }
 void SfmlBackend::set_finish_timing(bool on) { impl_->gl.set_finish_timing(on); }
