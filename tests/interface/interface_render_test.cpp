@@ -11,6 +11,7 @@
 
 #include "engine/backend/sfml_backend.hpp"
 #include "engine/canvas/render_fixture.hpp"
+#include "interface/render_probe.hpp"
 #include "engine/core/clock.hpp"
 #include "engine/core/log.hpp"
 #include "play/player.hpp"
@@ -31,29 +32,14 @@ namespace {
 
 using test::px;
 using test::Rgba;
+using testing::near;
+using testing::show;
 
-std::filesystem::path out_dir() {
-    auto dir = std::filesystem::current_path() / "test-output" / "interface";
-    std::filesystem::create_directories(dir);
-    return dir;
-}
-
-bool near(Rgba p, Color c, int tol) {
-    auto ch = [](float v) { return static_cast<int>(std::lround(v * 255)); };
-    return std::abs(p.r - ch(c.r)) <= tol && std::abs(p.g - ch(c.g)) <= tol && std::abs(p.b - ch(c.b)) <= tol;
-}
-std::string show(Rgba p) { return std::to_string(p.r) + "," + std::to_string(p.g) + "," + std::to_string(p.b); }
+std::filesystem::path out_dir() { return testing::test_output("interface"); }
 
 // A hub in a window of its own size (under Xvfb) on a fake clock.
 struct Window : testing::WindowedGame {
-    Window(int w, int h, std::vector<std::string> args) : WindowedGame(std::move(args), options(w, h)) {}
-    static WindowOptions options(int w, int h) {
-        WindowOptions o;
-        o.width = w;
-        o.height = h;
-        o.resizable = false;
-        return o;
-    }
+    Window(int w, int h, std::vector<std::string> args) : WindowedGame(std::move(args), testing::fixed_window(w, h)) {}
     Image shot(const std::string& name) {
         run(1);
         Image img = backend.screenshot();
