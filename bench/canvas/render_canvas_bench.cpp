@@ -3,9 +3,13 @@
 // wide and 500 strings of 12 glyphs, interleaved in z. Timed from the start
 // of the frame's drawing to glFinish; reports the draw calls of a frame. With
 // PZ_BENCH_SCREENSHOT=<file.png> the frame is also saved, to look at.
+// The fill benchmarks draw four full windows of one kind of fill a frame
+// (colour or picture, opaque or see-through, rectangles or other shapes),
+// the price of a screen-full of each for software GL.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
@@ -134,11 +138,64 @@ void frame_bench(benchmark::State& state, bool redraw_all) {
     state.counters["cores"] = std::thread::hardware_concurrency();
 }
 
+// Four screen-fulls of one kind, drawn every frame; CPU of every thread per frame.
+enum FillKind : int { SOLID, SEE_THROUGH, PICTURE, SEE_THROUGH_PICTURE, SOLID_SHAPE, SEE_THROUGH_SHAPE, FILL_KINDS };
+
+void BM_fill(benchmark::State& state) {
+    static const char* NAMES[FILL_KINDS] = {"solid rect", "see-through rect", "picture", "see-through picture",
+                                            "solid hexagon", "see-through hexagon"};
+    const int kind = int(state.range(0));
+    state.SetLabel(NAMES[kind]);
+    Scene& s = scene();
+    SceneTree tree;
+    s.backend->attach(tree);
+    Image img = Image::blank(1400, 800);
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x)
+            img.set_pixel(x, y, uint32_t(x * 7 % 251) << 24 | uint32_t(y * 5 % 241) << 16 | 0x8000u |
+                                    (kind == SEE_THROUGH_PICTURE ? 0xC0u : 0xFFu));
+    const TexturePtr picture = Texture::from_image(img, TextureFilter::Linear);
+    for (int layer = 0; layer < 4; ++layer) {
+        auto* it = tree.root()->add<Shape>();
+        const float a = kind == SEE_THROUGH || kind == SEE_THROUGH_SHAPE ? 0.5f : 1.0f;
+        const Color c(0.2f * float(layer), 0.5f, 0.7f, a);
+        it->fn = [=](CanvasItem& ci) {
+            switch (kind) {
+                case SOLID:
+                case SEE_THROUGH: ci.draw_rect({0, 0, 1280, 720}, c); break;
+                case PICTURE:
+                case SEE_THROUGH_PICTURE: ci.draw_texture_rect(picture, {-30.37 - layer, -10, 1400, 800}); break;
+                default: {
+                    // Past the window on every side, so it fills it all, but not an upright rectangle.
+                    std::vector<Vec2> pts;
+                    for (int k = 0; k < 6; ++k) pts.push_back({640 + 1100 * std::cos(k * 1.0472), 360 + 1100 * std::sin(k * 1.0472)});
+                    ci.draw_colored_polygon(pts, c);
+                }
+            }
+        };
+    }
+    s.backend->set_finish_timing(true);
+    s.backend->request_frame();
+    tree.step(1.0 / 60);
+    const double cpu0 = cpu_seconds(CLOCK_PROCESS_CPUTIME_ID);
+    for (auto _ : state) {
+        s.backend->request_frame();
+        auto t0 = std::chrono::steady_clock::now();
+        tree.step(1.0 / 60);
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    }
+    const double n = double(std::max<int64_t>(1, state.iterations()));
+    state.counters["all_threads_cpu_ms"] = (cpu_seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0) / n * 1000.0;
+    state.counters["draw_calls"] = s.backend->draw_calls();
+    s.backend->attach(*s.tree);
+}
+
 void BM_render_frame_retained(benchmark::State& state) { frame_bench(state, false); }
 void BM_render_frame_all_redrawn(benchmark::State& state) { frame_bench(state, true); }
 
 BENCHMARK(BM_render_frame_retained)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_render_frame_all_redrawn)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_fill)->DenseRange(0, FILL_KINDS - 1)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 }  // namespace
 

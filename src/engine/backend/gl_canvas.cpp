@@ -250,6 +250,9 @@ constexpr float WHITE_UV = float(TexturePages::WHITE_SIDE / 2) / float(PAGE_SIZE
 // cover more than this many pixels: a draw call costs about as much as
 // sampling that many pixels for nothing.
 constexpr float SOLID_SPLIT_AREA = 4096.0f;
+// An opaque stretch of a blended run is drawn apart, unblended, from this
+// many pixels: blending costs software GL about half of sampling a pixel.
+constexpr float OPAQUE_SPLIT_AREA = 2 * SOLID_SPLIT_AREA;
 // Software GL rasterises a flushed part while the next is set up; smaller
 // parts keep more threads busy, each costs a little.
 constexpr uint32_t FLUSH_TRIANGLES = 3072;
@@ -326,6 +329,10 @@ struct GlCanvas::State {
     Scratch<GpuVertex> vertices;
     Scratch<uint32_t> indices;
     Scratch<uint16_t> draw_indices;  // `indices` cut into draws, each from its lowest vertex
+    // Per converted triangle: whether it lets what is under it show, and its pixels.
+    Scratch<uint8_t> tri_blend;
+    Scratch<float> tri_area;
+    Scratch<float> tri_filled;
     std::vector<uint32_t> vmap;    // frame vertex -> its copy in `vertices`
     std::vector<uint32_t> vkey;    // which part made that copy, and how: serial << 2 | Tag
     uint32_t part_serial = 0;
@@ -641,6 +648,61 @@ void close_tail(std::vector<Run>& runs) {
     runs.push_back(tail);
 }
 
+// Software GL reads the pixel under every blended fragment. A run with any
+// see-through triangle is blended whole, so the opaque stretches in it that
+// are large enough to pay for a draw of their own leave it (in order: the
+// picture stays the same).
+void split_blending(std::vector<Run>& runs, const uint8_t* blend, const float* area, const float* filled) {
+    std::vector<Run> out;
+    bool any = false;
+    for (const Run& r : runs) {
+        if (!r.blend || r.count < 6) continue;
+        // Opaque stretches worth a draw of their own?
+        float stretch = 0;
+        bool worth = false;
+        for (uint32_t t = r.first / 3; t < (r.first + r.count) / 3 && !worth; ++t) {
+            stretch = blend[t] ? 0 : stretch + area[t];
+            worth = stretch > OPAQUE_SPLIT_AREA;
+        }
+        any |= worth;
+    }
+    if (!any) return;
+    out.reserve(runs.size() + 8);
+    for (const Run& r : runs) {
+        if (!r.blend || r.count < 6) {
+            out.push_back(r);
+            continue;
+        }
+        // Stretches of one blending; opaque ones too small to pay join the blended around them.
+        const uint32_t t0 = r.first / 3, t1 = (r.first + r.count) / 3;
+        std::vector<std::pair<uint32_t, bool>> cuts;  // first triangle, blended
+        uint32_t t = t0;
+        while (t < t1) {
+            uint32_t e = t;
+            float a = 0;
+            while (e < t1 && bool(blend[e]) == bool(blend[t])) a += area[e++];
+            const bool blended = blend[t] || a <= OPAQUE_SPLIT_AREA;
+            if (cuts.empty() || cuts.back().second != blended) cuts.push_back({t, blended});
+            t = e;
+        }
+        for (size_t k = 0; k < cuts.size(); ++k) {
+            Run piece = r;
+            const uint32_t first = cuts[k].first, end = k + 1 < cuts.size() ? cuts[k + 1].first : t1;
+            piece.first = first * 3;
+            piece.count = (end - first) * 3;
+            piece.blend = cuts[k].second;
+            piece.area = 0;
+            piece.filled = 0;
+            for (uint32_t i = first; i < end; ++i) {
+                piece.area += area[i];
+                piece.filled += filled[i];
+            }
+            out.push_back(piece);
+        }
+    }
+    runs.swap(out);
+}
+
 }  // namespace
 
 void GlCanvas::render(const CanvasFrame& frame, Color clear) {
@@ -649,7 +711,10 @@ void GlCanvas::render(const CanvasFrame& frame, Color clear) {
     end();
 }
 
-void GlCanvas::begin(int width, int height, Color clear) {
+void GlCanvas::begin(int width, int height, Color clear) { begin_into(0, width, height, clear, nullptr); }
+
+void GlCanvas::begin_into(unsigned framebuffer, int width, int height, Color clear,
+                          const std::vector<PixelRect>* redraw) {
     auto t0 = std::chrono::steady_clock::now();
     draw_calls_ = 0;
     seconds_ = 0;
@@ -681,7 +746,7 @@ void GlCanvas::begin(int width, int height, Color clear) {
     s.pages[1].begin_frame();
 
     // The whole state this pass relies on, whatever ran before it.
-    if (s.has_fbo) glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (s.has_fbo) glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     if (s.has_vao) glBindVertexArray(0);
     glViewport(0, 0, width, height);
     glDisable(GL_DEPTH_TEST);
@@ -692,7 +757,16 @@ void GlCanvas::begin(int width, int height, Color clear) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glClearColor(clear.r, clear.g, clear.b, clear.a);
-    glClear(GL_COLOR_BUFFER_BIT);
+    if (redraw && !redraw->empty()) {
+        glEnable(GL_SCISSOR_TEST);
+        for (const PixelRect& r : *redraw) {
+            glScissor(r.x, height - (r.y + r.h), r.w, r.h);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
+        glDisable(GL_SCISSOR_TEST);
+    } else {
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
     glEnable(GL_BLEND);
     glBlendEquation(GL_FUNC_ADD);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -731,6 +805,9 @@ void GlCanvas::draw_upto(const CanvasFrame& frame, size_t end_index) {
     // A part makes at most one vertex copy per index it reads.
     GpuVertex* const vout = s.vertices.reserve(upto - from);
     uint32_t* const iout = s.indices.reserve(upto - from);
+    uint8_t* const tblend = s.tri_blend.reserve((upto - from) / 3 + 1);
+    float* const tarea = s.tri_area.reserve((upto - from) / 3 + 1);
+    float* const tfilled = s.tri_filled.reserve((upto - from) / 3 + 1);
     uint32_t nvert = 0, nidx = 0;
     const size_t nv = frame.vertices.size();
     if (s.vmap.size() < nv) {
@@ -919,11 +996,18 @@ void GlCanvas::draw_upto(const CanvasFrame& frame, size_t end_index) {
             }
 
             const uint32_t a = put(ix[0], tag, sl), b = put(ix[1], tag, sl), c = put(ix[2], tag, sl);
+            // Both halves of a quad carry its blending; its area and pixels ride on the first.
+            tblend[nidx / 3] = see_through;
+            tarea[nidx / 3] = area;
+            tfilled[nidx / 3] = float(filled);
             iout[nidx] = a;
             iout[nidx + 1] = b;
             iout[nidx + 2] = c;
             nidx += 3;
             if (quad) {
+                tblend[nidx / 3] = see_through;
+                tarea[nidx / 3] = 0;
+                tfilled[nidx / 3] = 0;
                 iout[nidx] = a;
                 iout[nidx + 1] = c;
                 iout[nidx + 2] = put(ix[3], tag, sl);
@@ -934,6 +1018,9 @@ void GlCanvas::draw_upto(const CanvasFrame& frame, size_t end_index) {
         }
         if (!runs.empty() && runs.back().batch == bi) close_tail(runs);
     }
+
+    // A blended run's large opaque stretches are drawn apart, without blending.
+    split_blending(runs, tblend, tarea, tfilled);
 
     // The runs cut into draws (see DRAW_INDICES).
     struct Draw {
@@ -1238,13 +1325,76 @@ void GlCanvas::end() {
     seconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
+bool GlCanvas::begin_kept(int width, int height, Color clear, const std::vector<PixelRect>& redraw, bool& fresh) {
+    fresh = false;
+    if (!s_->ok || !s_->has_fbo || width <= 0 || height <= 0) return false;
+    if (!kept_fbo_ || kept_w_ != width || kept_h_ != height) {
+        if (!kept_fbo_) glGenFramebuffers(1, &kept_fbo_);
+        if (!kept_texture_) glGenTextures(1, &kept_texture_);
+        glBindTexture(GL_TEXTURE_2D, kept_texture_);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, kept_fbo_);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, kept_texture_, 0);
+        const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        if (!complete) {
+            log::warn_once("canvas: no kept picture (its framebuffer is incomplete); frames are drawn whole");
+            glDeleteFramebuffers(1, &kept_fbo_);
+            drop_kept();
+            return false;
+        }
+        kept_w_ = width;
+        kept_h_ = height;
+        fresh = true;
+    }
+    begin_into(kept_fbo_, width, height, clear, fresh ? nullptr : &redraw);
+    return true;
+}
+
+void GlCanvas::present_kept() {
+    if (!s_->ok || !kept_fbo_) return;
+    auto t0 = std::chrono::steady_clock::now();
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, kept_fbo_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glDisable(GL_SCISSOR_TEST);
+    glBlitFramebuffer(0, 0, kept_w_, kept_h_, 0, 0, kept_w_, kept_h_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (finish_timing_) glFinish();
+    seconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void GlCanvas::drop_kept() {
+    // The texture is shared between the windows' contexts, the framebuffer
+    // object is not: its name went with the old context.
+    if (kept_texture_) glDeleteTextures(1, &kept_texture_);
+    kept_texture_ = 0;
+    kept_fbo_ = 0;
+    kept_w_ = kept_h_ = 0;
+}
+
+Image GlCanvas::read_kept() {
+    if (!s_->ok || !kept_fbo_) return {};
+    glBindFramebuffer(GL_FRAMEBUFFER, kept_fbo_);
+    Image img = read_from(GL_COLOR_ATTACHMENT0, kept_w_, kept_h_);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return img;
+}
+
 Image GlCanvas::read_pixels(int width, int height) {
+    if (!s_->ok) return {};
+    if (s_->has_fbo) glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return read_from(GL_BACK, width, height);
+}
+
+Image GlCanvas::read_from(unsigned buffer, int width, int height) {
     Image img;
-    if (!s_->ok || width <= 0 || height <= 0) return img;
+    if (width <= 0 || height <= 0) return img;
     img = Image::blank(width, height);
     std::vector<uint8_t> raw(size_t(width) * height * 4);
-    if (s_->has_fbo) glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glReadBuffer(GL_BACK);
+    glReadBuffer(buffer);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());

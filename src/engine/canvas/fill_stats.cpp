@@ -38,6 +38,7 @@ void add_row(FillRow& to, const FillRow& from) {
     to.pixels += from.pixels;
     to.blended += from.blended;
     to.invisible += from.invisible;
+    to.pictured += from.pictured;
 }
 
 }  // namespace
@@ -118,6 +119,7 @@ void FillStats::add(const FillStats& o) {
     pixels += o.pixels;
     blended += o.blended;
     invisible += o.invisible;
+    pictured += o.pictured;
     drawn += o.drawn;
     drawn_blended += o.drawn_blended;
     for (const FillRow& r : o.rows) {
@@ -141,12 +143,14 @@ FillStats FillStats::per_frame() const {
         r.pixels /= n;
         r.blended /= n;
         r.invisible /= n;
+        r.pictured /= n;
     };
     f.frames = 1;
     f.screen /= n;
     f.pixels /= n;
     f.blended /= n;
     f.invisible /= n;
+    f.pictured /= n;
     f.drawn /= n;
     f.drawn_blended /= n;
     for (FillRow& r : f.rows) scale(r);
@@ -161,21 +165,21 @@ std::string FillStats::table(size_t max_rows) const {
     std::string out;
     char line[512];
     std::snprintf(line, sizeof line,
-                  "fill a frame: %.2f screens, %.2f blended, %.2f invisible (a screen is %.0f pixels)\n", f.pixels / s,
-                  f.blended / s, f.invisible / s, f.screen);
+                  "fill a frame: %.2f screens, %.2f blended (%.2f of pictures), %.2f invisible (a screen is %.0f pixels)\n",
+                  f.pixels / s, f.blended / s, f.pictured / s, f.invisible / s, f.screen);
     out += line;
     std::snprintf(line, sizeof line, "GL drew: %.2f screens, %.2f blended\n", f.drawn / s, f.drawn_blended / s);
     out += line;
-    out += "  screens  blended  invisible  items  layer  item\n";
+    out += "  screens  blended  pictures  invisible  items  layer  item\n";
     for (size_t i = 0; i < f.rows.size() && i < max_rows; ++i) {
         const FillRow& r = f.rows[i];
-        std::snprintf(line, sizeof line, "  %7.3f  %7.3f  %9.3f  %5.1f  %5d  %s\n", r.pixels / s, r.blended / s,
-                      r.invisible / s, r.items, r.layer, r.label.c_str());
+        std::snprintf(line, sizeof line, "  %7.3f  %7.3f  %8.3f  %9.3f  %5.1f  %5d  %s\n", r.pixels / s, r.blended / s,
+                      r.pictured / s, r.invisible / s, r.items, r.layer, r.label.c_str());
         out += line;
     }
     for (const auto& [layer, r] : f.layers) {
-        std::snprintf(line, sizeof line, "  %7.3f  %7.3f  %9.3f  %5.1f  %5d  (the whole layer)\n", r.pixels / s,
-                      r.blended / s, r.invisible / s, r.items, layer);
+        std::snprintf(line, sizeof line, "  %7.3f  %7.3f  %8.3f  %9.3f  %5.1f  %5d  (the whole layer)\n", r.pixels / s,
+                      r.blended / s, r.pictured / s, r.invisible / s, r.items, layer);
         out += line;
     }
     return out;
@@ -222,12 +226,15 @@ FillStats FillMeter::measure(const CanvasFrame& frame, const std::vector<FillSpa
             const bool disc = slot == SLOT_DISC_SMOOTH || slot == SLOT_DISC_HARD;
             bool blend = b.material || disc || v[0]->mode == uint8_t(BlendMode::Add) || v[0]->a < 255 ||
                          v[1]->a < 255 || v[2]->a < 255;
-            if (!blend && !disc && slot >= 1 && slot <= b.texture_count) {
+            bool textured = false;
+            if (!disc && slot >= 1 && slot <= b.texture_count) {
                 const Texture* t = b.textures[size_t(slot - 1)];
-                if (t && (t->native() || !t->empty())) blend = t->native() || !opaque(*t);
+                textured = t && (t->native() || !t->empty());
+                if (textured && !blend) blend = t->native() || !opaque(*t);
             }
             row.pixels += a;
             if (blend) row.blended += a;
+            if (blend && (textured || b.material)) row.pictured += a;
             if (!b.material && v[0]->a == 0 && v[1]->a == 0 && v[2]->a == 0) row.invisible += a;
         }
         st.pixels += row.pixels;

@@ -33,6 +33,7 @@ struct FillRow {
     double items = 0;   // items with this label
     double pixels = 0, blended = 0;
     double invisible = 0;  // drawn with alpha 0 at every corner: nothing shows
+    double pictured = 0;   // blended and sampling a picture: the dearest pixels
 };
 
 struct FillStats {
@@ -40,6 +41,7 @@ struct FillStats {
     double screen = 0;           // window pixels
     double pixels = 0, blended = 0;  // filled, and of it blended
     double invisible = 0;
+    double pictured = 0;
     // What the GL canvas drew of it (after what it leaves out), and blended.
     double drawn = 0, drawn_blended = 0;
     std::vector<FillRow> rows;   // biggest first (see sort)

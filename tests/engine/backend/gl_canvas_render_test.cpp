@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/canvas/fill_stats.hpp"
 #include "engine/canvas/render_fixture.hpp"
 #include "engine/canvas/shader_material.hpp"
 #include "engine/canvas/texture.hpp"
@@ -33,6 +34,23 @@ int half_difference(const Image& img, int x0, int y0, int x1, int y1) {
             worst = std::max({worst, std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
         }
     return worst;
+}
+
+bool near(Rgba got, Rgba want, int tol = 3) {
+    return std::abs(got.r - want.r) <= tol && std::abs(got.g - want.g) <= tol && std::abs(got.b - want.b) <= tol;
+}
+
+struct Probe {
+    int x, y;
+    Rgba want;
+    const char* what;
+};
+template <size_t N>
+void expect_probes(const Image& img, const Probe (&probes)[N]) {
+    for (const Probe& p : probes) {
+        Rgba got = px(img, p.x, p.y);
+        EXPECT_TRUE(near(got, p.want)) << p.what << ": " << got.r << "," << got.g << "," << got.b;
+    }
 }
 
 uint32_t pack(int r, int g, int b, int a) { return uint32_t(r) << 24 | uint32_t(g) << 16 | uint32_t(b) << 8 | uint32_t(a); }
@@ -129,10 +147,6 @@ TEST_F(RenderTest, PicturesOnPagesLookAsFromTheirOwnTexture) {
     }
 }
 
-bool near(Rgba got, Rgba want, int tol = 3) {
-    return std::abs(got.r - want.r) <= tol && std::abs(got.g - want.g) <= tol && std::abs(got.b - want.b) <= tol;
-}
-
 TEST_F(RenderTest, OpaqueGeometryHidesOnlyWhatLiesUnderIt) {
     auto green = Texture::from_image(Image::blank(8, 8, pack(0, 255, 0, 255)));
     auto green2 = Texture::from_image(Image::blank(4, 4, pack(0, 255, 0, 255)));
@@ -167,7 +181,6 @@ TEST_F(RenderTest, OpaqueGeometryHidesOnlyWhatLiesUnderIt) {
         if (l.material) p->set_material(material);
     }
     Image img = shot("opaque_first");
-    struct Probe { int x, y; Rgba want; const char* what; };
     const Probe probes[] = {
         {110, 110, {128, 0, 0, 255}, "half red over black"},
         {130, 125, {255, 128, 128, 255}, "half red over the white at the back"},
@@ -184,10 +197,7 @@ TEST_F(RenderTest, OpaqueGeometryHidesOnlyWhatLiesUnderIt) {
         {405, 305, {0, 128, 128, 255}, "large stretch over the first picture"},
         {430, 330, {0, 255, 0, 255}, "second picture over the stretch"},
     };
-    for (const Probe& p : probes) {
-        Rgba got = px(img, p.x, p.y);
-        EXPECT_TRUE(near(got, p.want)) << p.what << ": " << got.r << "," << got.g << "," << got.b;
-    }
+    expect_probes(img, probes);
 }
 
 // Runs whose every triangle covers what it touches are drawn without
@@ -240,6 +250,34 @@ TEST_F(RenderTest, PicturesBlendUnlessTheyAndTheirColourAreOpaque) {
     changing->update(Image::blank(8, 8, pack(255, 0, 0, 128)));
     Image img = frame(cases[std::size(cases) - 1], "blend_case_updated");
     check(img, {179, 51, 51, 255}, 120, "the picture turned half clear");
+}
+
+// One run of see-through and opaque shapes: the large opaque stretch in it
+// is drawn without blending, a small one stays in the blended draw, and the
+// order (what lies over what) is kept.
+TEST_F(RenderTest, ALargeOpaqueStretchOfABlendedRunGoesUnblended) {
+    paint([](CanvasItem& c) {
+        c.draw_rect({100, 100, 50, 50}, Color(1, 0, 0, 0.5f));   // see-through, over black
+        c.draw_rect({200, 100, 300, 200}, Color(0, 0, 1, 1));     // large and opaque
+        c.draw_rect({220, 120, 40, 40}, Color(0, 1, 0, 0.5f));   // see-through, over the blue
+        c.draw_rect({300, 120, 20, 20}, Color(1, 1, 0, 1));       // small and opaque, over the blue
+        c.draw_rect({310, 130, 40, 40}, Color(1, 1, 1, 0.5f));   // see-through, over yellow and blue
+    });
+    backend->set_fill_stats(true);
+    Image img = shot("opaque_stretch");
+    const FillStats& f = backend->fill_stats();
+    EXPECT_NEAR(f.drawn, 2500 + 60000 + 1600 + 400 + 1600, 1);
+    EXPECT_NEAR(f.drawn_blended, 2500 + 1600 + 400 + 1600, 1);
+    backend->set_fill_stats(false);
+    const Probe probes[] = {
+        {120, 120, {128, 0, 0, 255}, "half red over black"},
+        {400, 250, {0, 0, 255, 255}, "the opaque stretch"},
+        {230, 130, {0, 128, 128, 255}, "half green over the stretch"},
+        {305, 125, {255, 255, 0, 255}, "the small opaque square"},
+        {315, 135, {255, 255, 128, 255}, "half white over the small square"},
+        {340, 160, {128, 128, 255, 255}, "half white over the stretch"},
+    };
+    expect_probes(img, probes);
 }
 
 TEST_F(RenderTest, ALongFrameCutIntoDrawsLosesNothing) {

@@ -287,15 +287,15 @@ TEST_F(SceneTest, FillMeterCountsEachItemsPixelsAndWhatIsBlended) {
     struct Want {
         const char* label;
         int layer;
-        double items, pixels, blended, invisible;
+        double items, pixels, blended, invisible, pictured;
     };
     const Want want[] = {
-        {"/root/Sky", 0, 1, 1280.0 * 720, 0, 0},
-        {"/root/Hud/Bar", 3, 1, 640.0 * 720, 0, 0},
-        {"/root/Ghost", 0, 1, 20000, 20000, 20000},
-        {"/root/Coin", 0, 3, 3 * 2000, 3 * 2000, 0},
-        {"/root/Pane", 0, 1, 3000, 3000, 0},
-        {"/root/Edge", 0, 1, 500, 0, 0},
+        {"/root/Sky", 0, 1, 1280.0 * 720, 0, 0, 0},
+        {"/root/Hud/Bar", 3, 1, 640.0 * 720, 0, 0, 0},
+        {"/root/Ghost", 0, 1, 20000, 20000, 20000, 0},
+        {"/root/Coin", 0, 3, 3 * 2000, 3 * 2000, 0, 0},
+        {"/root/Pane", 0, 1, 3000, 3000, 0, 3000},
+        {"/root/Edge", 0, 1, 500, 0, 0, 0},
     };
     ASSERT_EQ(st.rows.size(), std::size(want));
     for (size_t i = 0; i < std::size(want); ++i) {
@@ -307,6 +307,7 @@ TEST_F(SceneTest, FillMeterCountsEachItemsPixelsAndWhatIsBlended) {
         EXPECT_NEAR(r.pixels, want[i].pixels, 1e-3);
         EXPECT_NEAR(r.blended, want[i].blended, 1e-3);
         EXPECT_NEAR(r.invisible, want[i].invisible, 1e-3);
+        EXPECT_NEAR(r.pictured, want[i].pictured, 1e-3);
     }
     const double all = 1280.0 * 720 + 640.0 * 720 + 20000 + 6000 + 3000 + 500;
     EXPECT_NEAR(st.pixels, all, 1e-2);
