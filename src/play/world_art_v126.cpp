@@ -290,6 +290,56 @@ std::pair<double, double> WorldPit::window(double cx) const {
             std::min(width + WorldArt::PIT_MARGIN, cx + WorldArt::PIT_REACH)};
 }
 
+namespace {
+// Past the band's drawn edges (the crest's stroke, a bubble's rim), in level pixels.
+constexpr double PIT_SPAN_MARGIN = 8.0;
+constexpr double PIT_TOP = WorldArt::BAND_Y - 26;  // the glow strip's top, the highest drawing
+// Narrower cover is not cut: the pieces on its two sides, which reach a
+// surface step past their ends, would overlap.
+constexpr double PIT_MIN_COVER = 100.0;
+}  // namespace
+
+void WorldPit::hide_behind(const std::vector<Rect2>& opaque) {
+    std::vector<std::pair<double, double>> spans;
+    for (const Rect2& r : opaque)
+        if (r.size.x >= PIT_MIN_COVER && r.top() <= PIT_TOP - 2 && r.bottom() >= WorldArt::BAND_Y + WorldArt::PIT_DEPTH)
+            spans.push_back({r.left(), r.right()});
+    std::sort(spans.begin(), spans.end());
+    hidden_.clear();
+    for (const auto& s : spans) {
+        if (!hidden_.empty() && s.first <= hidden_.back().second) hidden_.back().second = std::max(hidden_.back().second, s.second);
+        else hidden_.push_back(s);
+    }
+    queue_redraw();
+}
+
+std::vector<std::pair<double, double>> WorldPit::shown_spans(double x0, double x1,
+                                                             const std::vector<std::pair<double, double>>& hidden,
+                                                             double margin) {
+    std::vector<std::pair<double, double>> out;
+    double x = x0;
+    auto add = [&](double a, double b) {
+        a = std::max(x0, a - margin);
+        b = std::min(x1, b + margin);
+        if (b <= a) return;
+        if (!out.empty() && a <= out.back().second) out.back().second = std::max(out.back().second, b);
+        else out.push_back({a, b});
+    };
+    for (const auto& [h0, h1] : hidden) {
+        if (h1 <= x || h0 >= x1) continue;
+        if (h0 > x) add(x, h0);
+        x = std::max(x, h1);
+    }
+    if (x < x1) add(x, x1);
+    return out;
+}
+
+bool WorldPit::shown(const std::vector<std::pair<double, double>>& spans, double a, double b) const {
+    for (const auto& [s0, s1] : spans)
+        if (a < s1 && b > s0) return true;
+    return false;
+}
+
 void WorldPit::_process(double dt) {
     if (!is_visible_in_tree() || (game && game->paused)) return;
     if (animated && std::isfinite(dt) && dt > 0) {
@@ -327,39 +377,51 @@ void WorldPit::draw_liquid(double x0, double x1) {
     for (double x = x0; x <= x1; x += 24)
         surface.push_back({x, WorldArt::BAND_Y + L.a * std::sin(0.03 * x + 2 * L.v * t) +
                                   0.6 * L.a * std::sin(0.011 * x - L.v * t)});
-    if (surface.size() >= 2) {
+    // Only where no ground hides it: each shown span takes the surface's
+    // points from the one at or before its start to the one at or after its end.
+    const auto spans = shown_spans(x0, x1, hidden_, PIT_SPAN_MARGIN);
+    for (const auto& [a, b] : spans) {
+        size_t i0 = 0, i1 = surface.size();
+        while (i0 + 1 < surface.size() && surface[i0 + 1].x <= a) ++i0;
+        while (i1 > i0 + 1 && surface[i1 - 2].x >= b) --i1;
+        if (i1 - i0 < 2) continue;
+        const std::vector<Vec2> part(surface.begin() + static_cast<std::ptrdiff_t>(i0),
+                                     surface.begin() + static_cast<std::ptrdiff_t>(i1));
         std::vector<Vec2> pts;
         std::vector<Color> cols;
         std::vector<int> idx;
-        for (size_t i = 0; i < surface.size(); ++i) {
-            pts.push_back(surface[i]);
-            pts.push_back({surface[i].x, bottom});
+        for (size_t i = 0; i < part.size(); ++i) {
+            pts.push_back(part[i]);
+            pts.push_back({part[i].x, bottom});
             cols.push_back(L.light);
             cols.push_back(L.deep);
             if (i > 0) {
-                const int b = static_cast<int>(2 * i);
-                idx.insert(idx.end(), {b - 2, b, b - 1, b - 1, b, b + 1});
+                const int k = static_cast<int>(2 * i);
+                idx.insert(idx.end(), {k - 2, k, k - 1, k - 1, k, k + 1});
             }
         }
         draw_triangles(std::move(pts), std::move(idx), std::move(cols));
-        draw_polyline(surface, L.crest, 3.0, true);
+        draw_polyline(part, L.crest, 3.0, true);
     }
-    draw_rect(Rect2(x0, WorldArt::BAND_Y - 26, x1 - x0, 26), L.light.with_alpha(0.12f));
+    for (const auto& [a, b] : spans) draw_rect(Rect2(a, WorldArt::BAND_Y - 26, b - a, 26), L.light.with_alpha(0.12f));
     const double span = x1 - x0;
     const int bubbles = static_cast<int>(std::floor(span / 140));
     for (int i = 0; i < bubbles; ++i) {
         const double x = x0 + std::fmod(139.0 * i + 20 * L.v * t, span);
         const double f = std::fmod(L.v * t + 0.37 * i, 1.0);
-        draw_circle({x, WorldArt::BAND_Y + 18 + 40 * (1 - f)}, 3 + 3 * f,
-                    L.crest.with_alpha(static_cast<float>(0.5 * (1 - f))));
+        const double r = 3 + 3 * f;
+        if (!shown(spans, x - r, x + r)) continue;
+        draw_circle({x, WorldArt::BAND_Y + 18 + 40 * (1 - f)}, r, L.crest.with_alpha(static_cast<float>(0.5 * (1 - f))));
     }
 }
 
 void WorldPit::draw_gears(double x0, double x1) {
     const double top = WorldArt::BAND_Y;
-    draw_rect(Rect2(x0, top, x1 - x0, WorldArt::PIT_DEPTH), Color(0.24f, 0.16f, 0.12f, 0.96f));
+    const auto spans = shown_spans(x0, x1, hidden_, PIT_SPAN_MARGIN);
+    for (const auto& [a, b] : spans) draw_rect(Rect2(a, top, b - a, WorldArt::PIT_DEPTH), Color(0.24f, 0.16f, 0.12f, 0.96f));
     const Color tooth(0.62f, 0.42f, 0.20f, 1.0f), body(0.50f, 0.34f, 0.18f, 1.0f), hub(0.20f, 0.13f, 0.10f, 1.0f);
     for (double cell = std::floor(x0 / 120) * 120; cell < x1; cell += 120) {
+        if (!shown(spans, cell + 60 - 51, cell + 60 + 51)) continue;  // teeth reach 46, their strokes 5 more
         const int64_t k = static_cast<int64_t>(std::llround(cell / 120));
         const double turn = (k % 2 == 0 ? 1.2 : -1.2) * t;
         const Vec2 c{cell + 60, 696};
@@ -375,12 +437,13 @@ void WorldPit::draw_gears(double x0, double x1) {
     std::vector<Vec2> pts;
     std::vector<int> idx;
     for (double x = std::floor(x0 / 40) * 40; x < x1; x += 40) {
+        if (!shown(spans, x, x + 32)) continue;
         const int b = static_cast<int>(pts.size());
         pts.insert(pts.end(), {{x, top - 2}, {x + 20, top - 2}, {x + 32, top + 10}, {x + 12, top + 10}});
         idx.insert(idx.end(), {b, b + 1, b + 2, b, b + 2, b + 3});
     }
     if (!pts.empty()) draw_triangles(std::move(pts), std::move(idx), {amber});
-    draw_rect(Rect2(x0, top - 2, x1 - x0, 12), Color(0.15f, 0.10f, 0.08f, 0.35f));
+    for (const auto& [a, b] : spans) draw_rect(Rect2(a, top - 2, b - a, 12), Color(0.15f, 0.10f, 0.08f, 0.35f));
 }
 
 }  // namespace pz

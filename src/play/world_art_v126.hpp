@@ -6,6 +6,8 @@
 // stands in front of it. Presentation only: nothing here touches play.
 #include <array>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "engine/canvas/canvas_item.hpp"
 #include "engine/canvas/parallax_layer.hpp"
@@ -61,6 +63,16 @@ public:
 
     // The x range drawn for a camera at `camera_x`; empty when x1 <= x0.
     std::pair<double, double> window(double camera_x) const;
+    // Hands over the level's opaque rectangles drawn in front of the band
+    // (ground bodies); where one hides the band's whole height the band is
+    // left out, its drawing elsewhere unchanged.
+    void hide_behind(const std::vector<Rect2>& opaque);
+    const std::vector<std::pair<double, double>>& hidden() const { return hidden_; }
+    // The parts of [x0, x1] outside `hidden` (sorted, apart), each grown by
+    // `margin` on both sides within [x0, x1].
+    static std::vector<std::pair<double, double>> shown_spans(double x0, double x1,
+                                                              const std::vector<std::pair<double, double>>& hidden,
+                                                              double margin);
     void _process(double dt) override;
     void _draw() override;
 
@@ -68,6 +80,9 @@ private:
     double camera_x() const;
     void draw_liquid(double x0, double x1);
     void draw_gears(double x0, double x1);
+    bool shown(const std::vector<std::pair<double, double>>& spans, double a, double b) const;
+
+    std::vector<std::pair<double, double>> hidden_;
 };
 
 class WorldArt {

@@ -194,6 +194,16 @@ void Game::_build_level_objects(int world_index) {
         p->physics = solids;
         _platform_art.push_back(world->add_child(std::move(p)));
     });
+    // The pit is left out where ground stands in front of its whole band.
+    if (auto* pit = dynamic_cast<WorldPit*>(_pit_art)) {
+        std::vector<Rect2> opaque;
+        for (Node* n : _platform_art) {
+            const auto* p = static_cast<const Platform*>(n);
+            const Rect2 r = p->opaque_rect();
+            if (r.size.x > 0) opaque.push_back(Rect2(p->position() + r.position, r.size));
+        }
+        pit->hide_behind(opaque);
+    }
 
     auto hero = std::make_unique<ZempPlayer>();
     hero->set_name("Player");

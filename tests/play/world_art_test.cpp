@@ -181,6 +181,58 @@ TEST(WorldArtLayers, EachPitDrawsItsOwnBand) {
     }
 }
 
+TEST(WorldArtLayers, ThePitIsLeftOutBehindGroundThatHidesItsWholeBand) {
+    using Spans = std::vector<std::pair<double, double>>;
+    struct Case {
+        const char* what;
+        Spans hidden, shown;
+    };
+    const Case cases[] = {
+        {"nothing hidden", {}, {{-200, 600}}},
+        {"a block in the middle", {{100, 300}}, {{-200, 108}, {292, 600}}},
+        {"blocks past both ends", {{-500, 0}, {400, 900}}, {{-8, 408}}},
+        {"all of it", {{-300, 700}}, {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(WorldPit::shown_spans(-200, 600, c.hidden, 8), c.shown) << c.what;
+
+    // Ground reaching from above the glow strip to below the band hides it;
+    // thin, high or narrow ground does not.
+    for (int w : {0, 1}) {
+        SCOPED_TRACE("world " + std::to_string(w));
+        WorldPit full, cut;
+        full.world = cut.world = w;
+        full.update_draw_list();  // no hub: camera x 0, window -200 .. 600
+        cut.hide_behind({{0, 560, 400, 200}, {450, 560, 60, 300}, {-200, 640, 100, 200}, {500, 560, 100, 100}});
+        ASSERT_EQ(cut.hidden(), (Spans{{0, 400}}));
+        cut.update_draw_list();
+        // Nothing is drawn wholly inside the hidden span past its margins.
+        auto inside = [](double a, double b) { return a > 40 && b < 360; };
+        for (const draw::Triangles* t : cut.draw_list().all<draw::Triangles>())
+            for (size_t i = 0; i + 2 < t->indices.size(); i += 3) {
+                double lo = 1e9, hi = -1e9;
+                for (size_t k = 0; k < 3; ++k) {
+                    lo = std::min(lo, t->points[size_t(t->indices[i + k])].x);
+                    hi = std::max(hi, t->points[size_t(t->indices[i + k])].x);
+                }
+                EXPECT_FALSE(inside(lo, hi)) << lo << " .. " << hi;
+            }
+        for (const draw::Circle* c : cut.draw_list().all<draw::Circle>()) EXPECT_FALSE(inside(c->center.x, c->center.x));
+        // What is drawn outside it is what the whole band draws there.
+        std::vector<Vec2> all;
+        for (const draw::Triangles* t : full.draw_list().all<draw::Triangles>()) all.insert(all.end(), t->points.begin(), t->points.end());
+        int kept = 0;
+        for (const draw::Triangles* t : cut.draw_list().all<draw::Triangles>())
+            for (Vec2 v : t->points) {
+                EXPECT_NE(std::find(all.begin(), all.end(), v), all.end()) << v.x << ", " << v.y;
+                ++kept;
+            }
+        EXPECT_GT(kept, 0);
+        const size_t cut_n = cut.draw_list().all<draw::Circle>().size(), full_n = full.draw_list().all<draw::Circle>().size();
+        EXPECT_LE(cut_n, full_n);
+        if (w == 1) EXPECT_LT(cut_n, full_n) << "the gears behind the ground";
+    }
+}
+
 // ---- the backdrop ---------------------------------------------------------------------------------
 
 TEST(BackdropTest, WorldIndexWrapsAndTheWeatherFollowsItsLevel) {
