@@ -35,7 +35,6 @@
 namespace pz {
 namespace {
 
-using testing::AppHost;
 using testing::fail;
 using testing::PeerDriver;
 using testing::say;
@@ -64,17 +63,10 @@ Json saved_record() {
 }
 
 int run(const std::string& role, const std::filesystem::path& out) {
-    AppOptions options;
     // Half the usual window: two phones draw in software on one machine.
-    options.window.width = 640;
-    options.window.height = 360;
-    options.max_fps = 60;
-    App app(options);
-    if (app.backend().is_headless()) fail("no display");
-    AppHost host(app);
-    auto owned = std::make_unique<Game>(host, parse_launch({"--test-host"}));
-    Game* g = owned.get();
-    app.tree().root()->add_child(std::move(owned));
+    testing::PhoneApp phone(640, 360);
+    App& app = phone.app;
+    Game* g = phone.g;
     PeerDriver p{app, g, out, {}, 1.0 / 60.0};
     const bool first = role == "first";
     g->store.data.profile_name = first ? "Pipo" : "Zan";
@@ -217,10 +209,6 @@ int run(const std::string& role, const std::filesystem::path& out) {
 }  // namespace pz
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: race_peer first|second OUT_DIR\n");
-        return 2;
-    }
-    std::filesystem::create_directories(argv[2]);
-    return pz::run(argv[1], argv[2]);
+    return pz::testing::peer_main(argc, argv, "race_peer", "first|second",
+                                  [](const std::string& role, const std::filesystem::path& out) { return pz::run(role, out); });
 }
