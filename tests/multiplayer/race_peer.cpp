@@ -127,6 +127,10 @@ int run(const std::string& role, const std::filesystem::path& out) {
     double body_went = 0;
     p.each_frame = [&] {
         if (net.remote_nodes.count(other)) body_went = std::max(body_went, body->position().distance_to(body0));
+        // Another window on the shared display takes the focus now and then,
+        // which pauses play as a phone sent to the background does: the
+        // player comes straight back.
+        if (g->paused && g->playing && !g->exhausted) g->resume_game();
     };
 
     if (!first) {
