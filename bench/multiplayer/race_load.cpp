@@ -663,16 +663,25 @@ long status_kb(pid_t pid, const std::string& key) {
     return -1;
 }
 
-int compare(const std::string& self, const std::string& program, double seconds) {
+// A network namespace of this run's own with its loopback up, and the ip
+// command that made it; nothing when it cannot be made (said why).
+std::optional<std::pair<std::string, std::string>> make_namespace(const std::string& prefix) {
     std::string ip = "/usr/sbin/ip";
     if (access(ip.c_str(), X_OK) != 0) ip = "/sbin/ip";
-    const std::string ns = "pzload-" + std::to_string(getpid());
+    const std::string ns = prefix + std::to_string(getpid());
     std::string out;
     if (run({ip, "netns", "add", ns}, &out) != 0) {
         std::printf("cannot make a network namespace: %s", out.c_str());
-        return 1;
+        return std::nullopt;
     }
     run({ip, "-n", ns, "link", "set", "lo", "up"});
+    return std::pair{ip, ns};
+}
+
+int compare(const std::string& self, const std::string& program, double seconds) {
+    const auto made = make_namespace("pzload-");
+    if (!made) return 1;
+    const auto& [ip, ns] = *made;
     const auto home = std::filesystem::temp_directory_path() / ns;
     std::filesystem::create_directories(home);
     std::printf("cores %u, %d racers, %.0f s of racing per run\n", std::thread::hardware_concurrency(), RACERS, seconds);
@@ -751,15 +760,9 @@ int compare(const std::string& self, const std::string& program, double seconds)
 // SIGTERM. Prints the server's exit status, its sanitizer reports, its RSS
 // from minute 2 to the end and its last departure line.
 int soak(const std::string& self, const std::string& program, double minutes) {
-    std::string ip = "/usr/sbin/ip";
-    if (access(ip.c_str(), X_OK) != 0) ip = "/sbin/ip";
-    const std::string ns = "pzsoak-" + std::to_string(getpid());
-    std::string out;
-    if (run({ip, "netns", "add", ns}, &out) != 0) {
-        std::printf("cannot make a network namespace: %s", out.c_str());
-        return 1;
-    }
-    run({ip, "-n", ns, "link", "set", "lo", "up"});
+    const auto made = make_namespace("pzsoak-");
+    if (!made) return 1;
+    const auto& [ip, ns] = *made;
     const auto home = std::filesystem::temp_directory_path() / ns;
     std::filesystem::create_directories(home / "root" / "data");
     // A data root whose only map is level 1, and where its finish stands as the server builds it.

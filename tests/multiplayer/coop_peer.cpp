@@ -27,7 +27,6 @@
 namespace pz {
 namespace {
 
-using testing::AppHost;
 using testing::fail;
 using testing::now_s;
 using testing::say;
@@ -133,16 +132,9 @@ void look_at_body(Peer& p, RemotePlayer* body, const std::string& name) {
 }
 
 int run(const std::string& role, const std::filesystem::path& out) {
-    AppOptions options;
-    options.window.width = 1280;
-    options.window.height = 720;
-    options.max_fps = 60;
-    App app(options);
-    if (app.backend().is_headless()) fail("no display");
-    AppHost host(app);
-    auto owned = std::make_unique<Game>(host, parse_launch({"--test-host"}));
-    Game* g = owned.get();
-    app.tree().root()->add_child(std::move(owned));
+    testing::PhoneApp phone(1280, 720);
+    App& app = phone.app;
+    Game* g = phone.g;
     Peer p{{app, g, out, {}}};
     const bool hosting = role == "host";
     g->store.data.profile_name = hosting ? "Pipo" : "Zan";
@@ -298,10 +290,6 @@ int run(const std::string& role, const std::filesystem::path& out) {
 }  // namespace pz
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: coop_peer host|guest OUT_DIR\n");
-        return 2;
-    }
-    std::filesystem::create_directories(argv[2]);
-    return pz::run(argv[1], argv[2]);
+    return pz::testing::peer_main(argc, argv, "coop_peer", "host|guest",
+                                  [](const std::string& role, const std::filesystem::path& out) { return pz::run(role, out); });
 }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -19,6 +20,7 @@
 #include "engine/ui/line_edit.hpp"
 #include "interface/interface.hpp"
 #include "shell/game_host.hpp"
+#include "shell/launch.hpp"
 #include "shell/main.hpp"
 
 namespace pz::testing {
@@ -53,6 +55,26 @@ inline void say(const std::string& line) {
     say("FAIL " + why);
     std::exit(1);
 }
+
+// The program's App on a window of its own, with its Game as a test host.
+struct PhoneApp {
+    static AppOptions window(int width, int height) {
+        AppOptions options;
+        options.window.width = width;
+        options.window.height = height;
+        options.max_fps = 60;
+        return options;
+    }
+    PhoneApp(int width, int height) : app(window(width, height)), host(app) {
+        if (app.backend().is_headless()) fail("no display");
+        auto owned = std::make_unique<Game>(host, parse_launch({"--test-host"}));
+        g = owned.get();
+        app.tree().root()->add_child(std::move(owned));
+    }
+    App app;
+    AppHost host;
+    Game* g = nullptr;
+};
 
 struct PeerDriver {
     App& app;
@@ -120,5 +142,16 @@ struct PeerDriver {
     long paced_frames_ = 0;
     double paced_from_ = 0;
 };
+
+// The main of a phone program: ROLE OUT_DIR, `roles` naming the two roles in its usage line.
+template <class Run>
+int peer_main(int argc, char** argv, const char* name, const char* roles, Run run) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s %s OUT_DIR\n", name, roles);
+        return 2;
+    }
+    std::filesystem::create_directories(argv[2]);
+    return run(argv[1], argv[2]);
+}
 
 }  // namespace pz::testing

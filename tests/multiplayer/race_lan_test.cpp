@@ -121,6 +121,12 @@ TEST_F(RaceLan, TwoPhonesRaceAndAreRankedInFinishOrder) {
     // Paid once, into each one's own record, saved at once.
     EXPECT_EQ(sa.first("saved").value_or(""), "races 1 race_wins 1 diamonds 3 unsaved_coins 0");
     EXPECT_EQ(sb.first("saved").value_or(""), "races 1 race_wins 0 diamonds 0 unsaved_coins 0");
+    for (const auto& [role, wins] : {std::pair{"first", 1}, std::pair{"second", 0}}) {
+        auto record = io::read_json_file(base / role / "data" / "pipolozan" / "progress.json");
+        ASSERT_TRUE(record) << role << " wrote no record in its own data folder";
+        EXPECT_EQ(json_int(*record, "races"), 1) << role;
+        EXPECT_EQ(json_int(*record, "race_wins"), wins) << role;
+    }
 
     // The server: one match on the only map, the early claim refused, and nobody left at the end.
     const std::string b_id = sb.first("myid").value_or("?");

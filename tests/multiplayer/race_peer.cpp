@@ -35,7 +35,6 @@
 namespace pz {
 namespace {
 
-using testing::AppHost;
 using testing::fail;
 using testing::PeerDriver;
 using testing::say;
@@ -64,17 +63,10 @@ Json saved_record() {
 }
 
 int run(const std::string& role, const std::filesystem::path& out) {
-    AppOptions options;
     // Half the usual window: two phones draw in software on one machine.
-    options.window.width = 640;
-    options.window.height = 360;
-    options.max_fps = 60;
-    App app(options);
-    if (app.backend().is_headless()) fail("no display");
-    AppHost host(app);
-    auto owned = std::make_unique<Game>(host, parse_launch({"--test-host"}));
-    Game* g = owned.get();
-    app.tree().root()->add_child(std::move(owned));
+    testing::PhoneApp phone(640, 360);
+    App& app = phone.app;
+    Game* g = phone.g;
     PeerDriver p{app, g, out, {}, 1.0 / 60.0};
     const bool first = role == "first";
     g->store.data.profile_name = first ? "Pipo" : "Zan";
@@ -135,6 +127,10 @@ int run(const std::string& role, const std::filesystem::path& out) {
     double body_went = 0;
     p.each_frame = [&] {
         if (net.remote_nodes.count(other)) body_went = std::max(body_went, body->position().distance_to(body0));
+        // Another window on the shared display takes the focus now and then,
+        // which pauses play as a phone sent to the background does: the
+        // player comes straight back.
+        if (g->paused && g->playing && !g->exhausted) g->resume_game();
     };
 
     if (!first) {
@@ -217,10 +213,6 @@ int run(const std::string& role, const std::filesystem::path& out) {
 }  // namespace pz
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: race_peer first|second OUT_DIR\n");
-        return 2;
-    }
-    std::filesystem::create_directories(argv[2]);
-    return pz::run(argv[1], argv[2]);
+    return pz::testing::peer_main(argc, argv, "race_peer", "first|second",
+                                  [](const std::string& role, const std::filesystem::path& out) { return pz::run(role, out); });
 }
