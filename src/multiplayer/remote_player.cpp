@@ -72,6 +72,10 @@ void RemotePlayer::_enter_tree() {
     if (physics && !solid_) {
         const Vec2 p = position();
         solid_ = SolidHandle(physics, physics->add_animatable({{p.x - WIDTH / 2, p.y - HEIGHT}, {WIDTH, HEIGHT}}, 1, 0));
+        // Every racer starts on one spot: a body gliding onto the hero there
+        // would shove it off the level's start. It only blocks and carries;
+        // a hero inside it walks out freely.
+        physics->set_pushes_out(solid_.id(), false);
     }
     if (!view_) {
         view_ = add<CatView>("RemoteView");

@@ -309,7 +309,7 @@ TEST(RemoteBody, StandsIdleFacingRightAndIsASolidOnTheFloorLayer) {
     EXPECT_EQ(b->view()->height(), 200);
 }
 
-TEST(RemoteBody, CarriesARiderPushesTheHeroOutAndPassesThroughBodies) {
+TEST(RemoteBody, CarriesARiderLetsAHeroInsideWalkOutAndPassesThroughBodies) {
     BodyRig r;
     ZempPlayer& hero = r.player();
     RemotePlayer* b = r.body(2, {300, 400});
@@ -334,16 +334,20 @@ TEST(RemoteBody, CarriesARiderPushesTheHeroOutAndPassesThroughBodies) {
     EXPECT_NEAR(hero.position().x - from, 100, 2);
     EXPECT_TRUE(hero.is_on_floor());
 
-    // A body that comes down onto the hero's place pushes the hero out of it.
+    // A body that comes onto the hero's place (every racer starts on one
+    // spot) leaves the hero standing there, and the hero walks out of it.
     r.place({800, 560});
-    RemotePlayer* c = r.body(3, {800, 470});
-    c->push_state({800, 560}, {}, 1, "fall");
+    RemotePlayer* c = r.body(3, {770, 560});
+    c->push_state({800, 560}, {}, -1, "run");
     r.run(30);
-    const Rect2 solid = r.g->level_physics->world().rect(c->solid());
-    const Vec2 feet = hero.position();
-    EXPECT_FALSE(feet.x + 13 > solid.position.x && feet.x - 13 < solid.end().x && feet.y > solid.position.y + 0.5 &&
-                 feet.y - 42 < solid.end().y)
-        << "hero at " << feet.x << "," << feet.y;
+    EXPECT_NEAR(hero.position().x, 800, 0.5);
+    EXPECT_NEAR(hero.position().y, 560, 0.5);
+    r.key(Key::Right, true);
+    r.run(30);
+    r.key(Key::Right, false);
+    r.run(1);
+    EXPECT_GT(hero.position().x, 850);
+    EXPECT_NEAR(hero.position().y, 560, 0.5);
 
     // Two bodies share a place without stopping each other.
     RemotePlayer* d = r.body(4, {1200, 560});

@@ -255,6 +255,7 @@ void KinematicBody::push_out() {
         moved = false;
         world_->candidates(shape.bounds(position_).grow(TOUCH), collision_mask, found);
         for (uint32_t slot : found) {
+            if (!world_->slot_pushes_out(slot)) continue;
             const Rect2& r = world_->slot_rect(slot);
             if (capsule_rect_gap(shape, position_, r) >= -TOUCH) continue;
             position_ += capsule_rect_exit(shape, position_, r, world_->slot_travel(slot));
@@ -264,6 +265,7 @@ void KinematicBody::push_out() {
     if (!moved) return;
     world_->candidates(shape.bounds(position_).grow(TOUCH), collision_mask, found);
     for (uint32_t slot : found) {
+        if (!world_->slot_pushes_out(slot)) continue;
         if (capsule_rect_gap(shape, position_, world_->slot_rect(slot)) < -DEEP) squeezed_ = true;
     }
 }

@@ -200,6 +200,15 @@ void PhysicsWorld::set_enabled(SolidId id, bool on) {
     s->pending_enabled = on ? 1 : 0;
 }
 
+void PhysicsWorld::set_pushes_out(SolidId id, bool on) {
+    if (Slot* s = get(id)) s->pushes_out = on;
+}
+
+bool PhysicsWorld::pushes_out(SolidId id) const {
+    const Slot* s = get(id);
+    return s && s->pushes_out;
+}
+
 Vec2 PhysicsWorld::travel(SolidId id) const {
     const Slot* s = get(id);
     return s ? s->travel : Vec2{};

@@ -87,6 +87,10 @@ public:
     bool move_by(SolidId id, Vec2 delta);
     // Switches the shape on or off at the end of the current tick.
     void set_enabled(SolidId id, bool on);
+    // A solid that does not push out a body overlapping it (on by default):
+    // the body leaves it freely and is blocked by it again once apart.
+    void set_pushes_out(SolidId id, bool on);
+    bool pushes_out(SolidId id) const;
     // Motion applied to the solid by the last end_tick().
     Vec2 travel(SolidId id) const;
     // Top-left corner for drawing between the last two ticks.
@@ -105,6 +109,7 @@ public:
     void candidates(const Rect2& area, uint32_t mask, std::vector<uint32_t>& out) const;
     const Rect2& slot_rect(uint32_t slot) const { return slots_[slot].rect; }
     Vec2 slot_travel(uint32_t slot) const { return slots_[slot].travel; }
+    bool slot_pushes_out(uint32_t slot) const { return slots_[slot].pushes_out; }
     SolidId slot_id(uint32_t slot) const { return {slot, slots_[slot].generation}; }
     // Slot of a live solid, or -1.
     int64_t slot_of(SolidId id) const;
@@ -131,6 +136,7 @@ private:
         bool alive = false;
         bool enabled = true;
         bool has_target = false;
+        bool pushes_out = true;
         int8_t pending_enabled = -1;  // -1 none, 0 off, 1 on
     };
 

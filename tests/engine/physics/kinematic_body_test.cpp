@@ -540,6 +540,35 @@ TEST(BodyPushOut, ASolidAppearingInsideThrowsTheBodyOutTheShortestWay) {
     }
 }
 
+// A solid that does not push out (another player's body) leaves an
+// overlapping body where it is; the body walks out and is blocked by it again
+// once apart, and can still stand on it.
+TEST(BodyPushOut, ASolidThatDoesNotPushOutIsLeftFreelyAndBlocksOnceApart) {
+    Stage s;
+    s.world.add_static({0, 500, 1000, 100});
+    s.body.teleport({300, 502});
+    s.fall_tick();
+    const SolidId other = s.world.add_animatable({286, 458, 28, 42});
+    s.world.set_pushes_out(other, false);
+    EXPECT_FALSE(s.world.pushes_out(other));
+    s.world.end_tick();
+    EXPECT_NEAR(s.body.position().x, 300, 1e-9);
+    EXPECT_FALSE(s.body.squeezed());
+
+    s.body.velocity = {240, 0};  // out to the right, unhindered
+    for (int t = 0; t < 30; ++t) s.fall_tick();
+    EXPECT_NEAR(s.body.position().x, 420, 1e-6);
+    s.body.velocity = {-240, 0};  // and back: the solid's right side stops it
+    for (int t = 0; t < 30; ++t) s.fall_tick();
+    EXPECT_NEAR(s.body.position().x, 314 + 14, 0.05);
+
+    s.body.velocity = {};
+    s.body.teleport({300, 440});  // dropped on top: it stands there
+    for (int t = 0; t < 20; ++t) s.fall_tick();
+    EXPECT_TRUE(s.body.is_on_floor());
+    EXPECT_NEAR(s.body.position().y, 458, 0.05);
+}
+
 struct ShoveCase {
     const char* what;
     Rect2 block;
