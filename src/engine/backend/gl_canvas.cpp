@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/backend/frame_profile.hpp"
 #include "engine/canvas/texture_pages.hpp"
 #include "engine/canvas/canvas_item.hpp"
 #include "engine/canvas/fill_stats.hpp"
@@ -301,6 +302,12 @@ struct Scratch {
     }
 };
 
+// The process's CPU seconds once everything sent to GL so far is drawn.
+double finished_cpu() {
+    glFinish();
+    return FrameProfile::process_cpu_seconds();
+}
+
 // c × a / 255, rounded to nearest.
 uint8_t premultiply(uint8_t c, uint8_t a) {
     unsigned t = unsigned(c) * a + 128u;
@@ -333,6 +340,7 @@ struct GlCanvas::State {
     Scratch<uint8_t> tri_blend;
     Scratch<float> tri_area;
     Scratch<float> tri_filled;
+    Scratch<uint32_t> tri_frame_index;  // where the triangle is in the frame's indices
     std::vector<uint32_t> vmap;    // frame vertex -> its copy in `vertices`
     std::vector<uint32_t> vkey;    // which part made that copy, and how: serial << 2 | Tag
     uint32_t part_serial = 0;
@@ -353,6 +361,7 @@ struct GlCanvas::State {
     };
     std::vector<PartBuffers> part_buffers;
     std::vector<uint8_t> buffer;   // texels on their way up (see upload_rect)
+    size_t uploaded = 0;           // bytes this frame
     std::vector<const TexRecord*> slot_records;
 
     Program* fast_program(int variant);
@@ -526,6 +535,7 @@ void GlCanvas::State::upload_rect(const Image& img, int x, int y, int w, int h) 
             }
         }
         glTexSubImage2D(GL_TEXTURE_2D, 0, x, y0, w, n, GL_BGRA, GL_UNSIGNED_BYTE, buffer.data());
+        uploaded += buffer.size();
     }
     trim_scratch();
 }
@@ -552,6 +562,7 @@ void GlCanvas::State::upload_to_page(const Texture* t, const TexRecord& r) {
     glBindTexture(GL_TEXTURE_2D, page_name(r.page_set, r.page));
     for (size_t i = 0; i < buffer.size(); i += 4) std::swap(buffer[i], buffer[i + 2]);  // BGRA, see upload_rect
     glTexSubImage2D(GL_TEXTURE_2D, 0, r.px - 1, r.py - 1, W, H, GL_BGRA, GL_UNSIGNED_BYTE, buffer.data());
+    uploaded += buffer.size();
     trim_scratch();
 }
 
@@ -716,6 +727,8 @@ void GlCanvas::begin(int width, int height, Color clear) {
     draw_calls_ = 0;
     seconds_ = 0;
     pixels_drawn_ = pixels_blended_ = 0;
+    run_times_.clear();
+    s_->uploaded = 0;
     if (!s_->ok) return;
     State& s = *s_;
     s.pass = State::Pass{};
@@ -796,6 +809,7 @@ void GlCanvas::draw_upto(const CanvasFrame& frame, size_t end_index) {
     uint8_t* const tblend = s.tri_blend.reserve((upto - from) / 3 + 1);
     float* const tarea = s.tri_area.reserve((upto - from) / 3 + 1);
     float* const tfilled = s.tri_filled.reserve((upto - from) / 3 + 1);
+    uint32_t* const tframe = s.tri_frame_index.reserve((upto - from) / 3 + 1);
     uint32_t nvert = 0, nidx = 0;
     const size_t nv = frame.vertices.size();
     if (s.vmap.size() < nv) {
@@ -988,6 +1002,7 @@ void GlCanvas::draw_upto(const CanvasFrame& frame, size_t end_index) {
             tblend[nidx / 3] = see_through;
             tarea[nidx / 3] = area;
             tfilled[nidx / 3] = float(filled);
+            tframe[nidx / 3] = i - (quad ? 6 : 3);
             iout[nidx] = a;
             iout[nidx + 1] = b;
             iout[nidx + 2] = c;
@@ -996,6 +1011,7 @@ void GlCanvas::draw_upto(const CanvasFrame& frame, size_t end_index) {
                 tblend[nidx / 3] = see_through;
                 tarea[nidx / 3] = 0;
                 tfilled[nidx / 3] = 0;
+                tframe[nidx / 3] = i - 3;
                 iout[nidx] = a;
                 iout[nidx + 1] = c;
                 iout[nidx + 2] = put(ix[3], tag, sl);
@@ -1213,6 +1229,7 @@ void GlCanvas::draw_upto(const CanvasFrame& frame, size_t end_index) {
         set_blending(r.blend);
         pixels_drawn_ += r.filled;
         if (r.blend) pixels_blended_ += r.filled;
+        const double cpu0 = run_timing_ ? finished_cpu() : 0;
         for (uint32_t di = run_draws[ri]; di < run_draws[ri + 1]; ++di) {
             const Draw& d = draws[di];
             point_fast(d.base);
@@ -1221,6 +1238,8 @@ void GlCanvas::draw_upto(const CanvasFrame& frame, size_t end_index) {
             ++draw_calls_;
             flush_now_and_then(d.count / 3);
         }
+        if (run_timing_)
+            run_times_.push_back({tframe[r.first / 3], tframe[(r.first + r.count) / 3 - 1] + 3, finished_cpu() - cpu0});
     };
 
     size_t next_run = 0;
@@ -1286,7 +1305,9 @@ void GlCanvas::draw_upto(const CanvasFrame& frame, size_t end_index) {
                 pixels_blended_ += px;
             }
         }
+        const double cpu0 = run_timing_ ? finished_cpu() : 0;
         draw(frame.indices.data(), lo, hi - lo);
+        if (run_timing_) run_times_.push_back({lo, hi, finished_cpu() - cpu0});
         // The next fast run binds its texture again.
     }
     glActiveTexture(GL_TEXTURE0);
@@ -1312,6 +1333,8 @@ void GlCanvas::end() {
     if (finish_timing_) glFinish();
     seconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
+
+size_t GlCanvas::uploaded_bytes() const { return s_->uploaded; }
 
 Image GlCanvas::read_pixels(int width, int height) {
     Image img;
