@@ -5,47 +5,25 @@
 // under 0.2 ms), the statistics page with its chest card (aim: under 6 ms)
 // and the longest frame of the staged settings build (aim: under 4 ms).
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "engine/ui/button.hpp"
 #include "engine/ui/containers.hpp"
-#include "engine/core/log.hpp"
-#include "engine/io/paths.hpp"
 #include "engine/canvas/canvas_item.hpp"
 #include "engine/core/scene_tree.hpp"
-#include "interface/interface.hpp"
+#include "interface/interface_rig.hpp"
 #include "screens/premium_spin_wheel.hpp"
-#include "shell/game_fixture.hpp"
 
 namespace pz {
 namespace {
 
-// A data folder of its own, set before the hub exists: the rig empties it,
-// and a benchmark never touches the player's progress.
-struct OwnHome {
-    std::filesystem::path home =
-        std::filesystem::temp_directory_path() / ("pz-interface-bench-" + std::to_string(::getpid()));
-    OwnHome() {
-        ::setenv("XDG_DATA_HOME", home.c_str(), 1);
-        if (!std::getenv("PZ_DATA_ROOT")) io::set_data_root(PZ_BUILD_DIR);
-        log::set_sink([](log::Level, std::string_view) {});
-    }
-    ~OwnHome() {
-        log::set_sink({});
-        std::error_code ec;
-        std::filesystem::remove_all(home, ec);
-    }
-};
+using bench::OwnHome;
 
-struct Rig : OwnHome, testing::GameRig {
-    Rig() : GameRig({"--test-host"}) { run(2); }
-    Interface& ui() { return *game->ui; }
+struct Rig : bench::InterfaceRig {
+    Rig() : InterfaceRig("interface") { run(2); }
 };
 
 void BM_RebuildHeaderAndGrid(benchmark::State& state) {
@@ -100,7 +78,7 @@ BENCHMARK(BM_LoopStepOnTheHud)->Unit(benchmark::kMicrosecond);
 // The wheel turns mechanically (needle, ticks, sweep) and its draw lists are
 // brought up to date, as the frame before drawing does.
 void BM_SpinningWheelFrame(benchmark::State& state) {
-    OwnHome home;
+    OwnHome home("interface");
     FakeClock clock;
     SceneTree tree(clock);
     auto* wheel = tree.root()->add<PremiumSpinWheel>();

@@ -2,47 +2,22 @@
 // frame that lays it out (aim: under 8 ms), and one card press, which swaps
 // the stage and restyles two cards without a rebuild (aim: under 1 ms).
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <string>
 #include <thread>
 
-#include "engine/core/log.hpp"
-#include "engine/io/paths.hpp"
 #include "engine/ui/button.hpp"
-#include "interface/interface.hpp"
-#include "shell/game_fixture.hpp"
+#include "interface/interface_rig.hpp"
 
 namespace pz {
 namespace {
 
-// A data folder of its own, set before the hub exists: the rig empties it,
-// and a benchmark never touches the player's progress.
-struct OwnHome {
-    std::filesystem::path home =
-        std::filesystem::temp_directory_path() / ("pz-showroom-bench-" + std::to_string(::getpid()));
-    OwnHome() {
-        ::setenv("XDG_DATA_HOME", home.c_str(), 1);
-        if (!std::getenv("PZ_DATA_ROOT")) io::set_data_root(PZ_BUILD_DIR);
-        log::set_sink([](log::Level, std::string_view) {});
-    }
-    ~OwnHome() {
-        log::set_sink({});
-        std::error_code ec;
-        std::filesystem::remove_all(home, ec);
-    }
-};
-
-struct Rig : OwnHome, testing::GameRig {
-    Rig() : GameRig({"--test-host"}) {
+struct Rig : bench::InterfaceRig {
+    Rig() : InterfaceRig("showroom") {
         game->store.data.settings.motion = false;
         run(2);
         game->show_store();
         run(2);
     }
-    Interface& ui() { return *game->ui; }
 };
 
 void BM_ShowroomBuild(benchmark::State& state) {

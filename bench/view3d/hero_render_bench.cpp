@@ -4,18 +4,11 @@
 // the view's own 2x smoothing and without it (as the player draws it).
 // And four interactive previews at the highest quality tier, stepped as
 // menu frames at 60 Hz: CPU per frame.
-#include <benchmark/benchmark.h>
+#include "view3d/gl_bench.hpp"
 
-#include <epoxy/gl.h>
-
-#include <ctime>
 #include <algorithm>
-#include <thread>
 #include <vector>
 
-#include <SFML/Window/Context.hpp>
-
-#include "engine/view3d/view_server.hpp"
 #include "engine/core/scene_tree.hpp"
 #include "heroes/cat_view.hpp"
 #include "heroes/cosmetic_preview.hpp"
@@ -24,68 +17,30 @@
 namespace {
 
 using namespace pz;
-
-// Xvfb resets when its last client leaves, and a connection made during the
-// reset fails: one connection of our own stays open between the benchmarks.
-extern "C" struct _XDisplay* XOpenDisplay(const char* name);
-struct _XDisplay* const keep_display = XOpenDisplay(nullptr);
-
-double process_cpu_seconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
+using bench::process_cpu_seconds;
+using bench::thread_cpu_seconds;
 
 void BM_render_mesh_hero(benchmark::State& state) {
-    sf::Context context;
-    ViewServer server;
-    server.set_gl_context([&context] { return context.setActive(true); });
+    bench::GlServer gl;
     CatView view;
     view.setup(int(state.range(0)), {{"hat", "crown"}, {"wings", "bat"}}, 192);
     view.set_msaa(int(state.range(1)));
-    server.add(&view);
-    if (!server.gl_available() || !view.cat) {
-        state.SkipWithError("no GL context (run under Xvfb)");
-        server.remove(&view);
-        return;
-    }
-    server.render_now(view);  // buffers, shaders and targets made once
-    glFinish();
-    double t = 0;
-    const double cpu0 = process_cpu_seconds();
-    for (auto _ : state) {
-        t += 1.0 / 30.0;
-        view.cat->pose(t, "run", 0.0, 1.0, 1.0 / 30.0);
-        server.render_now(view);
-        glFinish();
-    }
-    // Every thread's time, the rasterisers' included: what a busy machine can
-    // measure when wall times are not to be trusted.
-    state.counters["all_cpu_us"] = (process_cpu_seconds() - cpu0) / double(state.iterations()) * 1e6;
-    state.counters["draw_calls"] = server.last_draw_calls();
-    state.counters["triangles"] = server.last_triangles();
-    state.counters["cores"] = std::thread::hardware_concurrency();
-    server.remove(&view);
+    bench::time_posed_renders(
+        state, gl, view, [&view] { return view.cat != nullptr; },
+        [&view](double t) { view.cat->pose(t, "run", 0.0, 1.0, 1.0 / 30.0); });
 }
 BENCHMARK(BM_render_mesh_hero)
     ->ArgNames({"skin", "msaa"})
     ->ArgsProduct({{24, 30, 36, 42, 48}, {2, 0}})
     ->Unit(benchmark::kMicrosecond);
 
-double thread_cpu_seconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
-
 // Four running previews of different heroes, each with the profile the menus
 // give it at the highest tier (its size, its rate under a 60 fps cap, 2x
 // smoothing, shadows and effects on), as a shop or collection page shows them.
 void BM_four_previews_top_tier(benchmark::State& state) {
-    sf::Context context;
     SceneTree tree;
-    ViewServer server;
-    server.set_gl_context([&context] { return context.setActive(true); });
+    bench::GlServer gl;
+    ViewServer& server = gl.server;
     server.attach(tree);
     if (!server.gl_available()) {
         state.SkipWithError("no GL context (run under Xvfb)");

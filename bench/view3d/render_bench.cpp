@@ -1,37 +1,23 @@
 // One 192 x 192 view of a 60-piece figure drawn with GL (software GL under
 // Xvfb here), timed up to glFinish; and the cost of posing it again.
-#include <benchmark/benchmark.h>
-
-#include <epoxy/gl.h>
+#include "view3d/gl_bench.hpp"
 
 #include <memory>
-#include <thread>
-
-#include <SFML/Window/Context.hpp>
 
 #include "engine/view3d/view3d.hpp"
-#include "engine/view3d/view_server.hpp"
 #include "test_figure.hpp"
 
 namespace {
 
 using namespace pz;
 
-// Xvfb resets when its last client leaves, and a connection made during the
-// reset fails: one connection of our own stays open between the benchmarks.
-// (Xlib's header defines macros such as None and Always: declared here instead.)
-extern "C" struct _XDisplay* XOpenDisplay(const char* name);
-struct _XDisplay* const keep_display = XOpenDisplay(nullptr);
-
 struct Bench {
-    sf::Context context;
-    ViewServer server;
+    bench::GlServer gl;
+    ViewServer& server = gl.server;
     View3D view{"View", 192, 192};
     test::FigureKit kit;
     test::TestFigure fig;
     explicit Bench(bool merge, int msaa) {
-        sf::Context* c = &context;
-        server.set_gl_context([c] { return c->setActive(true); });
         test::build_stage(view);
         fig = test::build_figure(view, kit);
         if (merge) merge_static_pieces(*fig.rig);

@@ -1,5 +1,6 @@
 // The layer itself: the page router, the teardown, the modal frame and its
-// dismissal, the per-frame step, the safe area and the pad lookups.
+// dismissal, the safe area and the pad lookups (the per-frame step is in
+// interface_loop.cpp).
 #include "interface/interface.hpp"
 
 #include <algorithm>

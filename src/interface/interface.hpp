@@ -4,7 +4,8 @@
 // dialog, from scratch on every rebuild, and calls the hub back for every
 // action. The layer itself lets the pointer through; only its widgets take it.
 // One class over several files:
-//   interface.cpp          router, teardown, modal frame, per-frame step
+//   interface.cpp          router, teardown, modal frame, safe area and the lookups tests use
+//   interface_loop.cpp     the per-frame step: clock, loading host, scrolling flag, coin counter, HUD
 //   interface_kit.cpp      the widget kit: labels, buttons, cards, plates, headers, the scroll grid
 //   interface_previews.cpp live hero previews and the portrait queue
 //   celebration.cpp        confetti, paw spinner and the celebration toast
@@ -150,7 +151,7 @@ public:
     // The settings page calls this when its last stage is built.
     void settings_finished() { settings_building = false; }
 
-    // ---- start-up hosts (interface_startup.cpp) ------------------------------------------------
+    // ---- start-up hosts (interface_startup.cpp; intro() in interface.cpp) ------------------------
     // The mounted loading host re-reads the hub's loading fields; its dots walk by `dt`.
     void update_loading(double dt = 0);
     void reveal_startup_loading();
@@ -171,7 +172,8 @@ public:
     // ---- celebration (celebration.cpp) ---------------------------------------------------------
     void _celebrate(const std::string& title, const std::string& text);
 
-    // ---- dialogs --------------------------------------------------------------------------------------
+    // ---- dialogs (interface.cpp: the frame; interface_dialogs.cpp, interface_hud.cpp,
+    //      interface_coop.cpp: the dialogs) ------------------------------------------------------------
     // Closes a closable dialog: the quit dialog is cancelled; a tutorial keeps
     // its dialog but takes the request. False when no such dialog is open
     // (also for the pause, out-of-lives and victory dialogs, which the hub
@@ -209,6 +211,8 @@ public:
     int showroom_id = -1;        // the skin the showroom opens on; -1 until chosen
     std::string showroom_hero;   // the hero whose skins the showroom lists; "" for all
 
+    // ---- lookups and the frame (interface.cpp; exclamation() in interface_hud.cpp, _process in
+    //      interface_loop.cpp) ------------------------------------------------------------------------
     // A pad's rectangle on screen (viewport units); none when there is no such pad.
     std::optional<Rect2> control_rect(std::string_view action) const;
     // The action of the first pad whose rectangle holds the point; "" on none.
@@ -360,7 +364,7 @@ public:
     // A display label of the current generation: deep violet, white outline.
     Label* _v6_label(const std::string& text, Node* parent, double size, Color colour = ui_v126_fx::DEEP,
                      bool display = true);
-    // The reward count-up: "+0" rising to "+amount", owned by the label.
+    // The reward count-up: "+0" rising to "+amount", owned by the label (interface_victory.cpp).
     void _count_up(Label* l, int64_t amount, double delay, double dur);
     void _set_count(double x, Label* l);
     VBoxContainer* panel(Node* parent, double gap = 12);
@@ -487,6 +491,28 @@ public:
                     Color tint, Action callback);
     Button* _v6_tile(Node* parent, const std::string& icon_kind, const std::string& text, Color tint, Action callback);
     void _v6_ribbon(Node* parent, int id);
+    // The profile card of either lobby (portrait in its border, name, level
+    // and the bar towards the next), without its faces or its press.
+    struct ProfileCardLook {
+        const char* name;
+        Vec2 size;
+        std::array<double, 4> inset;  // the content's offsets: left, top, right, bottom
+        double avatar;
+        Color name_ink, level_ink, track, fill;
+        bool centre_level;
+    };
+    Button* _lobby_profile_card(Node* parent, const ProfileCardLook& look);
+    // After a spacer, the coin, token and diamond plates and the "?" that
+    // explains them, `help_side` square; returns the "?" for its face.
+    Button* _lobby_wallet(HBoxContainer* top, double help_side);
+    // The activities, shop, leaderboard and world map tiles, each built by
+    // `make` in its tint; the activities tile is named and dotted when something waits there.
+    struct LobbyTile {
+        const char* icon;
+        const char* caption;
+        Action act;
+    };
+    void _lobby_tiles(const std::array<Color, 4>& tints, const std::function<Button*(const LobbyTile&, Color)>& make);
     Label* _showroom_label(const std::string& value, Node* parent, double size, Color color = Showroom::TEXT,
                            bool display = true);
     Label* _showroom_name_plate(Node* parent, int id, const std::string& value, double size);
@@ -524,7 +550,7 @@ public:
     void _online_rebuild();
 
 private:
-    // ---- router and frame (interface.cpp) ----------------------------------------------
+    // ---- router and frame (interface.cpp, interface_loop.cpp) ---------------------------
     void _route();
     bool _restore_settings();
     void _stash_settings();
@@ -567,7 +593,7 @@ private:
     // Coins, tokens and time in a centred row; returns the two amount labels.
     std::array<Label*, 2> _reward_row(Node* parent, double gap, double size, bool dark_ink);
 
-    // ---- menu pages (interface_journey.cpp and the page files) --------------------------------
+    // ---- menu pages (interface_lobby.cpp, interface_journey.cpp and the page files) -----------
     void _build_menu();
     void _menu_v126();
     void _menu();

@@ -296,6 +296,75 @@ Interface::V6Stage Interface::_v6_stage(Node* parent, int id, bool drag) {
     return out;
 }
 
+// ---- what both lobbies build alike ---------------------------------------------------------------------------
+
+Button* Interface::_lobby_profile_card(Node* parent, const ProfileCardLook& look) {
+    ProgressStore& store = game->store;
+    const ProgressRecord& d = store.data;
+    auto* card = parent->add<Button>("");
+    card->set_name(look.name);
+    card->set_focus_mode(FocusMode::None);
+    card->set_custom_minimum_size(look.size);
+    card->set_v_size_flags(SIZE_SHRINK_CENTER);
+    HBoxContainer* inner = row(card, 10);
+    inner->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
+    inner->set_offsets(look.inset[0], look.inset[1], look.inset[2], look.inset[3]);
+    auto* avatar = inner->add<AvatarFrame>();
+    avatar->border = d.border;
+    avatar->set_custom_minimum_size({look.avatar, look.avatar});
+    avatar->set_v_size_flags(SIZE_SHRINK_CENTER);
+    _bind_portrait(avatar, d.skin);
+    auto* col = inner->add<VBoxContainer>(2);
+    col->set_mouse_filter(MouseFilter::Ignore);
+    col->set_h_size_flags(SIZE_EXPAND_FILL);
+    col->set_v_size_flags(SIZE_SHRINK_CENTER);
+    Label* name = _showroom_label(store.profile_name(), col, 22, look.name_ink);
+    name->set_name("PlayerName");
+    name->set_overrun(TextOverrun::Clip);
+    HBoxContainer* lv = row(col, 8);
+    Label* level =
+        _showroom_label(strf("LV %lld", static_cast<long long>(store.player_level())), lv, 17, look.level_ink);
+    level->set_name("PlayerLevel");
+    if (look.centre_level) level->set_v_size_flags(SIZE_SHRINK_CENTER);
+    ProgressBar* bar = xp_bar(lv, store, look.track, look.fill, {0, 12});
+    bar->set_h_size_flags(SIZE_EXPAND_FILL);
+    return card;
+}
+
+Button* Interface::_lobby_wallet(HBoxContainer* top, double help_side) {
+    Game* g = game;
+    const ProgressRecord& d = game->store.data;
+    spacer(top, true, false);
+    _currency_plate(top, "coin", std::to_string(d.coins), "wallet", [g] { g->show_coin_shop(); });
+    _currency_plate(top, "token", std::to_string(d.tokens), "tokens", [g] { g->show_coin_shop(); });
+    _currency_plate(top, "diamond", std::to_string(d.diamonds), "diamonds");
+    Button* what = button("?", top, [this] { open_currency_info(); });
+    what->set_name("CurrencyHelp");
+    what->set_custom_minimum_size({help_side, help_side});
+    what->set_h_size_flags(SIZE_SHRINK_CENTER);
+    what->set_v_size_flags(SIZE_SHRINK_CENTER);
+    what->set_tooltip_text("Apa itu Coin, Token, Diamond?");
+    return what;
+}
+
+void Interface::_lobby_tiles(const std::array<Color, 4>& tints,
+                             const std::function<Button*(const LobbyTile&, Color)>& make) {
+    Game* g = game;
+    ProgressStore& store = game->store;
+    const LobbyTile tiles[] = {
+        {"gift", "AKTIVITAS", [this] { open_activities(); }},
+        {"shop", "TOKO", [g] { g->show_shop(); }},
+        {"podium", "PERINGKAT", [g] { g->show_leaderboard(); }},
+        {"map", "PETA DUNIA", [g] { g->show_worlds(); }},
+    };
+    for (size_t i = 0; i < std::size(tiles); ++i) {
+        Button* b = make(tiles[i], tints[i]);
+        if (i > 0) continue;
+        b->set_name("ActivitiesTile");
+        if (store.quest_ready() || store.gift_ready() || store.can_free_spin()) _corner_dot(b);
+    }
+}
+
 // ---- the lobby ----------------------------------------------------------------------------------------------
 
 void Interface::_build_menu() {
@@ -326,51 +395,24 @@ void Interface::_menu_v126() {
     HBoxContainer* top = row(stack, 12);
     top->set_name("TopBar");
     {
-        auto* chip = top->add<Button>("");
-        chip->set_name("ProfileChip");
-        chip->set_focus_mode(FocusMode::None);
-        chip->set_custom_minimum_size({300, 72});
-        chip->set_v_size_flags(SIZE_SHRINK_CENTER);
+        Button* chip = _lobby_profile_card(top, {.name = "ProfileChip",
+                                                 .size = {300, 72},
+                                                 .inset = {8, 6, -14, -8},
+                                                 .avatar = 56,
+                                                 .name_ink = Showroom::TEXT,
+                                                 .level_ink = Showroom::GOLD,
+                                                 .track = Color::hex("ece4ff"),
+                                                 .fill = fx::MINT.darkened(0.1f),
+                                                 .centre_level = true});
         const StyleBoxFlat face = Showroom::box(Showroom::INDIGO, Showroom::EDGE, 22, 2, 8, 4);
         chip->set_style(ButtonState::Normal, face);
         chip->set_style(ButtonState::Pressed, face);
         chip->set_style(ButtonState::Hover,
                         Showroom::box(Showroom::INDIGO.lightened(0.08f), Showroom::EDGE.lightened(0.08f), 22, 2, 8, 4));
-        HBoxContainer* inner = row(chip, 10);
-        inner->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
-        inner->set_offsets(8, 6, -14, -8);
-        auto* avatar = inner->add<AvatarFrame>();
-        avatar->border = d.border;
-        avatar->set_custom_minimum_size({56, 56});
-        avatar->set_v_size_flags(SIZE_SHRINK_CENTER);
-        _bind_portrait(avatar, d.skin);
-        auto* col = inner->add<VBoxContainer>(2);
-        col->set_mouse_filter(MouseFilter::Ignore);
-        col->set_h_size_flags(SIZE_EXPAND_FILL);
-        col->set_v_size_flags(SIZE_SHRINK_CENTER);
-        Label* name = _showroom_label(store.profile_name(), col, 22);
-        name->set_name("PlayerName");
-        name->set_overrun(TextOverrun::Clip);
-        HBoxContainer* lv = row(col, 8);
-        Label* level = _showroom_label(strf("LV %lld", static_cast<long long>(store.player_level())), lv, 17,
-                                       Showroom::GOLD);
-        level->set_name("PlayerLevel");
-        level->set_v_size_flags(SIZE_SHRINK_CENTER);
-        ProgressBar* bar = xp_bar(lv, store, Color::hex("ece4ff"), fx::MINT.darkened(0.1f), {0, 12});
-        bar->set_h_size_flags(SIZE_EXPAND_FILL);
         _wire(chip, [g] { g->show_profile(); });
     }
-    spacer(top, true, false);
-    _currency_plate(top, "coin", std::to_string(d.coins), "wallet", [g] { g->show_coin_shop(); });
-    _currency_plate(top, "token", std::to_string(d.tokens), "tokens", [g] { g->show_coin_shop(); });
-    _currency_plate(top, "diamond", std::to_string(d.diamonds), "diamonds");
-    Button* what = button("?", top, [this] { open_currency_info(); });
-    what->set_name("CurrencyHelp");
+    Button* what = _lobby_wallet(top, 58);
     Showroom::paint(what, Showroom::EDGE, false, false, 28);
-    what->set_custom_minimum_size({58, 58});
-    what->set_h_size_flags(SIZE_SHRINK_CENTER);
-    what->set_v_size_flags(SIZE_SHRINK_CENTER);
-    what->set_tooltip_text("Apa itu Coin, Token, Diamond?");
     Button* gear = _round_icon(top, "settings", [g] { g->show_settings(); }, "Pengaturan", Showroom::EDGE, 60);
     gear->set_name("SettingsButton");
     Showroom::paint(gear, Showroom::EDGE, false, false, 30);
@@ -437,12 +479,8 @@ void Interface::_menu_v126() {
     tiles->set_separation(12, 12);
     tiles->set_mouse_filter(MouseFilter::Ignore);
     const double side = lay.compact ? 118 : 128;
-    Button* act = _v6_tile(tiles, "gift", "AKTIVITAS", Color::hex("5fcf7a"), [this] { open_activities(); });
-    act->set_name("ActivitiesTile");
-    if (store.quest_ready() || store.gift_ready() || store.can_free_spin()) _corner_dot(act);
-    _v6_tile(tiles, "shop", "TOKO", fx::CORAL.darkened(0.1f), [g] { g->show_shop(); });
-    _v6_tile(tiles, "podium", "PERINGKAT", fx::SUN.darkened(0.15f), [g] { g->show_leaderboard(); });
-    _v6_tile(tiles, "map", "PETA DUNIA", fx::LILAC.darkened(0.15f), [g] { g->show_worlds(); });
+    _lobby_tiles({Color::hex("5fcf7a"), fx::CORAL.darkened(0.1f), fx::SUN.darkened(0.15f), fx::LILAC.darkened(0.15f)},
+                 [&](const LobbyTile& t, Color tint) { return _v6_tile(tiles, t.icon, t.caption, tint, t.act); });
     for (Control* t : tiles->child_controls()) t->set_custom_minimum_size({side, side});
     spacer(tiles_col);
 
@@ -522,11 +560,15 @@ void Interface::_menu() {
     HBoxContainer* top = row(stack, 12);
     top->set_name("TopBar");
     {
-        auto* card = top->add<Button>("");
-        card->set_name("ProfileCard");
-        card->set_focus_mode(FocusMode::None);
-        card->set_custom_minimum_size({320, 76});
-        card->set_v_size_flags(SIZE_SHRINK_CENTER);
+        Button* card = _lobby_profile_card(top, {.name = "ProfileCard",
+                                                 .size = {320, 76},
+                                                 .inset = {14, 8, -18, -8},
+                                                 .avatar = 58,
+                                                 .name_ink = cream,
+                                                 .level_ink = Color::hex("ffd84a"),
+                                                 .track = Color(1, 1, 1, 0.2f),
+                                                 .fill = Color::hex("27e8ff"),
+                                                 .centre_level = false});
         auto face = [](float alpha) {
             StyleBoxFlat s(Color::hex("2b1f5c").with_alpha(alpha));
             s.set_border_width_all(3);
@@ -539,44 +581,13 @@ void Interface::_menu() {
         card->set_style(ButtonState::Normal, face(0.88f));
         card->set_style(ButtonState::Pressed, face(0.88f));
         card->set_style(ButtonState::Hover, face(0.95f));
-        HBoxContainer* inner = row(card, 10);
-        inner->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
-        inner->set_offsets(14, 8, -18, -8);
-        auto* avatar = inner->add<AvatarFrame>();
-        avatar->border = d.border;
-        avatar->set_custom_minimum_size({58, 58});
-        avatar->set_v_size_flags(SIZE_SHRINK_CENTER);
-        _bind_portrait(avatar, d.skin);
-        auto* col = inner->add<VBoxContainer>(2);
-        col->set_mouse_filter(MouseFilter::Ignore);
-        col->set_h_size_flags(SIZE_EXPAND_FILL);
-        col->set_v_size_flags(SIZE_SHRINK_CENTER);
-        Label* name = _showroom_label(store.profile_name(), col, 22, cream);
-        name->set_name("PlayerName");
-        name->set_overrun(TextOverrun::Clip);
-        HBoxContainer* lv = row(col, 8);
-        Label* level = _showroom_label(strf("LV %lld", static_cast<long long>(store.player_level())), lv, 17,
-                                       Color::hex("ffd84a"));
-        level->set_name("PlayerLevel");
-        ProgressBar* bar = xp_bar(lv, store, Color(1, 1, 1, 0.2f), Color::hex("27e8ff"), {0, 12});
-        bar->set_h_size_flags(SIZE_EXPAND_FILL);
         // No squeeze on this card: only the sound and the page.
         card->pressed.connect(card, [g] {
             g->sound("ui");
             g->show_profile();
         });
     }
-    spacer(top, true, false);
-    _currency_plate(top, "coin", std::to_string(d.coins), "wallet", [g] { g->show_coin_shop(); });
-    _currency_plate(top, "token", std::to_string(d.tokens), "tokens", [g] { g->show_coin_shop(); });
-    _currency_plate(top, "diamond", std::to_string(d.diamonds), "diamonds");
-    Button* what = button("?", top, [this] { open_currency_info(); });
-    what->set_name("CurrencyHelp");
-    _compact(what, 60);
-    what->set_custom_minimum_size({60, 60});
-    what->set_h_size_flags(SIZE_SHRINK_CENTER);
-    what->set_v_size_flags(SIZE_SHRINK_CENTER);
-    what->set_tooltip_text("Apa itu Coin, Token, Diamond?");
+    _compact(_lobby_wallet(top, 60), 60);
     _round_icon(top, "settings", [g] { g->show_settings(); }, "Pengaturan", Color::hex("ff6fae"))
         ->set_name("SettingsButton");
 
@@ -735,12 +746,8 @@ void Interface::_menu() {
     right->set_name("SideColumn");
     right->set_mouse_filter(MouseFilter::Ignore);
     right->set_custom_minimum_size({std::clamp(0.18 * content_width, 200.0, 260.0), 0});
-    Button* act = _side_button(right, "gift", "AKTIVITAS", [this] { open_activities(); }, Color::hex("72d65f"));
-    act->set_name("ActivitiesTile");
-    if (store.quest_ready() || store.gift_ready() || store.can_free_spin()) _corner_dot(act);
-    _side_button(right, "shop", "TOKO", [g] { g->show_shop(); }, Color::hex("ff5c8a"));
-    _side_button(right, "podium", "PERINGKAT", [g] { g->show_leaderboard(); }, Color::hex("ffc93c"));
-    _side_button(right, "map", "PETA DUNIA", [g] { g->show_worlds(); }, Color::hex("1fc99a"));
+    _lobby_tiles({Color::hex("72d65f"), Color::hex("ff5c8a"), Color::hex("ffc93c"), Color::hex("1fc99a")},
+                 [&](const LobbyTile& t, Color tint) { return _side_button(right, t.icon, t.caption, t.act, tint); });
     for (Control* c : right->child_controls()) c->set_custom_minimum_size({0, 74});
 
     if (greeting) _greet_back(hero, base);

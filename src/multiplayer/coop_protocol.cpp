@@ -83,22 +83,32 @@ PlayerInfo player_info_from_value(const Value& v) {
 
 bool is_known_emote_id(std::string_view id) { return Emotes::is_known_id(id); }
 
-namespace {
+Schema peer_schema() { return Schema::integer(1, std::numeric_limits<uint32_t>::max()); }
 
-std::vector<std::string> emote_ids() {
+Schema emote_schema() {
     std::vector<std::string> ids;
     for (const auto& row : Emotes::EMOTES) ids.emplace_back(row.id);
     for (const auto& row : Emotes::SOUNDS) ids.emplace_back(row.id);
-    return ids;
+    return Schema::text_one_of(ids);
 }
+
+std::vector<ArgSpec> motion_args(std::vector<ArgSpec> head) {
+    head.push_back({"pos", Schema::vec2(-1e5, 1e5)});
+    head.push_back({"vel", Schema::vec2(-5000.0, 5000.0)});
+    head.push_back({"face", Schema::f32(-1.0, 1.0)});
+    head.push_back({"st", Schema::text_one_of({"idle", "run", "jump", "fall"})});
+    return head;
+}
+
+namespace {
 
 std::shared_ptr<Protocol> build() {
     auto p = std::make_shared<Protocol>();
-    p->set_rate("state", {30.0, 10.0});
+    p->set_rate("state", MOTION_RATE);
     p->set_rate("hello", {0.5, 1.0});
-    p->set_rate("emote", {1.0, 3.0});
+    p->set_rate("emote", EMOTE_RATE);
     p->set_rate("ask", {8.0, 4.0});
-    const Schema peer = Schema::integer(1, std::numeric_limits<uint32_t>::max());
+    const Schema peer = peer_schema();
     const auto host_only = From::HostOnly;
     p->declare({.name = "_hello", .args = {{"info", player_info_schema()}}, .rate_class = "hello"});
     p->declare({.name = "_roster", .args = {{"p", Schema::map(peer, player_info_schema(), 4)}}, .from = host_only});
@@ -106,12 +116,7 @@ std::shared_ptr<Protocol> build() {
                 .args = {{"seed_value", Schema::integer(0, std::numeric_limits<uint32_t>::max())},
                          {"stage_value", Schema::integer(0, 9999)}},
                 .from = host_only});
-    p->declare({.name = "_state",
-                .args = {{"pos", Schema::vec2(-1e5, 1e5)},
-                         {"vel", Schema::vec2(-5000.0, 5000.0)},
-                         {"face", Schema::f32(-1.0, 1.0)},
-                         {"st", Schema::text_one_of({"idle", "run", "jump", "fall"})}},
-                .delivery = Delivery::Unreliable});
+    p->declare({.name = "_state", .args = motion_args(), .delivery = Delivery::Unreliable});
     p->declare({.name = "_ask_key", .rate_class = "ask"});
     p->declare({.name = "_ask_drop", .rate_class = "ask"});
     p->declare({.name = "_ask_deliver", .rate_class = "ask"});
@@ -125,7 +130,7 @@ std::shared_ptr<Protocol> build() {
                 .args = {{"count", Schema::integer(0, 4)}, {"total", Schema::integer(0, 4)}},
                 .from = host_only});
     p->declare({.name = "_complete", .from = host_only});
-    p->declare({.name = "_emote", .args = {{"id", Schema::text_one_of(emote_ids())}}, .rate_class = "emote"});
+    p->declare({.name = "_emote", .args = {{"id", emote_schema()}}, .rate_class = "emote"});
     return p;
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/net/protocol.hpp"
 #include "shell/progress_record.hpp"
@@ -32,6 +33,17 @@ std::string room_beacon_payload(const std::string& name, int count);
 
 // Whether an emote or soundboard id is one the game knows.
 bool is_known_emote_id(std::string_view id);
+
+// What the race's table shares with this one, so that both tell alike what
+// a peer, an emote and a body's motion are and how often they may come.
+// A peer's number as the host gives it.
+Schema peer_schema();
+// An emote or soundboard id the game knows.
+Schema emote_schema();
+// `head`, then a body's position, velocity, facing and pose.
+std::vector<ArgSpec> motion_args(std::vector<ArgSpec> head = {});
+constexpr RateSpec MOTION_RATE{30.0, 10.0};
+constexpr RateSpec EMOTE_RATE{1.0, 3.0};
 
 // The co-op table: 14 kinds; `_hello` is the greeting.
 std::shared_ptr<const Protocol> coop_protocol();

@@ -5,7 +5,6 @@
 #include <set>
 
 #include "multiplayer/coop_protocol.hpp"
-#include "multiplayer/emotes.hpp"
 #include "shell/progress_record.hpp"
 
 namespace pz {
@@ -55,32 +54,18 @@ bool race_results_from_value(const Value& v, std::vector<RaceResult>& rows) {
 
 namespace {
 
-std::vector<std::string> emote_ids() {
-    std::vector<std::string> ids;
-    for (const auto& row : Emotes::EMOTES) ids.emplace_back(row.id);
-    for (const auto& row : Emotes::SOUNDS) ids.emplace_back(row.id);
-    return ids;
-}
-
 std::shared_ptr<Protocol> build() {
     auto p = std::make_shared<Protocol>();
-    p->set_rate("state", {30.0, 10.0});
+    p->set_rate("state", MOTION_RATE);
     p->set_rate("queue", {1.0, 3.0});
-    p->set_rate("emote", {1.0, 3.0});
-    const Schema peer = Schema::integer(1, std::numeric_limits<uint32_t>::max());
+    p->set_rate("emote", EMOTE_RATE);
+    const Schema peer = peer_schema();
     const Schema finish_time = Schema::f64(0.0, RACE_MAX_TIME);
-    const Schema emote = Schema::text_one_of(emote_ids());
-    auto state_args = [](std::vector<ArgSpec> head) {
-        head.push_back({"pos", Schema::vec2(-1e5, 1e5)});
-        head.push_back({"vel", Schema::vec2(-5000.0, 5000.0)});
-        head.push_back({"face", Schema::f32(-1.0, 1.0)});
-        head.push_back({"st", Schema::text_one_of({"idle", "run", "jump", "fall"})});
-        return head;
-    };
+    const Schema emote = emote_schema();
     const auto host_only = From::HostOnly;
     p->declare({.name = "_s_queue", .args = {{"info", player_info_schema()}}, .rate_class = "queue"});
     p->declare({.name = "_s_cancel"});
-    p->declare({.name = "_s_state", .args = state_args({}), .delivery = Delivery::Unreliable});
+    p->declare({.name = "_s_state", .args = motion_args(), .delivery = Delivery::Unreliable});
     p->declare({.name = "_s_emote", .args = {{"e", emote}}, .rate_class = "emote"});
     // -1 is a results time, never a finish: the server refuses it with the other rules.
     p->declare({.name = "_s_finish", .args = {{"time", Schema::f64(-1.0, RACE_MAX_TIME)}}});
@@ -91,7 +76,7 @@ std::shared_ptr<Protocol> build() {
                          {"ros", Schema::map(peer, player_info_schema(), RACE_MATCH_SIZE)}},
                 .from = host_only});
     p->declare({.name = "_c_state",
-                .args = state_args({{"id", peer}}),
+                .args = motion_args({{"id", peer}}),
                 .delivery = Delivery::Unreliable,
                 .from = host_only,
                 .stale_key = "id"});

@@ -12,6 +12,9 @@
 //   main_pickups.cpp  pickups, stomps, floating texts and the level's completion
 //   main_feedback.cpp the hub's world drawing and the particle pool
 //   main_adverts.cpp  rewarded adverts: the revive and the menus' reward offers
+//   main_bot.cpp      the bot play-through of the story levels
+//   main_capture.cpp  the program's own screenshots and the capture tour
+//   main_qa.cpp       the automated checks (the smoke test and the gameplay check)
 #include <array>
 #include <cstdint>
 #include <filesystem>

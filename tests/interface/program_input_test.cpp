@@ -484,10 +484,49 @@ TEST_F(ProgramInput, TheCollectionAndTheDressingRoomByMouse) {
     EXPECT_EQ(r.value("coins", -1), 780);
 }
 
+// Where the road to the wheel stands on a 1280 × 720 window, from a headless
+// hub as the collection's spots are: the lobby's activities tile, "SPIN HOKI"
+// in its dialog, and the wheel's main button and "TUTUP", the latter once a
+// prize shows as well.
+struct SpinSpots {
+    Vec2 activities, spin, go, close, close_after;
+};
+
+std::optional<SpinSpots> find_spin_spots() {
+    testing::PageRig rig;
+    Game& g = rig.g();
+    Interface& ui = rig.ui();
+    auto centre = [](Control* c) { return c ? c->screen_rect().center() : Vec2{-1, -1}; };
+    // The prize at once: the wheel's turn is only for the eye.
+    g.store.data.settings.motion = false;
+    SpinSpots s;
+    rig.run(3);
+    s.activities = centre(dynamic_cast<Control*>(ui.find_child("ActivitiesTile", true)));
+    ui.open_activities();
+    rig.run(2);
+    Control* spin = shown_with(&ui, "SPIN HOKI");
+    s.spin = centre(spin);
+    if (auto* b = dynamic_cast<Button*>(spin)) b->activate();
+    rig.run(2);
+    if (ui.modal_kind != "spin") return std::nullopt;
+    s.go = centre(ui._spin_ctl.go.get());
+    s.close = centre(ui._spin_ctl.close.get());
+    if (Button* go = ui._spin_ctl.go.get()) go->activate();
+    rig.run(2);
+    s.close_after = centre(ui._spin_ctl.close.get());
+    for (Vec2 v : {s.activities, s.spin, s.go, s.close, s.close_after})
+        if (v.x < 0) return std::nullopt;
+    return s;
+}
+
 // The wheel as a player reaches it: lobby, AKTIVITAS, SPIN HOKI, the free
 // spin. The prize is on the disk once, it is the one the card names, and the
 // dialog opened again asks for tokens.
 TEST_F(ProgramInput, TheDailySpinFromTheLobbyIsSavedOnceAndNamedByTheCard) {
+    const std::optional<SpinSpots> spots = find_spin_spots();
+    ASSERT_TRUE(spots) << "the headless layout lacks a control";
+    const SpinSpots& at = *spots;
+    auto click = [](Program& p, Vec2 v) { p.click(static_cast<int>(v.x), static_cast<int>(v.y)); };
     Program p;
     ASSERT_TRUE(p.start_server()) << "no X server";
     p.start_game(path);
@@ -500,17 +539,31 @@ TEST_F(ProgramInput, TheDailySpinFromTheLobbyIsSavedOnceAndNamedByTheCard) {
     earlier.load_progress();
     const ProgressRecord before = earlier.data;
 
-    const auto open_wheel = [&p] {
-        p.click(1043, 287);  // "AKTIVITAS"
-        std::this_thread::sleep_for(700ms);
-        p.click(450, 418);  // "SPIN HOKI"
+    // A dialog's button is pressed once its face differs from what lay under
+    // it and holds still: a loaded machine opens a dialog late and slowly.
+    const auto wait_up = [&](const std::string& name, const Image& under, Vec2 spot) {
+        const Rect2 face{spot - Vec2{30, 8}, {60, 16}};
+        std::optional<Image> last;
+        const auto up = [&](const Image& i) {
+            const bool still = last && changed_in(*last, i, face) <= 10;
+            last = i;
+            return still && changed_in(under, i, face) > 300;
+        };
+        const std::optional<Image> img = p.shot_until(name, up);
+        return img && up(*img);
     };
-    open_wheel();
+    const auto open_wheel = [&](const Image& lobby) {
+        click(p, at.activities);
+        ASSERT_TRUE(wait_up("spin_0_activities", lobby, at.spin)) << "no activities dialog";
+        click(p, at.spin);
+    };
+    auto lobby = p.shot("spin_0_lobby");
+    ASSERT_TRUE(lobby);
+    open_wheel(*lobby);
     ASSERT_TRUE(p.wait_line("spin dialog: ", "PUTAR GRATIS (HARIAN)")) << read_file(p.log);
-    std::this_thread::sleep_for(600ms);
-    ASSERT_TRUE(p.shot("spin_1_open"));
+    ASSERT_TRUE(wait_up("spin_1_open", *lobby, at.go)) << "no wheel";
     const double pressed = clock.unix_time();
-    p.click(808, 540);  // the main button
+    click(p, at.go);
     // The wheel turns on the program's clock: its card, however late.
     for (auto end = std::chrono::steady_clock::now() + 20s;
          p.last_line("spin shown: ").empty() && std::chrono::steady_clock::now() < end;)
@@ -551,13 +604,16 @@ TEST_F(ProgramInput, TheDailySpinFromTheLobbyIsSavedOnceAndNamedByTheCard) {
         EXPECT_EQ(title, name);
     }
 
-    p.click(1116, 540);  // "TUTUP"
-    ASSERT_TRUE(p.wait_page("menu"));
-    std::this_thread::sleep_for(700ms);
-    open_wheel();
+    click(p, at.close_after);
+    // Gone once its main button is.
+    const Rect2 go_face{at.go - Vec2{30, 8}, {60, 16}};
+    lobby = p.shot_until("spin_0_lobby", [&](const Image& i) { return changed_in(*prize, i, go_face) > 300; });
+    ASSERT_TRUE(lobby);
+    ASSERT_GT(changed_in(*prize, *lobby, go_face), 300) << "the wheel stayed";
+    EXPECT_EQ(p.page(), "menu");
+    open_wheel(*lobby);
     EXPECT_TRUE(p.wait_line("spin dialog: ", "PUTAR  (50 TOKEN)")) << read_file(p.log);
-    std::this_thread::sleep_for(600ms);
-    ASSERT_TRUE(p.shot("spin_3_reopened"));
+    ASSERT_TRUE(wait_up("spin_3_reopened", *lobby, at.go)) << "no wheel";
 }
 
 // The first point, row by row from the top, of a colour within a box; (-1, -1) when none.

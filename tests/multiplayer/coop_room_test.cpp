@@ -15,6 +15,7 @@
 #include "engine/net/memory_transport.hpp"
 #include "multiplayer/coop_protocol.hpp"
 #include "multiplayer/net_coop.hpp"
+#include "multiplayer/race_protocol.hpp"
 
 namespace pz {
 namespace {
@@ -439,6 +440,21 @@ TEST(CoopTables, LocalIpAndPose) {
                                           {false, true, {-21, 0}, "run"},
                                           {false, true, {20, 0}, "idle"}})
         EXPECT_EQ(coop_pose(c.frozen, c.floor, c.vel), c.pose) << c.vel.x << "," << c.vel.y;
+}
+
+// The version a phone and its host compare before anything else: a change
+// to either table's wire form is made on purpose, and then here as well.
+TEST(CoopTables, BothWireTablesKeepTheirVersions) {
+    struct Case {
+        const char* table;
+        std::shared_ptr<const Protocol> proto;
+        uint16_t version;
+        size_t kinds;
+    };
+    for (const Case& c : {Case{"co-op", coop_protocol(), 0x7b41, 14}, Case{"race", race_protocol(), 0x03dc, 12}}) {
+        EXPECT_EQ(c.proto->fingerprint(), c.version) << c.table << " " << std::hex << c.proto->fingerprint();
+        EXPECT_EQ(c.proto->kinds().size(), c.kinds) << c.table;
+    }
 }
 
 TEST(CoopTables, StateBoundsAreRefusedAtDecode) {
