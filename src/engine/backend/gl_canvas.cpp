@@ -252,8 +252,10 @@ constexpr float WHITE_UV = float(TexturePages::WHITE_SIDE / 2) / float(PAGE_SIZE
 // sampling that many pixels for nothing.
 constexpr float SOLID_SPLIT_AREA = 4096.0f;
 // An opaque stretch of a blended run is drawn apart, unblended, from this
-// many pixels: blending costs software GL about half of sampling a pixel.
-constexpr float OPAQUE_SPLIT_AREA = 2 * SOLID_SPLIT_AREA;
+// many pixels: blending costs software GL about half of sampling a pixel,
+// but a draw of its own costs as much again, and smaller bodies (ground
+// blocks of a few tiles, cut from their soft edges) doubled a level's draws.
+constexpr float OPAQUE_SPLIT_AREA = 8 * SOLID_SPLIT_AREA;
 // Software GL rasterises a flushed part while the next is set up; smaller
 // parts keep more threads busy, each costs a little.
 constexpr uint32_t FLUSH_TRIANGLES = 3072;
