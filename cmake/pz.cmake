@@ -123,6 +123,24 @@ function(pz_test name)
     ENVIRONMENT "PZ_DATA_ROOT=${CMAKE_BINARY_DIR};PZ_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 endfunction()
 
+# pz_test_part(NAME PART FILTER): the cases of test program NAME that the
+# gtest FILTER names, as a test of their own, NAME_PART, with a data folder of
+# its own and NAME's labels, timeout and environment (call it after those are
+# set). A long program is split so that each part ends well inside its
+# timeout on a loaded machine; NAME itself leaves the parts out with
+# ARGS --gtest_filter=-PART_FILTER:...
+function(pz_test_part name part filter)
+  set(test ${name}_${part})
+  add_test(NAME ${test}
+    COMMAND ${CMAKE_SOURCE_DIR}/tools/with_home ${CMAKE_BINARY_DIR}/test-home/${test} $<TARGET_FILE:${name}>
+            --gtest_filter=${filter}
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+  get_test_property(${name} LABELS labels)
+  get_test_property(${name} TIMEOUT timeout)
+  get_test_property(${name} ENVIRONMENT env)
+  set_tests_properties(${test} PROPERTIES LABELS "${labels}" TIMEOUT ${timeout} ENVIRONMENT "${env}")
+endfunction()
+
 # pz_fuzzer(NAME ENTRY file SOURCES ... REPLAY_SOURCES ... LIBS ... CORPUS dir PKGS ...):
 # a libFuzzer input handler and its corpus.
 # - NAME_replay, a test in every tree: ENTRY and REPLAY_SOURCES (a main that

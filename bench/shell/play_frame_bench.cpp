@@ -1,15 +1,17 @@
 // Frames of the game in play under software GL at 1280 × 720: an empty scene
 // drawn every frame as the yardstick of the same run, the lobby (motion on
-// and off; its unchanged frames are left out as in the game), and
+// and off; its unchanged frames are left out and the rest drawn only where
+// they changed, as in the game; and motion on drawn whole each frame), and
 // levels 1, 13 and 25 played holding Right with jumps at gaps and walls,
 // with the world art and in the older world look.
 // Each runs PZ_BENCH_SECONDS (20) of frames at 60 Hz of game time after a
 // 2 s warm-up and reports frame wall time p50/p95/p99 and the worst frame,
 // CPU per frame of the main thread and of every thread (the rasterisers
-// included), draw calls and 3D view renders per frame and the process's VmHWM;
-// with PZ_FILL_STATS set, also the pixels filled a frame and a table of the
-// items that fill most (=2: with the CPU software GL spent on each). With
-// PZ_BENCH_VIEWS=0 the 3D views are not drawn again during the measured frames.
+// included), draw calls and 3D view renders per frame, the share of the
+// window drawn again a frame and the process's VmHWM; with PZ_FILL_STATS
+// set, also the pixels filled a frame and a table of the items that fill
+// most (=2: with the CPU software GL spent on each). With PZ_BENCH_VIEWS=0
+// the 3D views are not drawn again during the measured frames.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -138,6 +140,7 @@ void measure(benchmark::State& state, const std::string& what, SceneTree& tree, 
     });
     FrameProfile profile;
     const uint64_t views0 = s.backend->views().frames_rendered();
+    double redrawn = 0;
     profile.start();
     for (auto _ : state) {
         tick();
@@ -146,6 +149,8 @@ void measure(benchmark::State& state, const std::string& what, SceneTree& tree, 
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         profile.add(wall, s.backend->draw_calls());
         state.SetIterationTime(wall);
+        const Vec2 size = s.backend->viewport().window_size();
+        redrawn += double(s.backend->pixels_redrawn()) / std::max(1.0, size.x * size.y);
     }
     tree.set_phase(FramePhase::Views3D, [&views] { views.render_views(); });
     const FrameFigures f = profile.figures();
@@ -156,6 +161,8 @@ void measure(benchmark::State& state, const std::string& what, SceneTree& tree, 
     state.counters["main_cpu_ms"] = f.main_cpu_ms;
     state.counters["all_cpu_ms"] = f.all_cpu_ms;
     state.counters["draws"] = f.draw_calls;
+    // The share of the window drawn again a frame (1: every frame whole).
+    state.counters["redrawn"] = redrawn / std::max(1, f.frames);
     // 3D views rendered a frame (characters, monsters, portraits).
     state.counters["views"] = double(s.backend->views().frames_rendered() - views0) / std::max(1, f.frames);
     state.counters["VmHWM_MB"] = double(f.vm_hwm_bytes) / (1024 * 1024);
@@ -185,12 +192,18 @@ void BM_frame_empty_scene(benchmark::State& state) {
     s.backend->attach(*s.tree);
 }
 
+// Arg 1: motion on; 0: motion off; 2: motion on with every frame drawn
+// whole, the yardstick of what drawing only the changes saves.
 void BM_frame_lobby(benchmark::State& state) {
     Stage& s = stage();
     Game& g = *s.game;
     g.store.data.settings.motion = state.range(0) != 0;
     g.show_menu();
-    measure(state, state.range(0) ? "lobby" : "lobby, motion off", *s.tree, [] {});
+    const bool whole = state.range(0) == 2;
+    const char* label = whole ? "lobby, drawn whole" : state.range(0) ? "lobby" : "lobby, motion off";
+    measure(state, label, *s.tree, [&s, whole] {
+        if (whole) s.backend->request_frame();
+    });
     g.store.data.settings.motion = true;
 }
 
@@ -218,7 +231,7 @@ void BM_frame_level_legacy_world(benchmark::State& state) {
 }
 
 BENCHMARK(BM_frame_empty_scene)->Iterations(measured_frames())->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_frame_lobby)->Arg(1)->Arg(0)->Iterations(measured_frames())->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_frame_lobby)->Arg(1)->Arg(0)->Arg(2)->Iterations(measured_frames())->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_frame_level)->Arg(0)->Arg(12)->Arg(24)->Iterations(measured_frames())->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_frame_level_legacy_world)->Arg(0)->Arg(12)->Arg(24)->Iterations(measured_frames())->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -14,6 +14,16 @@ namespace {
 
 double wrap(double a, double w) { return fposmod(a, w); }
 
+// x × y / 255 rounded, as 8-bit blending multiplies.
+unsigned mul8(unsigned x, unsigned y) {
+    const unsigned t = x * y + 128u;
+    return (t + (t >> 8)) >> 8;
+}
+unsigned byte8(float v) { return static_cast<unsigned>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); }
+
+// The picture's tint in levels.
+const Color LEVEL_TINT = Color::hex("f4f7ff");
+
 std::vector<Vec2> ellipse_points(Vec2 c, double rx, double ry, double angle) {
     std::vector<Vec2> pts;
     const double ca = std::cos(angle), sa = std::sin(angle);
@@ -30,6 +40,116 @@ std::vector<Vec2> ellipse_points(Vec2 c, double rx, double ry, double angle) {
 Backdrop::Backdrop() : CanvasItem("Backdrop") {
     set_z_index(Z);
     set_process(true);
+}
+
+void Backdrop::set_color_mult(Color c) {
+    if (c == modulate()) return;
+    set_modulate(c);
+    queue_redraw();  // a tinted backdrop cannot hold the grade
+}
+
+void Backdrop::set_covered(std::vector<Rect2> rects) {
+    if (rects == covered_) return;
+    covered_ = std::move(rects);
+    queue_redraw();
+}
+
+std::vector<Rect2> Backdrop::uncovered(Rect2 area, const std::vector<Rect2>& holes) {
+    std::vector<Rect2> out;
+    if (area.size.x <= 0 || area.size.y <= 0) return out;
+    // Bands between the holes' top and bottom edges; in each, the spans of
+    // the area that no hole crosses. A span that goes on from the band above
+    // grows that rectangle instead of starting one.
+    std::vector<double> ys = {area.top(), area.bottom()};
+    for (const Rect2& h : holes) {
+        if (h.size.x <= 0 || h.size.y <= 0) continue;
+        for (double y : {h.top(), h.bottom()})
+            if (y > area.top() && y < area.bottom()) ys.push_back(y);
+    }
+    std::sort(ys.begin(), ys.end());
+    ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+    struct Open {
+        double x0, x1;
+        size_t at;  // in `out`
+    };
+    std::vector<Open> open;  // rectangles that reach the current band's top
+    for (size_t b = 0; b + 1 < ys.size(); ++b) {
+        const double y0 = ys[b], y1 = ys[b + 1];
+        std::vector<std::pair<double, double>> cut;
+        for (const Rect2& h : holes) {
+            if (h.size.x <= 0 || h.size.y <= 0 || h.top() > y0 || h.bottom() < y1) continue;
+            const double x0 = std::max(h.left(), area.left()), x1 = std::min(h.right(), area.right());
+            if (x1 > x0) cut.push_back({x0, x1});
+        }
+        std::sort(cut.begin(), cut.end());
+        std::vector<Open> next;
+        auto span = [&](double s0, double s1) {
+            for (const Open& o : open)
+                if (o.x0 == s0 && o.x1 == s1) {
+                    out[o.at].size.y = y1 - out[o.at].top();
+                    next.push_back(o);
+                    return;
+                }
+            next.push_back({s0, s1, out.size()});
+            out.push_back(Rect2(s0, y0, s1 - s0, y1 - y0));
+        };
+        double x = area.left();
+        for (const auto& [c0, c1] : cut) {
+            if (c0 > x) span(x, c0);
+            x = std::max(x, c1);
+        }
+        if (x < area.right()) span(x, area.right());
+        open = std::move(next);
+    }
+    return out;
+}
+
+TexturePtr Backdrop::graded_picture(const Texture& picture, int world) {
+    const Image& src = picture.image();
+    if (src.empty()) return nullptr;
+    Image out = src;
+    const unsigned tint[3] = {byte8(LEVEL_TINT.r), byte8(LEVEL_TINT.g), byte8(LEVEL_TINT.b)};
+    for (int y = 0; y < out.height; ++y) {
+        // Where the row's centre lands on the screen, as a fraction of its height.
+        const double design_y = -10 + (y + 0.5) * PICTURE_H / out.height;
+        const Color g = WorldArt::grade_at(world, design_y / DESIGN_H);
+        const unsigned ga = byte8(g.a), gc[3] = {byte8(g.r), byte8(g.g), byte8(g.b)};
+        uint8_t* row = out.rgba.data() + static_cast<size_t>(y) * out.width * 4;
+        for (int x = 0; x < out.width; ++x) {
+            uint8_t* p = row + x * 4;
+            if (p[3] != 255) return nullptr;
+            for (int k = 0; k < 3; ++k) p[k] = static_cast<uint8_t>(std::min(255u, gc[k] + mul8(mul8(p[k], tint[k]), 255 - ga)));
+        }
+    }
+    return Texture::from_image(std::move(out), picture.filter(), picture.mipmaps());
+}
+
+int Backdrop::fold_world() const {
+    if (!grade || !picture_ || in_menu || !grade->is_visible_in_tree()) return -1;
+    const Color white = Color::white();
+    if (!(modulate() == white) || !(self_modulate() == white) || !(inherited_modulate() == white)) return -1;
+    return std::clamp(grade->world, 0, 4);
+}
+
+Color Backdrop::graded(Color c, double y) const {
+    if (folded_world_ < 0) return c;
+    // Blended over the graded picture, c' = grade + (1 - grade alpha) c leaves
+    // what the grade over the particle would give. Each channel is picked in
+    // 8 bits so that, premultiplied as the renderer does, it lands nearest.
+    const Color g = WorldArt::grade_at(folded_world_, y / DESIGN_H);
+    const unsigned a = byte8(c.a);
+    if (a == 0) return c;
+    const float gp[3] = {g.r, g.g, g.b}, raw[3] = {c.r, c.g, c.b};
+    float out[3];
+    for (int k = 0; k < 3; ++k) {
+        const double want = a * (gp[k] + (1 - g.a) * byte8(raw[k]) / 255.0);  // premultiplied, 0..255
+        const int guess = static_cast<int>(std::lround(want * 255 / a));
+        int best = std::clamp(guess, 0, 255);
+        for (int v = std::max(0, guess - 2); v <= std::min(255, guess + 2); ++v)
+            if (std::abs(mul8(unsigned(v), a) - want) < std::abs(mul8(unsigned(best), a) - want)) best = v;
+        out[k] = best / 255.0f;
+    }
+    return Color(out[0], out[1], out[2], c.a);
 }
 
 int Backdrop::shown_world() const { return static_cast<int>(posmod(world_index, 5)); }
@@ -74,11 +194,29 @@ void Backdrop::_process(double dt) {
 void Backdrop::_draw() {
     ++redraws_;
     drawn_particles_ = 0;
-    // 1.
+    folded_world_ = fold_world();
+    if (folded_world_ >= 0 && (graded_from_ != picture_.get() || graded_world_ != folded_world_)) {
+        graded_ = graded_picture(*picture_, folded_world_);
+        graded_from_ = picture_.get();
+        graded_world_ = folded_world_;
+    }
+    if (!graded_) folded_world_ = -1;
+    if (grade) grade->set_folded(folded_world_ >= 0);
+    // 1. Left out where the level covers it.
     if (picture_) {
         const double drift = clampd(DRIFT_RATE * camera_x, 0.0, MAX_DRIFT);
-        draw_texture_rect(picture_, Rect2(-30 - drift, -10, PICTURE_W, PICTURE_H),
-                          in_menu ? Color::white() : Color::hex("f4f7ff"));
+        const Rect2 at(-30 - drift, -10, PICTURE_W, PICTURE_H);
+        const TexturePtr& tex = folded_world_ >= 0 ? graded_ : picture_;
+        const Color tint = folded_world_ >= 0 || in_menu ? Color::white() : LEVEL_TINT;
+        if (covered_.empty()) {
+            draw_texture_rect(tex, at, tint);
+        } else {
+            const Vec2 texels = tex->size();
+            for (const Rect2& r : uncovered(at, covered_)) {
+                const Vec2 from = (r.position - at.position) / at.size * texels;
+                draw_texture_region(tex, r, Rect2(from, r.size / at.size * texels), tint);
+            }
+        }
     }
     // 2. White wash.
     if (in_menu || !WorldArt::enabled) {
@@ -113,21 +251,23 @@ void Backdrop::draw_motes(int step) {
 void Backdrop::draw_weather(int world, int step) {
     const double tau = time_, d = 0.07 * camera_x;
     auto f = [](double v) { return static_cast<float>(v); };
+    // Under the folded grade each colour is graded at its particle's height.
+    auto g = [this](Color c, double y) { return graded(c, y); };
     switch (world) {
         case 0:
             for (int i = 0; i < 22; i += step) {
                 const double x = wrap(173.7 * i - d + 30 * std::sin(0.5 * tau + i), 1380) - 40;
                 const double y = 120 + wrap(79.2 * i, 500) + 18 * std::sin(0.8 * tau + 2 * i);
                 const double b = clampd(std::sin(2.2 * tau + 1.7 * i), 0, 1);
-                draw_circle({x, y}, 7, Color(0.75f, 1.0f, 0.45f, f(0.10 * b)));
-                draw_circle({x, y}, 2.2, Color(0.9f, 1.0f, 0.55f, f(0.25 + 0.6 * b)));
+                draw_circle({x, y}, 7, g(Color(0.75f, 1.0f, 0.45f, f(0.10 * b)), y));
+                draw_circle({x, y}, 2.2, g(Color(0.9f, 1.0f, 0.55f, f(0.25 + 0.6 * b)), y));
                 ++drawn_particles_;
             }
             for (int i = 0; i < 9; i += step) {
                 const double fall = wrap((28 + 3 * i) * tau + 90 * i, 820) - 60;
                 const double x = wrap(151 * i - 1.4 * d + 0.45 * fall, 1380) - 40;
                 draw_colored_polygon(ellipse_points({x, fall}, 6, 6 * 0.45, 1.6 * tau + i),
-                                     Color(0.45f, 0.78f, 0.45f, 0.55f), true);
+                                     g(Color(0.45f, 0.78f, 0.45f, 0.55f), fall), true);
                 ++drawn_particles_;
             }
             break;
@@ -136,7 +276,7 @@ void Backdrop::draw_weather(int world, int step) {
                 const Vec2 c{wrap(260 * i - 0.6 * d, 1440) - 80, 140 + 170.0 * (i % 3)};
                 const double r = 26 + 12 * (i % 3);
                 const double turn = (i % 2 == 0 ? 0.4 : -0.5) * tau;
-                const Color ghost(1.0f, 0.92f, 0.75f, 0.10f);
+                const Color ghost = g(Color(1.0f, 0.92f, 0.75f, 0.10f), c.y);
                 for (int k = 0; k < 8; ++k) {
                     const double a = turn + TAU * k / 8;
                     const Vec2 dir{std::cos(a), std::sin(a)};
@@ -148,7 +288,7 @@ void Backdrop::draw_weather(int world, int step) {
             for (int i = 0; i < 12; i += step) {
                 const double rise = wrap(24 * tau + 61 * i, 600);
                 const double x = wrap(113 * i - d, 1360) - 40 + 10 * std::sin(tau + i);
-                draw_circle({x, 720 - rise}, 10 + 0.05 * rise, Color(1, 1, 1, f(0.16 * (1 - rise / 600))));
+                draw_circle({x, 720 - rise}, 10 + 0.05 * rise, g(Color(1, 1, 1, f(0.16 * (1 - rise / 600))), 720 - rise));
                 ++drawn_particles_;
             }
             break;
@@ -160,9 +300,9 @@ void Backdrop::draw_weather(int world, int step) {
                 const Color c = i % 2 == 0 ? Color(0.72f, 0.5f, 1.0f) : Color(0.45f, 0.95f, 1.0f);
                 for (int k = 0; k < 4; ++k)
                     draw_circle({x - 4 * std::sin(0.025 * (rise + 9 * k) + i), y + 9.0 * k}, 5.0 - k,
-                                c.with_alpha(f(0.18 - 0.04 * k)));
-                draw_circle({x, y}, 9, c.with_alpha(0.12f));
-                draw_circle({x, y}, 4, c.with_alpha(0.75f));
+                                g(c.with_alpha(f(0.18 - 0.04 * k)), y + 9.0 * k));
+                draw_circle({x, y}, 9, g(c.with_alpha(0.12f), y));
+                draw_circle({x, y}, 4, g(c.with_alpha(0.75f), y));
                 ++drawn_particles_;
             }
             break;
@@ -171,8 +311,8 @@ void Backdrop::draw_weather(int world, int step) {
                 const double rise = wrap((70 + 18 * (i % 5)) * tau + 37 * i, 780);
                 const double x = wrap(67 * i - d + 14 * std::sin(1.5 * tau + i), 1360) - 40, y = 740 - rise;
                 const double life = 1 - rise / 780;
-                draw_circle({x, y}, 6, Color(1, 0.4f, 0.1f, f(0.12 * life)));
-                draw_circle({x, y}, 2.2, Color(1, f(0.55 + 0.3 * life), 0.2f, f(0.9 * life)));
+                draw_circle({x, y}, 6, g(Color(1, 0.4f, 0.1f, f(0.12 * life)), y));
+                draw_circle({x, y}, 2.2, g(Color(1, f(0.55 + 0.3 * life), 0.2f, f(0.9 * life)), y));
                 ++drawn_particles_;
             }
             break;
@@ -180,7 +320,7 @@ void Backdrop::draw_weather(int world, int step) {
             for (int i = 0; i < 24; i += step) {
                 const double x = wrap(157 * i - d, 1380) - 40, y = 80 + wrap(83 * i, 540);
                 const double w = std::max(0.0, std::sin(2.6 * tau + 1.9 * i));
-                const Color c = i % 2 == 0 ? Color(1, 0.85f, 0.35f) : Color(1, 0.6f, 0.85f);
+                const Color c = g(i % 2 == 0 ? Color(1, 0.85f, 0.35f) : Color(1, 0.6f, 0.85f), y);
                 const double h = 3 + 6 * w;
                 if (w > 0) {
                     draw_line({x - h, y}, {x + h, y}, c.with_alpha(f(0.75 * w)), 2, true);

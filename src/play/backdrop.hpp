@@ -3,11 +3,14 @@
 // run: the world's painted picture under a soft wash, and on top either the
 // world's weather (in levels) or quiet dust motes (in menus). It works in a
 // 1280 × 720 design space that the hub scales to the viewport.
+#include <vector>
+
 #include "engine/canvas/canvas_item.hpp"
 
 namespace pz {
 
 class AssetDepot;
+class WorldGrade;
 
 class Backdrop : public CanvasItem {
 public:
@@ -32,7 +35,25 @@ public:
     int shown_world() const;
     static std::string picture_path(int world);
     // The colour multiplier of the menu layer.
-    void set_color_mult(Color c) { set_modulate(c); }
+    void set_color_mult(Color c);
+
+    // The world grade lying right over the backdrop (set by the hub). While it
+    // shows, the backdrop draws a copy of its picture with the grade already
+    // laid over it and its weather in graded colours, and the grade draws
+    // nothing: what is seen stays, one full-screen blend goes.
+    WorldGrade* grade = nullptr;
+    bool grade_folded() const { return folded_world_ >= 0; }
+    // Rectangles of the screen, in design units, that opaque level drawing
+    // covers whole this frame (the bodies of ground blocks): the picture is
+    // left out there. Written by the hub every frame.
+    void set_covered(std::vector<Rect2> rects);
+    const std::vector<Rect2>& covered() const { return covered_; }
+    // `area` less the union of `holes`, as rectangles that do not overlap.
+    static std::vector<Rect2> uncovered(Rect2 area, const std::vector<Rect2>& holes);
+    // `picture` with the grade of `world` laid over it as the renderer would
+    // blend it over the picture drawn at its place in levels; null when the
+    // picture is not opaque (the grade then draws itself).
+    static TexturePtr graded_picture(const Texture& picture, int world);
 
     double animation_time() const { return time_; }
     bool has_picture() const { return picture_ != nullptr; }
@@ -46,6 +67,10 @@ public:
 private:
     void draw_weather(int world, int step);
     void draw_motes(int step);
+    // The world whose grade this drawing takes in, or -1.
+    int fold_world() const;
+    // A colour drawn at design height `y` under the folded grade, graded.
+    Color graded(Color c, double y) const;
 
     double time_ = 0.0, clock_ = 0.0;
     TexturePtr picture_;
@@ -55,6 +80,11 @@ private:
     int last_weather_ = 2;
     bool last_overlay_ = false;
     int drawn_particles_ = 0, redraws_ = 0;
+    TexturePtr graded_;
+    const Texture* graded_from_ = nullptr;
+    int graded_world_ = -1;
+    int folded_world_ = -1;
+    std::vector<Rect2> covered_;
 };
 
 }  // namespace pz

@@ -34,6 +34,39 @@ Points shifted(Points pts, Vec2 by) {
     return pts;
 }
 
+// The part of convex polygon `p` on the side of the line a→b where
+// cross(b - a, q - a) has the sign `side` (+1 or -1), points on it kept.
+Points clip_side(const Points& p, Vec2 a, Vec2 b, double side) {
+    Points out;
+    auto f = [&](Vec2 q) { return side * ((b.x - a.x) * (q.y - a.y) - (b.y - a.y) * (q.x - a.x)); };
+    for (size_t i = 0; i < p.size(); ++i) {
+        const Vec2 u = p[i], v = p[(i + 1) % p.size()];
+        const double fu = f(u), fv = f(v);
+        if (fu >= 0) out.push_back(u);
+        if ((fu >= 0) != (fv >= 0)) out.push_back(u + (v - u) * (fu / (fu - fv)));
+    }
+    return out;
+}
+
+// Convex `s` less convex `b`, as convex pieces that do not overlap: the part
+// outside b's first edge, then of the rest the part outside its second, ...
+std::vector<Points> convex_minus(Points s, const Points& b) {
+    double area2 = 0;
+    for (size_t i = 0; i < b.size(); ++i) {
+        const Vec2 u = b[i], v = b[(i + 1) % b.size()];
+        area2 += u.x * v.y - v.x * u.y;
+    }
+    const double inside = area2 >= 0 ? 1 : -1;
+    std::vector<Points> pieces;
+    for (size_t i = 0; i < b.size() && s.size() >= 3; ++i) {
+        const Vec2 u = b[i], v = b[(i + 1) % b.size()];
+        Points out = clip_side(s, u, v, -inside);
+        if (out.size() >= 3) pieces.push_back(std::move(out));
+        s = clip_side(s, u, v, inside);
+    }
+    return pieces;
+}
+
 // A glowing stroke: a wide soft line under a narrow bright core.
 void glow_line(CanvasItem& c, const Points& pts, double glow, double core) {
     c.draw_polyline(pts, Color(1.0f, 0.45f, 0.10f, 0.35f), glow, true, LineJoint::Round);
@@ -43,6 +76,11 @@ void glow_line(CanvasItem& c, const Points& pts, double glow, double core) {
 }  // namespace
 
 int Platform::world() const { return std::clamp(biome, 0, 4); }
+
+Rect2 Platform::opaque_rect() const {
+    if (is_slab() || size.x <= 0 || size.y <= 0) return {};
+    return {{0, 0}, {size.x, size.y - bevel_height()}};
+}
 
 void Platform::set_visual_shadow(bool on) {
     if (on == visual_shadow_) return;
@@ -69,9 +107,12 @@ void Platform::_draw() {
 void Platform::draw_block() {
     const double w = size.x, h = size.y;
     const Color base = Color::hex((WorldArt::enabled ? BASE_ART : BASE_PLAIN)[static_cast<size_t>(world())]);
-    const double bh = std::min(14.0, h * 0.25), bw = std::min(24.0, w * 0.2);
+    const double bh = bevel_height(), bw = std::min(24.0, w * 0.2);
     const Points body = {{0, 0}, {w, 0}, {w, h - bh}, {w - bw, h}, {bw, h}, {0, h - bh}};
-    if (visual_shadow_ && WorldArt::shadow_on) draw_colored_polygon(shifted(body, {9, 7}), Color(0.2f, 0.1f, 0.32f, 0.16f));
+    // The contact shadow shows only beside the opaque body drawn over it.
+    if (visual_shadow_ && WorldArt::shadow_on)
+        for (Points& piece : convex_minus(shifted(body, {9, 7}), body))
+            draw_colored_polygon(std::move(piece), Color(0.2f, 0.1f, 0.32f, 0.16f));
     draw_colored_polygon(body, base);
     draw_polyline(body, base.darkened(0.32f), 3, true, LineJoint::Miter, true);
     if (WorldArt::enabled) draw_material(base);
@@ -81,7 +122,7 @@ void Platform::draw_block() {
 
 void Platform::draw_material(Color base) {
     const double w = size.x, h = size.y;
-    const double floor_y = h - std::min(14.0, h * 0.25);  // where the bevels begin
+    const double floor_y = h - bevel_height();  // where the bevels begin
     const Color dark = base.darkened(0.22f), light = base.lightened(0.10f);
     switch (world()) {
         case 0: {  // ruins: layered earth with roots

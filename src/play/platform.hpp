@@ -6,6 +6,7 @@
 // size and its world: a ground block (bevelled body, the world's face
 // pattern, a grassy or dripping cap), or a floating stone slab with a keel
 // and a hanging crystal. Only the contact shadow's switch redraws it.
+#include <algorithm>
 #include <array>
 
 #include "engine/canvas/canvas_item.hpp"
@@ -39,6 +40,10 @@ public:
 
     Rect2 rect() const { return {position(), size}; }
     bool is_slab() const { return size.y < SLAB_BELOW; }
+    // The part of its own drawing (local coordinates) that is opaque in every
+    // pixel, so that nothing behind it shows there: a ground block's body
+    // above its bevels; empty for a slab.
+    Rect2 opaque_rect() const;
     bool visual_shadow() const { return visual_shadow_; }
     // Redraws only when the value changes.
     void set_visual_shadow(bool on);
@@ -50,6 +55,7 @@ public:
 
 private:
     int world() const;
+    double bevel_height() const { return std::min(14.0, size.y * 0.25); }
     void draw_block();
     void draw_slab();
     void draw_material(Color base);

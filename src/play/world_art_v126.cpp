@@ -173,7 +173,16 @@ double WorldArt::level_width(const Json& level) {
 
 void WorldGrade::set_world(int w) {
     w = std::clamp(w, 0, 4);
-    if (w != world) world = w;
+    if (w != world) {
+        world = w;
+        if (under) under->queue_redraw();
+    }
+    queue_redraw();
+}
+
+void WorldGrade::set_folded(bool on) {
+    if (on == folded_) return;
+    folded_ = on;
     queue_redraw();
 }
 
@@ -184,17 +193,41 @@ void WorldGrade::_process(double) {
 
 void WorldGrade::_notification(int what) {
     CanvasItem::_notification(what);
-    if (what == NOTIFY_VISIBILITY_CHANGED) queue_redraw();
+    if (what == NOTIFY_VISIBILITY_CHANGED) {
+        queue_redraw();
+        if (under) under->queue_redraw();
+    }
 }
 
 void WorldGrade::_draw() {
     Vec2 size{Viewport::DESIGN_WIDTH, Viewport::DESIGN_HEIGHT};
     if (Viewport* vp = viewport()) size = vp->visible_size();
     drawn_ = size;
+    if (folded_) return;
     const auto& g = WorldArt::GRADES[static_cast<size_t>(std::clamp(world, 0, 4))];
     const double split = WorldArt::GRADE_SPLIT * size.y;
     draw_polygon({{0, 0}, {size.x, 0}, {size.x, split}, {0, split}}, {g[0], g[0], g[1], g[1]});
     draw_polygon({{0, split}, {size.x, split}, {size.x, size.y}, {0, size.y}}, {g[1], g[1], g[2], g[2]});
+}
+
+Color WorldArt::grade_at(int world, double fraction) {
+    const auto& g = GRADES[static_cast<size_t>(std::clamp(world, 0, 4))];
+    // As the vertices carry it: 8-bit channels, premultiplied with rounding.
+    auto vertex = [](Color c) {
+        auto byte = [](float v) { return static_cast<unsigned>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
+        auto mul = [](unsigned x, unsigned a) {
+            const unsigned t = x * a + 128u;
+            return static_cast<float>((t + (t >> 8)) >> 8);
+        };
+        const unsigned a = byte(c.a);
+        return Color(mul(byte(c.r), a), mul(byte(c.g), a), mul(byte(c.b), a), static_cast<float>(a));
+    };
+    const double f = std::clamp(std::isfinite(fraction) ? fraction : 0.0, 0.0, 1.0);
+    const bool upper = f < GRADE_SPLIT;
+    const Color from = vertex(upper ? g[0] : g[1]), to = vertex(upper ? g[1] : g[2]);
+    const float t = static_cast<float>(upper ? f / GRADE_SPLIT : (f - GRADE_SPLIT) / (1.0 - GRADE_SPLIT));
+    const Color c = from.lerp(to, t);
+    return Color(c.r / 255, c.g / 255, c.b / 255, c.a / 255);
 }
 
 std::unique_ptr<WorldGrade> WorldArt::make_grade(int world) {

@@ -23,12 +23,20 @@ public:
     void set_world(int w);
     // The size it last drew at (the viewport's visible size).
     Vec2 drawn_size() const { return drawn_; }
+    // The layer right under it (the backdrop), told whenever the grade's world
+    // or visibility changes: it may draw the grade into its own colours.
+    CanvasItem* under = nullptr;
+    // Set by that layer while its drawing already holds the grade; the grade
+    // then draws nothing, sparing a second blend over the whole screen.
+    void set_folded(bool on);
+    bool folded() const { return folded_; }
     void _draw() override;
     void _process(double dt) override;
     void _notification(int what) override;
 
 private:
     Vec2 drawn_{-1, -1};
+    bool folded_ = false;
 };
 
 // The far skyline tile of one world, 1600 × 700, drawn once.
@@ -96,6 +104,10 @@ public:
     static constexpr double CADENCE_SLACK = 0.0001;
 
     static std::unique_ptr<WorldGrade> make_grade(int world);
+    // The grade of `world` at `fraction` of the screen's height (clamped to
+    // 0..1) as the renderer blends it: premultiplied, from the corner colours
+    // in 8 bits, blended linearly within each band.
+    static Color grade_at(int world, double fraction);
     // A parallax layer (0.3 across, 0.9 down, repeating every 1600) holding the world's Far.
     static std::unique_ptr<ParallaxLayer> make_far(const Json& level);
     static std::unique_ptr<WorldPit> make_pit(const Json& level, Game* game);

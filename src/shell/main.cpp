@@ -129,6 +129,8 @@ void Game::_build_world_layers() {
     if (launch.legacy_world) WorldArt::enabled = false;
     world_grade = static_cast<WorldGrade*>(back_layer->add_child(WorldArt::make_grade(0)));
     world_grade->hide();
+    world_grade->under = backdrop;
+    backdrop->grade = world_grade;
 
     world = add<CanvasItem>("World");
     auto fb = std::make_unique<GameplayFeedback>();

@@ -413,6 +413,9 @@ public:
     std::string _level_music() const;
     // Where the camera wants to be for the player (or the checkpoint without one).
     Vec2 _gameplay_camera_target() const;
+    // The screen rectangles, in the backdrop's design units, that ground
+    // blocks paint opaquely this frame, each shrunk to whole pixels inside.
+    std::vector<Rect2> _ground_cover(Vec2 view) const;
     // The solids of the level in play (a child of `world`); null when none.
     PhysicsWorldNode* level_physics = nullptr;
 

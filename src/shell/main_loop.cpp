@@ -22,6 +22,7 @@
 #include "multiplayer/net_online.hpp"
 #include "play/backdrop.hpp"
 #include "play/level_objective.hpp"
+#include "play/platform.hpp"
 #include "play/player.hpp"
 #include "play/trap.hpp"
 #include "shell/audio_director.hpp"
@@ -155,6 +156,34 @@ bool Game::_input_jump_held() const {
 
 // ---- the frame step -----------------------------------------------------------------------------
 
+std::vector<Rect2> Game::_ground_cover(Vec2 view) const {
+    std::vector<Rect2> out;
+    Viewport* vp = host.viewport();
+    if (!vp || view.x <= 0 || view.y <= 0) return out;
+    // Smaller cuts save less than the extra pieces cost.
+    constexpr double MIN_SIDE = 24.0;
+    const double ppu = vp->scale();
+    const Vec2 window = vp->window_size();
+    const Vec2 design{Viewport::DESIGN_WIDTH / view.x / ppu, Viewport::DESIGN_HEIGHT / view.y / ppu};
+    for (Node* n : _platform_art) {
+        auto* p = static_cast<Platform*>(n);
+        const Rect2 r = p->opaque_rect();
+        if (r.size.x <= 0 || r.size.y <= 0 || !p->is_visible_in_tree()) continue;
+        if (p->modulate().a < 1 || p->self_modulate().a < 1 || p->inherited_modulate().a < 1) continue;
+        const Transform2D t = p->screen_transform();
+        if (t.x.y != 0 || t.y.x != 0) continue;  // turned or skewed: no longer a rectangle on screen
+        const Vec2 a = t.xform(r.position) * ppu, b = t.xform(r.end()) * ppu;
+        // Whole pixels, one more inside on each side, within the window.
+        const double x0 = std::max(0.0, std::ceil(std::min(a.x, b.x)) + 1);
+        const double y0 = std::max(0.0, std::ceil(std::min(a.y, b.y)) + 1);
+        const double x1 = std::min(window.x, std::floor(std::max(a.x, b.x)) - 1);
+        const double y1 = std::min(window.y, std::floor(std::max(a.y, b.y)) - 1);
+        if (x1 - x0 < MIN_SIDE || y1 - y0 < MIN_SIDE) continue;
+        out.push_back(Rect2(x0 * design.x, y0 * design.y, (x1 - x0) * design.x, (y1 - y0) * design.y));
+    }
+    return out;
+}
+
 void Game::_process(double dt) {
     if (!std::isfinite(dt) || dt < 0) dt = 0;
     // 1-3.
@@ -221,6 +250,7 @@ void Game::_process(double dt) {
     if (backdrop) {
         backdrop->camera_x = cam_x;
         backdrop->in_menu = !in_level_page;
+        backdrop->set_covered(in_level_page ? _ground_cover(view) : std::vector<Rect2>{});
     }
     // 8-9.
     if (!paused && !particles.empty()) _age_particles(dt);

@@ -28,14 +28,7 @@ struct Sheet {
     SfmlBackend backend;
     SceneTree tree;
     Control* root = nullptr;
-    static WindowOptions options() {
-        WindowOptions o;
-        o.width = 1280;
-        o.height = 720;
-        o.resizable = false;
-        return o;
-    }
-    Sheet() : backend(options()) {
+    Sheet() : backend(testing::fixed_window(1280, 720)) {
         backend.attach(tree);
         auto* bg = tree.root()->add<ColorRect>(SHEET);
         bg->set_size({1280, 720});

@@ -439,17 +439,26 @@ TEST(Loop, TheCoinCounterRollsToItsGoalWithoutOvershoot) {
     EXPECT_EQ(rig.text_of("coins"), std::to_string(start + 170));
 }
 
-TEST(Loop, AFlingPausesThePreviewsUntilItsGlideEnds) {
+// A page with a live preview over a scroll list of 40 rows, laid out.
+class ListUnderPreview : public ::testing::Test {
+protected:
+    void SetUp() override {
+        rig.g().page = "no_such_page";
+        ui.rebuild();
+        p = dynamic_cast<CosmeticPreview*>(ui.preview(ui.stack, 0, true));
+        ASSERT_NE(p, nullptr);
+        GridContainer* grid = ui.scroll_grid();
+        for (int i = 0; i < 40; ++i) ui.label("row", grid)->set_custom_minimum_size({0, 120});
+        rig.run(2);
+        list = ui.scrollers.front().get();
+    }
     Rig rig;
     Interface& ui = rig.ui();
-    rig.g().page = "no_such_page";
-    ui.rebuild();
-    auto* p = dynamic_cast<CosmeticPreview*>(ui.preview(ui.stack, 0, true));
-    ASSERT_NE(p, nullptr);
-    GridContainer* grid = ui.scroll_grid();
-    for (int i = 0; i < 40; ++i) ui.label("row", grid)->set_custom_minimum_size({0, 120});
-    rig.run(2);
-    TouchScroll* list = ui.scrollers.front().get();
+    CosmeticPreview* p = nullptr;
+    TouchScroll* list = nullptr;
+};
+
+TEST_F(ListUnderPreview, AFlingPausesThePreviewsUntilItsGlideEnds) {
     list->momentum = 2800;
     rig.run(1);
     EXPECT_TRUE(p->scrolling);
@@ -461,17 +470,7 @@ TEST(Loop, AFlingPausesThePreviewsUntilItsGlideEnds) {
     EXPECT_FALSE(p->scrolling);
 }
 
-TEST(Loop, ADialogStillsTheListsAndPreviewsBelowUntilItCloses) {
-    Rig rig;
-    Interface& ui = rig.ui();
-    rig.g().page = "no_such_page";
-    ui.rebuild();
-    auto* p = dynamic_cast<CosmeticPreview*>(ui.preview(ui.stack, 0, true));
-    ASSERT_NE(p, nullptr);
-    GridContainer* grid = ui.scroll_grid();
-    for (int i = 0; i < 40; ++i) ui.label("row", grid)->set_custom_minimum_size({0, 120});
-    rig.run(2);
-    TouchScroll* list = ui.scrollers.front().get();
+TEST_F(ListUnderPreview, ADialogStillsTheListsAndPreviewsBelowUntilItCloses) {
     list->momentum = 2800;
     ui.modal_kind = "skin";
     ui._modal("Uji", "");

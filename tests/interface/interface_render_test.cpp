@@ -11,6 +11,7 @@
 
 #include "engine/backend/sfml_backend.hpp"
 #include "engine/canvas/render_fixture.hpp"
+#include "interface/render_probe.hpp"
 #include "engine/core/clock.hpp"
 #include "engine/core/log.hpp"
 #include "play/player.hpp"
@@ -31,29 +32,14 @@ namespace {
 
 using test::px;
 using test::Rgba;
+using testing::near;
+using testing::show;
 
-std::filesystem::path out_dir() {
-    auto dir = std::filesystem::current_path() / "test-output" / "interface";
-    std::filesystem::create_directories(dir);
-    return dir;
-}
-
-bool near(Rgba p, Color c, int tol) {
-    auto ch = [](float v) { return static_cast<int>(std::lround(v * 255)); };
-    return std::abs(p.r - ch(c.r)) <= tol && std::abs(p.g - ch(c.g)) <= tol && std::abs(p.b - ch(c.b)) <= tol;
-}
-std::string show(Rgba p) { return std::to_string(p.r) + "," + std::to_string(p.g) + "," + std::to_string(p.b); }
+std::filesystem::path out_dir() { return testing::test_output("interface"); }
 
 // A hub in a window of its own size (under Xvfb) on a fake clock.
 struct Window : testing::WindowedGame {
-    Window(int w, int h, std::vector<std::string> args) : WindowedGame(std::move(args), options(w, h)) {}
-    static WindowOptions options(int w, int h) {
-        WindowOptions o;
-        o.width = w;
-        o.height = h;
-        o.resizable = false;
-        return o;
-    }
+    Window(int w, int h, std::vector<std::string> args) : WindowedGame(std::move(args), testing::fixed_window(w, h)) {}
     Image shot(const std::string& name) {
         run(1);
         Image img = backend.screenshot();
@@ -374,189 +360,197 @@ TEST(InterfaceLook, TheIconSheet) {
     backend.detach();
 }
 
+// The two window sizes of the galleries: a plain one, and a wide one with
+// safe-area insets. Each size is a case of its own, so that a loaded machine
+// draws each gallery well inside its time.
+struct GallerySize {
+    int w, h;
+    const char* inset;
+    const char* tag;
+};
+const GallerySize GALLERY_SIZES[] = {{1280, 720, "", "1280x720"}, {2400, 1080, "--inset=90,0,120,30", "2400x1080"}};
+std::string size_name(const ::testing::TestParamInfo<GallerySize>& info) { return info.param.tag; }
+
 // Every page the router knows, in both window sizes; framed pages lie on the
 // veil and keep their content 48 px inside the safe area.
-TEST(InterfaceLook, ThePageGallery) {
+class PageGallery : public ::testing::TestWithParam<GallerySize> {};
+
+TEST_P(PageGallery, EveryRouterPage) {
     const std::vector<std::string> pages = {"menu",     "worlds",     "levels",  "level_preview", "store",
                                             "wardrobe", "coin_shop",  "shop",    "settings",      "statistics",
                                             "profile",  "leaderboard", "coop",   "online",        "splash",
                                             "loading",  "game",        "no_such_page"};
-    struct Size {
-        int w, h;
-        const char* inset;
-        const char* tag;
-    };
-    for (const Size s : {Size{1280, 720, "", "1280x720"}, Size{2400, 1080, "--inset=90,0,120,30", "2400x1080"}}) {
-        std::vector<std::string> args = {"--test-host"};
-        if (*s.inset) args.push_back(s.inset);
-        Window w(s.w, s.h, args);
-        ASSERT_TRUE(w.backend.is_open());
-        w.game->store.data.settings.motion = false;
-        w.run(2);
-        for (const std::string& page : pages) {
-            SCOPED_TRACE(page + " " + s.tag);
-            w.game->page = page;
-            w.ui().rebuild();
-            w.run(3);
-            const Image img = w.shot("page_" + page + "_" + s.tag);
-            const Rect2 safe = w.ui().safe_rect();
-            if (*s.inset) EXPECT_GT(safe.left(), 0);
-            // The page stack keeps 48 px from the safe sides (in viewport units).
-            if (VBoxContainer* stack = w.ui().stack; stack && page != "game") {
-                for (Control* c : stack->child_controls()) {
-                    if (!c->is_visible()) continue;
-                    EXPECT_GE(c->screen_rect().left(), safe.left() + 48 - 0.5);
-                    EXPECT_LE(c->screen_rect().right(), safe.right() - 48 + 0.5);
-                }
+    const GallerySize s = GetParam();
+    std::vector<std::string> args = {"--test-host"};
+    if (*s.inset) args.push_back(s.inset);
+    Window w(s.w, s.h, args);
+    ASSERT_TRUE(w.backend.is_open());
+    w.game->store.data.settings.motion = false;
+    w.run(2);
+    for (const std::string& page : pages) {
+        SCOPED_TRACE(page + " " + s.tag);
+        w.game->page = page;
+        w.ui().rebuild();
+        w.run(3);
+        const Image img = w.shot("page_" + page + "_" + s.tag);
+        const Rect2 safe = w.ui().safe_rect();
+        if (*s.inset) EXPECT_GT(safe.left(), 0);
+        // The page stack keeps 48 px from the safe sides (in viewport units).
+        if (VBoxContainer* stack = w.ui().stack; stack && page != "game") {
+            for (Control* c : stack->child_controls()) {
+                if (!c->is_visible()) continue;
+                EXPECT_GE(c->screen_rect().left(), safe.left() + 48 - 0.5);
+                EXPECT_LE(c->screen_rect().right(), safe.right() - 48 + 0.5);
             }
-            // The veil: a 30 % cream wash over whatever lies below.
-            auto* veil = dynamic_cast<Control*>(w.ui().find_child("Veil", false));
-            // The loading screen and the showroom's wash cover their veils.
-            if (!veil || page == "loading" || w.ui().find_child("ShowroomBackdrop", false)) continue;
-            const double scale = img.height / w.host->viewport()->visible_size().y;
-            const Vec2 probe{(safe.left() + 10) * scale, (safe.bottom() - 8) * scale};
-            const Rgba with = at(img, probe);
-            veil->hide();
-            const Image bare = w.shot("page_" + page + "_" + s.tag + "_noveil");
-            const Rgba without = at(bare, probe);
-            auto wash = [](int c, double v) { return static_cast<int>(std::lround(c + 0.3 * (v * 255 - c))); };
-            EXPECT_NEAR(with.r, wash(without.r, 1.0), 3) << show(with) << " over " << show(without);
-            EXPECT_NEAR(with.g, wash(without.g, 0.97), 3);
-            EXPECT_NEAR(with.b, wash(without.b, 0.92), 3);
-            std::filesystem::remove(out_dir() / ("page_" + page + "_" + s.tag + "_noveil.png"));
         }
+        // The veil: a 30 % cream wash over whatever lies below.
+        auto* veil = dynamic_cast<Control*>(w.ui().find_child("Veil", false));
+        // The loading screen and the showroom's wash cover their veils.
+        if (!veil || page == "loading" || w.ui().find_child("ShowroomBackdrop", false)) continue;
+        const double scale = img.height / w.host->viewport()->visible_size().y;
+        const Vec2 probe{(safe.left() + 10) * scale, (safe.bottom() - 8) * scale};
+        const Rgba with = at(img, probe);
+        veil->hide();
+        const Image bare = w.shot("page_" + page + "_" + s.tag + "_noveil");
+        const Rgba without = at(bare, probe);
+        auto wash = [](int c, double v) { return static_cast<int>(std::lround(c + 0.3 * (v * 255 - c))); };
+        EXPECT_NEAR(with.r, wash(without.r, 1.0), 3) << show(with) << " over " << show(without);
+        EXPECT_NEAR(with.g, wash(without.g, 0.97), 3);
+        EXPECT_NEAR(with.b, wash(without.b, 0.92), 3);
+        std::filesystem::remove(out_dir() / ("page_" + page + "_" + s.tag + "_noveil.png"));
     }
 }
+INSTANTIATE_TEST_SUITE_P(InterfaceLook, PageGallery, ::testing::ValuesIn(GALLERY_SIZES), size_name);
 
 // The level's HUD and every dialog over level 1, in both window sizes, with
 // probes at the widgets' own places.
-TEST(InterfaceLook, TheLevelDialogGallery) {
-    struct Size {
-        int w, h;
-        const char* inset;
-        const char* tag;
-    };
+class LevelDialogGallery : public ::testing::TestWithParam<GallerySize> {};
+
+TEST_P(LevelDialogGallery, TheHudAndEveryDialog) {
     auto centre_of = [](const Window& w, Control* c) {
         const double k = w.backend.viewport().scale();
         const Rect2 r = c->screen_rect();
         return Vec2{(r.left() + r.size.x / 2) * k, (r.top() + r.size.y / 2) * k};
     };
-    for (const Size s : {Size{1280, 720, "", "1280x720"}, Size{2400, 1080, "--inset=90,0,120,30", "2400x1080"}}) {
-        SCOPED_TRACE(s.tag);
-        std::vector<std::string> args = {"--test-host"};
-        if (*s.inset) args.push_back(s.inset);
-        Window w(s.w, s.h, args);
-        ASSERT_TRUE(w.backend.is_open());
-        Game& g = *w.game;
-        g.store.data.settings.motion = false;
-        g.start_level(0);
-        w.run(30);
-        // Along the route, so the strip has a fill left of the hero's head.
-        g.player->set_position(g.player->position() + Vec2{900, -40});
-        w.run(30);
-        g.lives = 2;
-        w.ui().rebuild();
-        w.run(3);
-        const Image hud = w.shot(std::string("dialog_hud_") + s.tag);
-        const double k = w.backend.viewport().scale();
-        // Hearts: two lit, one grey; the icon's middle is its fill.
-        for (int i = 0; i < 3; ++i) {
-            Control* heart = w.ui().ref(strf("heart%d", i));
-            ASSERT_NE(heart, nullptr);
-            const Rgba p = at(hud, centre_of(w, heart));
-            EXPECT_TRUE(near(p, i < 2 ? look::HEART_ON : look::HEART_OFF, 10)) << i << ": " << show(p);
-        }
-        // The strip's fill runs from its left end to the hero's head.
-        if (Control* strip = w.ui().ref("progress")) {
-            const Rect2 r = strip->screen_rect();
-            bool fill = false;
-            for (int x = int((r.left() + 12) * k); x < int((r.left() + 40) * k) && !fill; ++x)
-                for (int y = int(r.top() * k); y < int(r.end().y * k) && !fill; ++y)
-                    fill = near(px(hud, x, y), look::SUN, 8);
-            EXPECT_TRUE(fill) << "no ffc93c fill at the strip's left end";
-        }
-        // A pad is white at 34 % over the level: lighter than the level drawn without it.
-        Control* pad = dynamic_cast<Control*>(w.ui().find_child("LeftPad", true));
-        ASSERT_NE(pad, nullptr);
-        const Vec2 pad_probe = centre_of(w, pad) + Vec2{0, pad->size().y * 0.3 * k};
-        const Rgba over = at(hud, pad_probe);
-        // Transparent rather than hidden: hiding would let the next pad slide into its place.
-        pad->set_modulate(Color(1, 1, 1, 0));
-        const Rgba under = at(w.shot(std::string("dialog_hud_nopad_") + s.tag), pad_probe);
-        pad->set_modulate(Color(1, 1, 1, 1));
-        // The pad's drop shadow (2 % / 10 % blue at 30 %) shows through its translucent fill.
-        auto wash = [](int c, double shadow) {
-            const double dark = c * 0.7 + shadow * 255 * 0.3;
-            return static_cast<int>(std::lround(dark + 0.34 * (255 - dark)));
-        };
-        EXPECT_NEAR(over.r, wash(under.r, 0.02), 6) << show(over) << " over " << show(under);
-        EXPECT_NEAR(over.b, wash(under.b, 0.1), 6);
-        std::filesystem::remove(out_dir() / (std::string("dialog_hud_nopad_") + s.tag + ".png"));
-
-        // The dialogs over the level, each probed for its shade at the screen's corner.
-        const Vec2 corner{8 * k, (w.ui().safe_rect().bottom() - 8) * k};
-        const Rgba bare = at(hud, corner);
-        auto shaded = [&](const Image& img, const char* name) {
-            const Rgba p = at(img, corner);
-            const Color sh = look::SHADE;
-            auto mix = [&](int c, float v) { return static_cast<int>(std::lround(c + sh.a * (v * 255 - c))); };
-            EXPECT_NEAR(p.r, mix(bare.r, sh.r), 6) << name << ": " << show(p) << " over " << show(bare);
-            EXPECT_NEAR(p.g, mix(bare.g, sh.g), 6) << name;
-            EXPECT_NEAR(p.b, mix(bare.b, sh.b), 6) << name;
-        };
-        g.pause_game();
-        w.run(3);
-        shaded(w.shot(std::string("dialog_pause_") + s.tag), "pause");
-        w.ui().open_quit_dialog();
-        w.run(3);
-        shaded(w.shot(std::string("dialog_quit_") + s.tag), "quit");
-        g.cancel_quit();
-        g.resume_game();
-        w.run(2);
-        w.ui().open_tutorial("controls", {"Cara main", "Geser ke kanan, lompat di celah."}, true);
-        w.run(3);
-        w.shot(std::string("dialog_tutorial_") + s.tag);
-        w.ui().unlock_effect();
-        w.run(3);
-        w.shot(std::string("dialog_new_costume_") + s.tag);
-        g.lives = 1;
-        w.ui().rebuild();
-        g.kill_player("Aduh!");
-        w.run(40);
-        ASSERT_TRUE(g.exhausted);
-        shaded(w.shot(std::string("dialog_out_of_lives_") + s.tag), "lives");
-
-        // The victory card: white fill and the sun border at the right, the
-        // celebrating hero in the free area left of it.
-        g.start_level(0);
-        w.run(30);
-        g.stars = 2;
-        g.complete_level();
-        w.run(5);
-        const Image card_shot = w.shot(std::string("dialog_victory_card_") + s.tag);
-        auto* card = dynamic_cast<Control*>(w.ui().find_child("VictoryCard", true));
-        ASSERT_NE(card, nullptr);
-        const Rect2 cr = card->screen_rect();
-        const Rgba fill = at(card_shot, Vec2{(cr.left() + 14) * k, (cr.top() + cr.size.y * 0.55) * k});
-        EXPECT_TRUE(near(fill, Color(1, 1, 1), 10)) << show(fill);
-        bool border = false;
-        for (int dx = -1; dx <= 6 && !border; ++dx)
-            border = near(at(card_shot, Vec2{(cr.right() - 2) * k - dx, (cr.top() + cr.size.y / 2) * k}),
-                          ui_v126_fx::SUN, 12);
-        EXPECT_TRUE(border) << "no ffc857 border on the card's right edge";
-        const Vec2 hero = g.player->to_viewport(Vec2{0, -40}) * k;
-        EXPECT_LT(hero.x, cr.left() * k) << "the hero is not left of the card";
-        EXPECT_GT(hero.x, w.ui().safe_rect().left() * k);
-
-        // Special victories, endless and co-op.
-        for (int index : {1002, 2000}) {
-            g.level_index = index;
-            w.ui().rebuild();
-            w.run(3);
-            w.shot(strf("dialog_victory_%s_%s", index >= 2000 ? "coop" : "endless", s.tag));
-        }
+    const GallerySize s = GetParam();
+    SCOPED_TRACE(s.tag);
+    std::vector<std::string> args = {"--test-host"};
+    if (*s.inset) args.push_back(s.inset);
+    Window w(s.w, s.h, args);
+    ASSERT_TRUE(w.backend.is_open());
+    Game& g = *w.game;
+    g.store.data.settings.motion = false;
+    g.start_level(0);
+    w.run(30);
+    // Along the route, so the strip has a fill left of the hero's head.
+    g.player->set_position(g.player->position() + Vec2{900, -40});
+    w.run(30);
+    g.lives = 2;
+    w.ui().rebuild();
+    w.run(3);
+    const Image hud = w.shot(std::string("dialog_hud_") + s.tag);
+    const double k = w.backend.viewport().scale();
+    // Hearts: two lit, one grey; the icon's middle is its fill.
+    for (int i = 0; i < 3; ++i) {
+        Control* heart = w.ui().ref(strf("heart%d", i));
+        ASSERT_NE(heart, nullptr);
+        const Rgba p = at(hud, centre_of(w, heart));
+        EXPECT_TRUE(near(p, i < 2 ? look::HEART_ON : look::HEART_OFF, 10)) << i << ": " << show(p);
     }
-    // The older victory dialog.
+    // The strip's fill runs from its left end to the hero's head.
+    if (Control* strip = w.ui().ref("progress")) {
+        const Rect2 r = strip->screen_rect();
+        bool fill = false;
+        for (int x = int((r.left() + 12) * k); x < int((r.left() + 40) * k) && !fill; ++x)
+            for (int y = int(r.top() * k); y < int(r.end().y * k) && !fill; ++y)
+                fill = near(px(hud, x, y), look::SUN, 8);
+        EXPECT_TRUE(fill) << "no ffc93c fill at the strip's left end";
+    }
+    // A pad is white at 34 % over the level: lighter than the level drawn without it.
+    Control* pad = dynamic_cast<Control*>(w.ui().find_child("LeftPad", true));
+    ASSERT_NE(pad, nullptr);
+    const Vec2 pad_probe = centre_of(w, pad) + Vec2{0, pad->size().y * 0.3 * k};
+    const Rgba over = at(hud, pad_probe);
+    // Transparent rather than hidden: hiding would let the next pad slide into its place.
+    pad->set_modulate(Color(1, 1, 1, 0));
+    const Rgba under = at(w.shot(std::string("dialog_hud_nopad_") + s.tag), pad_probe);
+    pad->set_modulate(Color(1, 1, 1, 1));
+    // The pad's drop shadow (2 % / 10 % blue at 30 %) shows through its translucent fill.
+    auto wash = [](int c, double shadow) {
+        const double dark = c * 0.7 + shadow * 255 * 0.3;
+        return static_cast<int>(std::lround(dark + 0.34 * (255 - dark)));
+    };
+    EXPECT_NEAR(over.r, wash(under.r, 0.02), 6) << show(over) << " over " << show(under);
+    EXPECT_NEAR(over.b, wash(under.b, 0.1), 6);
+    std::filesystem::remove(out_dir() / (std::string("dialog_hud_nopad_") + s.tag + ".png"));
+
+    // The dialogs over the level, each probed for its shade at the screen's corner.
+    const Vec2 corner{8 * k, (w.ui().safe_rect().bottom() - 8) * k};
+    const Rgba bare = at(hud, corner);
+    auto shaded = [&](const Image& img, const char* name) {
+        const Rgba p = at(img, corner);
+        const Color sh = look::SHADE;
+        auto mix = [&](int c, float v) { return static_cast<int>(std::lround(c + sh.a * (v * 255 - c))); };
+        EXPECT_NEAR(p.r, mix(bare.r, sh.r), 6) << name << ": " << show(p) << " over " << show(bare);
+        EXPECT_NEAR(p.g, mix(bare.g, sh.g), 6) << name;
+        EXPECT_NEAR(p.b, mix(bare.b, sh.b), 6) << name;
+    };
+    g.pause_game();
+    w.run(3);
+    shaded(w.shot(std::string("dialog_pause_") + s.tag), "pause");
+    w.ui().open_quit_dialog();
+    w.run(3);
+    shaded(w.shot(std::string("dialog_quit_") + s.tag), "quit");
+    g.cancel_quit();
+    g.resume_game();
+    w.run(2);
+    w.ui().open_tutorial("controls", {"Cara main", "Geser ke kanan, lompat di celah."}, true);
+    w.run(3);
+    w.shot(std::string("dialog_tutorial_") + s.tag);
+    w.ui().unlock_effect();
+    w.run(3);
+    w.shot(std::string("dialog_new_costume_") + s.tag);
+    g.lives = 1;
+    w.ui().rebuild();
+    g.kill_player("Aduh!");
+    w.run(40);
+    ASSERT_TRUE(g.exhausted);
+    shaded(w.shot(std::string("dialog_out_of_lives_") + s.tag), "lives");
+
+    // The victory card: white fill and the sun border at the right, the
+    // celebrating hero in the free area left of it.
+    g.start_level(0);
+    w.run(30);
+    g.stars = 2;
+    g.complete_level();
+    w.run(5);
+    const Image card_shot = w.shot(std::string("dialog_victory_card_") + s.tag);
+    auto* card = dynamic_cast<Control*>(w.ui().find_child("VictoryCard", true));
+    ASSERT_NE(card, nullptr);
+    const Rect2 cr = card->screen_rect();
+    const Rgba fill = at(card_shot, Vec2{(cr.left() + 14) * k, (cr.top() + cr.size.y * 0.55) * k});
+    EXPECT_TRUE(near(fill, Color(1, 1, 1), 10)) << show(fill);
+    bool border = false;
+    for (int dx = -1; dx <= 6 && !border; ++dx)
+        border = near(at(card_shot, Vec2{(cr.right() - 2) * k - dx, (cr.top() + cr.size.y / 2) * k}),
+                      ui_v126_fx::SUN, 12);
+    EXPECT_TRUE(border) << "no ffc857 border on the card's right edge";
+    const Vec2 hero = g.player->to_viewport(Vec2{0, -40}) * k;
+    EXPECT_LT(hero.x, cr.left() * k) << "the hero is not left of the card";
+    EXPECT_GT(hero.x, w.ui().safe_rect().left() * k);
+
+    // Special victories, endless and co-op.
+    for (int index : {1002, 2000}) {
+        g.level_index = index;
+        w.ui().rebuild();
+        w.run(3);
+        w.shot(strf("dialog_victory_%s_%s", index >= 2000 ? "coop" : "endless", s.tag));
+    }
+}
+INSTANTIATE_TEST_SUITE_P(InterfaceLook, LevelDialogGallery, ::testing::ValuesIn(GALLERY_SIZES), size_name);
+
+// The older victory dialog, in place of the card.
+TEST(InterfaceLook, TheOlderVictoryDialog) {
     Window w(1280, 720, {"--test-host", "--legacy-ui"});
     ASSERT_TRUE(w.backend.is_open());
     w.game->store.data.settings.motion = false;

@@ -11,6 +11,7 @@
 
 #include "engine/backend/sfml_backend.hpp"
 #include "engine/canvas/render_fixture.hpp"
+#include "interface/render_probe.hpp"
 #include "engine/io/image.hpp"
 #include "engine/core/log.hpp"
 #include "engine/ui/button.hpp"
@@ -29,18 +30,12 @@ namespace {
 
 using test::px;
 using test::Rgba;
+using testing::near;
+using testing::show;
 
-std::filesystem::path out_dir() {
-    auto dir = std::filesystem::current_path() / "test-output" / "journey";
-    std::filesystem::create_directories(dir);
-    return dir;
-}
+std::filesystem::path out_dir() { return testing::test_output("journey"); }
 
 int ch(float v) { return static_cast<int>(std::lround(v * 255)); }
-bool near(Rgba p, Color c, int tol) {
-    return std::abs(p.r - ch(c.r)) <= tol && std::abs(p.g - ch(c.g)) <= tol && std::abs(p.b - ch(c.b)) <= tol;
-}
-std::string show(Rgba p) { return std::to_string(p.r) + "," + std::to_string(p.g) + "," + std::to_string(p.b); }
 Rgba at(const Image& img, Vec2 p) {
     return px(img, static_cast<int>(std::floor(p.x)), static_cast<int>(std::floor(p.y)));
 }
@@ -48,14 +43,8 @@ Rgba at(const Image& img, Vec2 p) {
 Color over(Color below, Color top, float alpha) { return below.lerp(top, alpha); }
 
 struct Window : testing::WindowedGame {
-    explicit Window(std::vector<std::string> args = {"--test-host"}) : WindowedGame(std::move(args), options()) {}
-    static WindowOptions options() {
-        WindowOptions o;
-        o.width = 1280;
-        o.height = 720;
-        o.resizable = false;
-        return o;
-    }
+    explicit Window(std::vector<std::string> args = {"--test-host"})
+        : WindowedGame(std::move(args), testing::fixed_window(1280, 720)) {}
     Interface& ui() { return *game->ui; }
     ProgressRecord& data() { return game->store.data; }
     Image shot(const std::string& name) {

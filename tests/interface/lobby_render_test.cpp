@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/canvas/render_fixture.hpp"
+#include "interface/render_probe.hpp"
 #include "engine/io/image.hpp"
 #include "engine/ui/ui.hpp"
 #include "heroes/mascot_showroom_ui.hpp"
@@ -23,29 +24,15 @@ namespace {
 
 using test::px;
 using test::Rgba;
+using testing::show;
 namespace fs = std::filesystem;
 
-fs::path out_dir() {
-    auto dir = fs::current_path() / "test-output" / "lobby";
-    fs::create_directories(dir);
-    return dir;
-}
+fs::path out_dir() { return testing::test_output("lobby"); }
 
-bool near(Rgba p, Color c, int tol = 8) {
-    auto ch = [](float v) { return static_cast<int>(std::lround(v * 255)); };
-    return std::abs(p.r - ch(c.r)) <= tol && std::abs(p.g - ch(c.g)) <= tol && std::abs(p.b - ch(c.b)) <= tol;
-}
-std::string show(Rgba p) { return std::to_string(p.r) + "," + std::to_string(p.g) + "," + std::to_string(p.b); }
+bool near(Rgba p, Color c, int tol = 8) { return testing::near(p, c, tol); }
 
 struct Window : testing::WindowedGame {
-    Window(int w, int h, std::vector<std::string> args) : WindowedGame(std::move(args), options(w, h)) {}
-    static WindowOptions options(int w, int h) {
-        WindowOptions o;
-        o.width = w;
-        o.height = h;
-        o.resizable = false;
-        return o;
-    }
+    Window(int w, int h, std::vector<std::string> args) : WindowedGame(std::move(args), testing::fixed_window(w, h)) {}
     Interface& ui() { return *game->ui; }
     // The lobby, still (motion off shows every final state), laid out and drawn.
     void lobby() {

@@ -54,7 +54,9 @@ std::filesystem::path output_dir() {
     return dir;
 }
 
-// Runs frames until `done` holds or `seconds` of real time pass.
+// Runs frames until `done` holds or `seconds` of real time pass. The limits
+// only end a run that went wrong: a loaded machine takes its time, so each
+// step waits for what it should see.
 bool run_until(App& app, const std::function<bool()>& done, double seconds) {
     auto start = std::chrono::steady_clock::now();
     while (!done()) {
@@ -94,12 +96,12 @@ TEST(ProgramFlow, StartUpRoadCloseRequestAndQuit) {
     app.tree().root()->add_child(std::move(owned));
     const std::filesystem::path out = output_dir();
 
-    ASSERT_TRUE(run_until(app, [&] { return g->page == "intro" && g->now() > 1.0; }, 10));
+    ASSERT_TRUE(run_until(app, [&] { return g->page == "intro" && g->now() > 1.0; }, 60));
     host.save_screenshot(out / "pages_intro.png");
-    ASSERT_TRUE(run_until(app, [&] { return g->page == "splash"; }, 10));
+    ASSERT_TRUE(run_until(app, [&] { return g->page == "splash"; }, 60));
     run_until(app, [] { return false; }, 0.5);  // the veil lifts
     host.save_screenshot(out / "pages_splash.png");
-    ASSERT_TRUE(run_until(app, [&] { return g->page == "menu"; }, 20));
+    ASSERT_TRUE(run_until(app, [&] { return g->page == "menu"; }, 60));
     run_until(app, [] { return false; }, 0.6);  // the page fades in
     host.save_screenshot(out / "pages_menu.png");
 
@@ -116,6 +118,7 @@ TEST(ProgramFlow, StartUpRoadCloseRequestAndQuit) {
 
     // The window's close button asks first; the program keeps running.
     Input::main().push_close_request();
+    EXPECT_TRUE(run_until(app, [&] { return g->ui->modal_kind == "quit"; }, 30));
     run_until(app, [] { return false; }, 0.5);
     EXPECT_EQ(g->ui->modal_kind, "quit");
     EXPECT_FALSE(app.quitting());
@@ -124,7 +127,7 @@ TEST(ProgramFlow, StartUpRoadCloseRequestAndQuit) {
     Button* leave = g->ui->find_button("KELUAR");
     ASSERT_NE(leave, nullptr);
     tap(app, leave->screen_rect().center());
-    EXPECT_TRUE(run_until(app, [&] { return app.quitting(); }, 5));
+    EXPECT_TRUE(run_until(app, [&] { return app.quitting(); }, 30));
     EXPECT_EQ(host.quit_code, 0);
 
     auto saved = io::read_json_file(io::user_dir() / "progress.json");

@@ -9,6 +9,7 @@
 
 #include "engine/backend/sfml_backend.hpp"
 #include "engine/canvas/render_fixture.hpp"
+#include "interface/render_probe.hpp"
 #include "engine/core/log.hpp"
 #include "engine/io/image.hpp"
 #include "engine/ui/ui.hpp"
@@ -26,28 +27,16 @@ namespace {
 
 using test::px;
 using test::Rgba;
+using testing::show;
 
-std::filesystem::path out_dir() {
-    auto dir = std::filesystem::current_path() / "test-output" / "interface";
-    std::filesystem::create_directories(dir);
-    return dir;
-}
-
-std::string show(Rgba p) { return std::to_string(p.r) + "," + std::to_string(p.g) + "," + std::to_string(p.b); }
+std::filesystem::path out_dir() { return testing::test_output("interface"); }
 
 struct Window : testing::WindowedGame {
     std::string tag;
     Window(int w, int h, std::vector<std::string> args, std::string t)
-        : WindowedGame(std::move(args), options(w, h)), tag(std::move(t)) {
+        : WindowedGame(std::move(args), testing::fixed_window(w, h)), tag(std::move(t)) {
         game->store.data.settings.motion = false;
         run(2);
-    }
-    static WindowOptions options(int w, int h) {
-        WindowOptions o;
-        o.width = w;
-        o.height = h;
-        o.resizable = false;
-        return o;
     }
     Interface& ui() { return *game->ui; }
     void open(const std::string& page) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/canvas/render_fixture.hpp"
+#include "interface/render_probe.hpp"
 #include "engine/io/image.hpp"
 #include "engine/ui/ui.hpp"
 #include "heroes/cat_model.hpp"
@@ -26,18 +27,10 @@ namespace {
 
 using test::px;
 using test::Rgba;
+using testing::near;
+using testing::show;
 
-std::filesystem::path out_dir() {
-    auto dir = std::filesystem::current_path() / "test-output" / "interface";
-    std::filesystem::create_directories(dir);
-    return dir;
-}
-
-int ch(float v) { return static_cast<int>(std::lround(v * 255)); }
-bool near(Rgba p, Color c, int tol) {
-    return std::abs(p.r - ch(c.r)) <= tol && std::abs(p.g - ch(c.g)) <= tol && std::abs(p.b - ch(c.b)) <= tol;
-}
-std::string show(Rgba p) { return std::to_string(p.r) + "," + std::to_string(p.g) + "," + std::to_string(p.b); }
+std::filesystem::path out_dir() { return testing::test_output("interface"); }
 
 struct Size {
     int w, h;
@@ -47,7 +40,7 @@ struct Size {
 const Size SIZES[] = {{1280, 720, "", "1280x720"}, {2400, 1080, "--inset=90,0,120,30", "2400x1080"}};
 
 struct Window : testing::WindowedGame {
-    Window(const Size& s, bool legacy = false) : WindowedGame(args(s, legacy), options(s.w, s.h)) {
+    Window(const Size& s, bool legacy = false) : WindowedGame(args(s, legacy), testing::fixed_window(s.w, s.h)) {
         game->store.data.settings.motion = false;
         run(2);
     }
@@ -56,13 +49,6 @@ struct Window : testing::WindowedGame {
         if (*s.inset) a.push_back(s.inset);
         if (legacy) a.push_back("--legacy-ui");
         return a;
-    }
-    static WindowOptions options(int w, int h) {
-        WindowOptions o;
-        o.width = w;
-        o.height = h;
-        o.resizable = false;
-        return o;
     }
     Image shot(const std::string& name) {
         run(4);

@@ -9,6 +9,7 @@
 
 #include "engine/backend/sfml_backend.hpp"
 #include "engine/canvas/render_fixture.hpp"
+#include "interface/render_probe.hpp"
 #include "engine/canvas/viewport.hpp"
 #include "engine/io/image.hpp"
 #include "engine/io/paths.hpp"
@@ -27,12 +28,9 @@ namespace {
 
 using test::px;
 using test::Rgba;
+using testing::show;
 
-std::filesystem::path out_dir() {
-    auto dir = std::filesystem::current_path() / "test-output" / "interface";
-    std::filesystem::create_directories(dir);
-    return dir;
-}
+std::filesystem::path out_dir() { return testing::test_output("interface"); }
 
 uint64_t seed_for(int segment) {
     for (uint64_t seed = 1;; ++seed) {
@@ -61,7 +59,7 @@ private:
 
 struct Dialog : testing::WindowedGame {
     Dialog(int w, int h, std::vector<std::string> args = {"--test-host"})
-        : WindowedGame(fresh(std::move(args)), options(w, h)) {
+        : WindowedGame(fresh(std::move(args)), testing::fixed_window(w, h)) {
         auto* cache = game->add<PaintedCache>();
         game->render_cache = cache;
         game->store.data.owned = {0};
@@ -71,13 +69,6 @@ struct Dialog : testing::WindowedGame {
     static std::vector<std::string> fresh(std::vector<std::string> args) {
         for (const char* name : {"progress.json", "progress.json.bak"}) std::filesystem::remove(io::user_file(name));
         return args;
-    }
-    static WindowOptions options(int w, int h) {
-        WindowOptions o;
-        o.width = w;
-        o.height = h;
-        o.resizable = false;
-        return o;
     }
     Interface& ui() { return *game->ui; }
     Image shot(const std::string& name) {
@@ -99,11 +90,7 @@ struct Dialog : testing::WindowedGame {
     }
 };
 
-bool near(Rgba p, Color c, int tol = 6) {
-    auto ch = [](float v) { return static_cast<int>(std::lround(v * 255)); };
-    return std::abs(p.r - ch(c.r)) <= tol && std::abs(p.g - ch(c.g)) <= tol && std::abs(p.b - ch(c.b)) <= tol;
-}
-std::string show(Rgba p) { return std::to_string(p.r) + "," + std::to_string(p.g) + "," + std::to_string(p.b); }
+bool near(Rgba p, Color c, int tol = 6) { return testing::near(p, c, tol); }
 
 Vec2 inside(Control* c) { return c->screen_rect().position + Vec2{6, c->screen_rect().size.y * 0.5}; }
 

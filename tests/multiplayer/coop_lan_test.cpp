@@ -7,25 +7,18 @@
 // namespace the test skips, saying so.
 #include <gtest/gtest.h>
 
-#include "child_process.hpp"
+#include "multiplayer/peer_lines.hpp"
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <optional>
-#include <poll.h>
-#include <sstream>
 #include <string>
-#include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -33,73 +26,37 @@ namespace {
 
 using pz::testing::Child;
 using pz::testing::find_program;
-using pz::testing::Ms;
 using pz::testing::run;
-using pz::testing::SteadyClock;
-
-// What one phone printed, word by word.
-struct Said {
-    std::vector<std::string> lines;
-    std::optional<std::string> first(const std::string& word) const {
-        for (const std::string& l : lines)
-            if (l.rfind(word + " ", 0) == 0) return l.substr(word.size() + 1);
-        return std::nullopt;
-    }
-    std::vector<std::vector<double>> numbers(const std::string& word) const {
-        std::vector<std::vector<double>> rows;
-        for (const std::string& l : lines) {
-            if (l.rfind(word + " ", 0) != 0) continue;
-            std::istringstream in(l.substr(word.size() + 1));
-            std::vector<double> row;
-            double v;
-            while (in >> v) row.push_back(v);
-            rows.push_back(row);
-        }
-        return rows;
-    }
-    std::string all() const {
-        std::string s;
-        for (const std::string& l : lines)
-            if (l.rfind("walker ", 0) != 0 && l.rfind("body ", 0) != 0) s += l + "\n";
-        return s;
-    }
-};
-
-constexpr const char* NS_PREFIX = "pzcoop-";
+using pz::testing::Said;
+using pz::testing::TestNamespace;
 
 class TwoPhones : public ::testing::Test {
 protected:
-    std::string ip, ns, xvfb;
-    bool made = false;
+    TestNamespace ns{"pzcoop-"};
+    std::string xvfb;
     std::unique_ptr<Child> server;
     std::string display;
 
     void SetUp() override {
-        if (geteuid() != 0) GTEST_SKIP() << "making a network namespace needs root";
-        ip = find_program({"/usr/sbin/ip", "/sbin/ip", "/usr/bin/ip", "/bin/ip"});
-        if (ip.empty()) GTEST_SKIP() << "no ip command (iproute2) on this machine";
+        if (std::string why = ns.make(); !why.empty()) GTEST_SKIP() << why;
         xvfb = find_program({"/usr/bin/Xvfb", "/usr/local/bin/Xvfb"});
         if (xvfb.empty()) GTEST_SKIP() << "no Xvfb on this machine";
-        sweep_leftovers();
-        ns = NS_PREFIX + std::to_string(getpid());
-        std::string out;
-        if (run({ip, "netns", "add", ns}, &out) != 0) GTEST_SKIP() << "cannot make a network namespace here: " << out;
-        made = true;
+        const std::string& ip = ns.ip();
         const std::string va = "pzc" + std::to_string(getpid()) + "a", vb = "pzc" + std::to_string(getpid()) + "b";
-        sh({ip, "-n", ns, "link", "set", "lo", "up"});
-        if (run({ip, "-n", ns, "link", "add", va, "type", "veth", "peer", "name", vb}, &out) != 0)
+        std::string out;
+        if (run({ip, "-n", ns.name(), "link", "add", va, "type", "veth", "peer", "name", vb}, &out) != 0)
             GTEST_SKIP() << "cannot make a veth pair here: " << out;
-        sh({ip, "-n", ns, "addr", "add", "10.203.0.1/24", "broadcast", "10.203.0.255", "dev", va});
-        sh({ip, "-n", ns, "link", "set", va, "up"});
-        sh({ip, "-n", ns, "link", "set", vb, "up"});
-        sh({ip, "-n", ns, "route", "add", "default", "dev", va});
+        sh({ip, "-n", ns.name(), "addr", "add", "10.203.0.1/24", "broadcast", "10.203.0.255", "dev", va});
+        sh({ip, "-n", ns.name(), "link", "set", va, "up"});
+        sh({ip, "-n", ns.name(), "link", "set", vb, "up"});
+        sh({ip, "-n", ns.name(), "route", "add", "default", "dev", va});
 
         // An X server inside the namespace. It picks a free display itself and
         // prints its number only once it takes connections: a socket file alone
         // can be a killed server's leftover, or a server still starting. Without
         // -noreset it resets when its last client leaves, refusing the next one.
-        server = std::make_unique<Child>(std::vector<std::string>{ip, "netns", "exec", ns, xvfb, "-displayfd", "1",
-                                                                  "-screen", "0", "1280x720x24", "-nolisten", "tcp", "-noreset"});
+        server = std::make_unique<Child>(
+            ns.inside({xvfb, "-displayfd", "1", "-screen", "0", "1280x720x24", "-nolisten", "tcp", "-noreset"}));
         while (auto l = server->line(20000)) {
             if (!l->empty() && l->find_first_not_of("0123456789") == std::string::npos) {
                 display = ":" + *l;
@@ -115,21 +72,6 @@ protected:
             server->wait(5000);
         }
         server.reset();
-        if (made) run({ip, "netns", "del", ns});
-    }
-    // Namespaces left by a killed run: only ours, and only when their maker is gone.
-    void sweep_leftovers() {
-        std::string list;
-        run({ip, "netns", "list"}, &list);
-        size_t at = 0;
-        while ((at = list.find(NS_PREFIX, at)) != std::string::npos) {
-            const size_t end = list.find_first_of(" \n", at);
-            const std::string name = list.substr(at, end - at);
-            at = end;
-            const std::string pid = name.substr(std::string(NS_PREFIX).size());
-            if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
-            if (kill(std::stoi(pid), 0) != 0 && errno == ESRCH) run({ip, "netns", "del", name});
-        }
     }
     void sh(const std::vector<std::string>& argv) {
         std::string out;
@@ -138,25 +80,11 @@ protected:
     std::unique_ptr<Child> phone(const std::string& role, const std::filesystem::path& dir) {
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir / "data");
-        return std::make_unique<Child>(std::vector<std::string>{
-            ip, "netns", "exec", ns, "/usr/bin/env", "DISPLAY=" + display, "XDG_DATA_HOME=" + (dir / "data").string(),
-            PZ_COOP_PEER, role, (dir / "shots").string()});
+        return std::make_unique<Child>(ns.inside({"/usr/bin/env", "DISPLAY=" + display,
+                                                  "XDG_DATA_HOME=" + (dir / "data").string(), PZ_COOP_PEER, role,
+                                                  (dir / "shots").string()}));
     }
 };
-
-// Reads both phones until each has said "done" or ended, or time is up.
-void read_both(Child& a, Said& sa, Child& b, Said& sb, double seconds) {
-    const auto until = SteadyClock::now() + std::chrono::duration<double>(seconds);
-    auto finished = [](const Said& s, const Child& c) {
-        return c.ended() || (!s.lines.empty() && (s.lines.back() == "done" || s.lines.back().rfind("FAIL", 0) == 0));
-    };
-    while (SteadyClock::now() < until && !(finished(sa, a) && finished(sb, b))) {
-        if (!finished(sa, a))
-            while (auto l = a.line(5)) sa.lines.push_back(*l);
-        if (!finished(sb, b))
-            while (auto l = b.line(5)) sb.lines.push_back(*l);
-    }
-}
 
 // The walker's position at time t, from its samples.
 std::optional<std::pair<double, double>> walker_at(const std::vector<std::vector<double>>& w, double t) {
@@ -180,7 +108,7 @@ TEST_F(TwoPhones, FindJoinCarryOpenAndEnterTogether) {
     ASSERT_EQ(h.first("status").value_or(h.all()),
               "Room dibuat! IP kamu: 10.203.0.1  \u2022  Minta teman tekan CARI ROOM.");
     auto guest = phone("guest", base / "guest");
-    read_both(*host, h, *guest, g, 240);
+    pz::testing::read_all({{host.get(), &h}, {guest.get(), &g}}, 240);
     const int host_rc = host->wait(10000), guest_rc = guest->wait(10000);
     SCOPED_TRACE("host said:\n" + h.all() + "guest said:\n" + g.all());
     for (const auto& [said, name] : {std::pair{&h, "host.log"}, std::pair{&g, "guest.log"}}) {

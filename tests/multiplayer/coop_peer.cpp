@@ -8,100 +8,31 @@
 //
 // Every fact the test checks is printed as a line "WORD ...". Times are the
 // monotonic clock's seconds, shared by both processes.
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
 
-#include "engine/backend/app.hpp"
-#include "engine/core/scene_tree.hpp"
-#include "engine/input/input.hpp"
 #include "engine/io/image.hpp"
 #include "engine/io/json.hpp"
 #include "engine/io/paths.hpp"
-#include "engine/ui/button.hpp"
-#include "engine/ui/line_edit.hpp"
-#include "interface/interface.hpp"
 #include "multiplayer/coop_objects.hpp"
 #include "multiplayer/net_coop.hpp"
+#include "multiplayer/program_peer.hpp"
 #include "multiplayer/remote_player.hpp"
 #include "play/player.hpp"
-#include "shell/game_host.hpp"
-#include "shell/main.hpp"
 
 namespace pz {
 namespace {
 
-class AppHost final : public GameHost {
-public:
-    explicit AppHost(App& app) : app_(app) {}
-    bool is_headless() const override { return app_.backend().is_headless(); }
-    double refresh_rate() const override { return 60; }
-    std::string os_name() const override { return "Linux"; }
-    void set_max_fps(double fps) override { app_.set_max_fps(fps); }
-    double max_fps() const override { return app_.max_fps(); }
-    void quit(int code) override { app_.quit(code); }
-    bool save_screenshot(const std::filesystem::path& path) override { return app_.backend().save_screenshot(path); }
-    Viewport* viewport() override { return &app_.viewport(); }
-    void open_audio() override {}
+using testing::AppHost;
+using testing::fail;
+using testing::now_s;
+using testing::say;
 
-private:
-    App& app_;
-};
-
-double now_s() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-void say(const std::string& line) {
-    std::printf("%s\n", line.c_str());
-    std::fflush(stdout);
-}
-
-[[noreturn]] void fail(const std::string& why) {
-    say("FAIL " + why);
-    std::exit(1);
-}
-
-struct Peer {
-    App& app;
-    Game* g;
-    std::filesystem::path out;
-    // Called after every frame (the samplers).
-    std::function<void()> each_frame;
-
-    void frame() {
-        app.frame();
-        if (each_frame) each_frame();
-    }
-    bool until(const std::function<bool()>& done, double seconds) {
-        const double end = now_s() + seconds;
-        while (!done()) {
-            if (now_s() > end) return false;
-            frame();
-        }
-        return true;
-    }
-    void wait(double seconds) {
-        until([] { return false; }, seconds);
-    }
-    void need(const std::function<bool()>& done, double seconds, const std::string& what) {
-        if (!until(done, seconds)) fail("timed out: " + what);
-    }
-    void tap(const std::string& text) {
-        Button* b = nullptr;
-        need([&] { return (b = g->ui->find_button(text)) != nullptr; }, 5, "button " + text);
-        const Vec2 at = b->screen_rect().center();
-        Input::main().push_mouse_move(at);
-        Input::main().push_mouse_button(MouseButton::Left, true, at);
-        frame();
-        Input::main().push_mouse_button(MouseButton::Left, false, at);
-        frame();
-    }
+struct Peer : testing::PeerDriver {
     CoopObjects* objects() const { return dynamic_cast<CoopObjects*>(g->coop_objects); }
     RemotePlayer* body_of(int peer) const {
         auto it = g->net->remote_nodes.find(peer);
@@ -148,17 +79,15 @@ struct Peer {
     }
 };
 
-// Logs a body's place once every physics tick, after the body has moved.
+// Runs `each_tick` once every physics tick, after the bodies have moved: a
+// record of a walk that does not thin out when a loaded machine draws few
+// frames.
 class TickProbe : public Node {
 public:
-    RemotePlayer* body = nullptr;
+    std::function<void()> each_tick;
     TickProbe() : Node("TickProbe") { set_physics_process(true); }
     void _physics_process(double) override {
-        if (!body) return;
-        char line[128];
-        std::snprintf(line, sizeof line, "body %.4f %.2f %.2f %d", now_s(), body->position().x, body->position().y,
-                      body->renders);
-        say(line);
+        if (each_tick) each_tick();
     }
 };
 
@@ -214,7 +143,7 @@ int run(const std::string& role, const std::filesystem::path& out) {
     auto owned = std::make_unique<Game>(host, parse_launch({"--test-host"}));
     Game* g = owned.get();
     app.tree().root()->add_child(std::move(owned));
-    Peer p{app, g, out, {}};
+    Peer p{{app, g, out, {}}};
     const bool hosting = role == "host";
     g->store.data.profile_name = hosting ? "Pipo" : "Zan";
 
@@ -244,15 +173,7 @@ int run(const std::string& role, const std::filesystem::path& out) {
         std::snprintf(listed, sizeof listed, "listed %.2f %s", now_s() - asked, g->net->rooms.begin()->first.c_str());
         say(listed);
         // The address typed into the field, then GABUNG.
-        auto* field = dynamic_cast<LineEdit*>(g->ui->ref("coop_address"));
-        if (!field) fail("no address field");
-        const Vec2 at = field->screen_rect().center();
-        Input::main().push_mouse_button(MouseButton::Left, true, at);
-        p.frame();
-        Input::main().push_mouse_button(MouseButton::Left, false, at);
-        p.frame();
-        for (char c : std::string("127.0.0.1")) Input::main().push_text(static_cast<char32_t>(c));
-        p.frame();
+        p.type_into("coop_address", "127.0.0.1");
         if (g->ui->coop_ip != "127.0.0.1") fail("typed address reads \"" + g->ui->coop_ip + "\"");
         p.tap("GABUNG");
         p.need([&] { return g->net->status == "Terhubung! Menunggu host memulai..."; }, 15, "the connection");
@@ -280,7 +201,8 @@ int run(const std::string& role, const std::filesystem::path& out) {
         const uint64_t frames0 = app.tree().frame_count();
         const double t0 = now_s();
         say("walk_start " + std::to_string(now_s()));
-        p.each_frame = [&] {
+        auto* probe = g->world->add<TickProbe>();
+        probe->each_tick = [&] {
             const Vec2 at = g->player->position();
             char line[96];
             std::snprintf(line, sizeof line, "walker %.4f %.2f %.2f", now_s(), at.x, at.y);
@@ -291,7 +213,7 @@ int run(const std::string& role, const std::filesystem::path& out) {
         p.wait(0.8);
         Input::main().release_action("right");
         p.wait(0.5);
-        p.each_frame = {};
+        probe->each_tick = {};
         say("walk_end " + std::to_string(now_s()));
         char fps[64];
         std::snprintf(fps, sizeof fps, "walk_fps %.2f", (app.tree().frame_count() - frames0) / (now_s() - t0));
@@ -304,9 +226,14 @@ int run(const std::string& role, const std::filesystem::path& out) {
         const uint64_t frames0 = app.tree().frame_count();
         const double t0 = now_s();
         auto* probe = g->world->add<TickProbe>();
-        probe->body = body;
+        probe->each_tick = [body] {
+            char line[128];
+            std::snprintf(line, sizeof line, "body %.4f %.2f %.2f %d", now_s(), body->position().x,
+                          body->position().y, body->renders);
+            say(line);
+        };
         p.wait(6.0);  // the host's walk falls in it
-        probe->body = nullptr;
+        probe->each_tick = {};
         // Renders a second, then frames a second.
         char rate[96];
         std::snprintf(rate, sizeof rate, "renders %.2f %.2f", (body->renders - renders0) / (now_s() - t0),

@@ -2,7 +2,10 @@
 // solid, the catacombs' caps, both art variants and the shadow switch.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
+#include <vector>
 
 #include "engine/core/clock.hpp"
 #include "engine/core/scene_tree.hpp"
@@ -59,7 +62,7 @@ TEST(Platform, SizeDecidesTheLook) {
     // A slab: its crystal hangs below it, no contact shadow.
     EXPECT_GE(polygons_in(*slab, Color::hex(Platform::CRYSTAL[0])), 1);
     EXPECT_EQ(polygons_in(*slab, SHADOW), 0);
-    EXPECT_EQ(polygons_in(*block, SHADOW), 1);
+    EXPECT_GE(polygons_in(*block, SHADOW), 1);
     // Drips only on blocks taller than 45.
     const Color drip = accent.darkened(0.14f);
     EXPECT_EQ(polygons_in(*rig.add({0, 300, 200, 45}), drip), 0);
@@ -157,6 +160,49 @@ TEST(Platform, TheEdgeLineLiesUnderTheFacePattern) {
             EXPECT_EQ(edge, body + 1) << world << art;
             EXPECT_GT(list.size(), edge + 2) << world << art;
         }
+    }
+}
+
+// Inside a convex polygon (either winding), edges included.
+bool inside(const std::vector<Vec2>& p, Vec2 q) {
+    int sign = 0;
+    for (size_t i = 0; i < p.size(); ++i) {
+        const Vec2 a = p[i], b = p[(i + 1) % p.size()];
+        const double c = (b.x - a.x) * (q.y - a.y) - (b.y - a.y) * (q.x - a.x);
+        if (std::abs(c) < 1e-9) continue;
+        if (sign == 0) sign = c > 0 ? 1 : -1;
+        else if ((c > 0 ? 1 : -1) != sign) return false;
+    }
+    return true;
+}
+
+TEST(Platform, TheContactShadowIsDrawnOnlyWhereTheBodyLeavesItVisible) {
+    Rig rig;
+    // Wide, narrow (the bevels take their share) and flat blocks.
+    for (Vec2 size : {Vec2{300, 200}, Vec2{30, 60}, Vec2{120, 40}}) {
+        SCOPED_TRACE(testing::Message() << size.x << " x " << size.y);
+        Platform* block = rig.add({{0, 0}, size});
+        const double w = size.x, h = size.y, bh = std::min(14.0, h * 0.25), bw = std::min(24.0, w * 0.2);
+        const std::vector<Vec2> body = {{0, 0}, {w, 0}, {w, h - bh}, {w - bw, h}, {bw, h}, {0, h - bh}};
+        std::vector<Vec2> shadow = body;
+        for (Vec2& q : shadow) q += Vec2{9, 7};
+        std::vector<const draw::Polygon*> pieces;
+        for (const draw::Polygon* poly : block->draw_list().all<draw::Polygon>())
+            if (!poly->colors.empty() && poly->colors[0] == SHADOW) pieces.push_back(poly);
+        ASSERT_GE(pieces.size(), 2u);
+        // Sample points off every edge line: each one outside the body and
+        // inside the shifted outline lies in exactly one piece, all others in none.
+        int shown = 0;
+        for (double y = -3.37; y < h + 12; y += 0.91)
+            for (double x = -3.13; x < w + 14; x += 0.87) {
+                const Vec2 q{x, y};
+                const bool want = inside(shadow, q) && !inside(body, q);
+                int in = 0;
+                for (const draw::Polygon* poly : pieces) in += inside(poly->points, q);
+                ASSERT_EQ(in, want ? 1 : 0) << "at " << x << ", " << y;
+                shown += want;
+            }
+        EXPECT_GT(shown, 0);
     }
 }
 

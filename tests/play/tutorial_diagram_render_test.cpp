@@ -27,11 +27,7 @@ constexpr double CELL_W = 420, CELL_H = 170, DIAGRAM_H = 150;
 const Color SHEET = Color::hex("2b4a57");
 
 TEST(TutorialDiagramRender, EveryLessonOnOneSheet) {
-    WindowOptions o;
-    o.width = 1280;
-    o.height = 720;
-    o.resizable = false;
-    SfmlBackend backend(o);
+    SfmlBackend backend(testing::fixed_window(1280, 720));
     ASSERT_TRUE(backend.is_open()) << "no window (is the test running under Xvfb?)";
     SceneTree tree;
     backend.attach(tree);

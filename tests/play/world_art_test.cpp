@@ -3,6 +3,7 @@
 // props and the level scenery, alone and as the hub makes and drives them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "play/backdrop.hpp"
 #include "play/level_parallax.hpp"
 #include "play/level_scenery.hpp"
+#include "play/platform.hpp"
 #include "play/world_art_v126.hpp"
 #include "shell/graphics_options.hpp"
 #include "shell/play_fixture.hpp"
@@ -256,6 +258,169 @@ TEST(BackdropTest, TheHubDrivesTheWeatherClock) {
     b.queue_redraw();
     b.update_draw_list();
     EXPECT_EQ(b.drawn_particles(), 30);
+}
+
+TEST(BackdropTest, TheUncoveredPiecesTileTheAreaAroundTheHoles) {
+    const Rect2 area(-30, -10, 1440, 810);
+    struct Case {
+        const char* what;
+        std::vector<Rect2> holes;
+    };
+    const Case cases[] = {
+        {"none", {}},
+        {"one inside", {{100, 300, 400, 200}}},
+        {"all of it", {{-100, -100, 2000, 1200}}},
+        {"reaching out of the area", {{-200, 500, 600, 900}, {1300, -50, 400, 100}}},
+        {"overlapping", {{100, 300, 400, 200}, {300, 250, 400, 400}}},
+        {"side by side, one band", {{0, 400, 500, 320}, {700, 400, 500, 320}}},
+        {"empty ones", {{100, 100, 0, 50}, {100, 100, 50, -5}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<Rect2> pieces = Backdrop::uncovered(area, c.holes);
+        for (const Rect2& r : pieces) {
+            EXPECT_GT(r.size.x, 0);
+            EXPECT_GT(r.size.y, 0);
+            EXPECT_TRUE(area.encloses(r));
+        }
+        // Off the edges' lines, every point of the area lies in one piece
+        // exactly when no hole holds it.
+        for (double y = area.top() + 0.37; y < area.bottom(); y += 9.1)
+            for (double x = area.left() + 0.53; x < area.right(); x += 8.7) {
+                const Vec2 q{x, y};
+                bool holed = false;
+                for (const Rect2& h : c.holes) holed = holed || (h.size.x > 0 && h.size.y > 0 && h.has_point(q));
+                int in = 0;
+                for (const Rect2& r : pieces) in += r.has_point(q);
+                ASSERT_EQ(in, holed ? 0 : 1) << "at " << x << ", " << y;
+            }
+    }
+    // Two holes side by side leave three pieces over their band, and the
+    // full-width bands above and below join into one each.
+    EXPECT_EQ(Backdrop::uncovered(area, {{0, 400, 500, 320}, {700, 400, 500, 320}}).size(), 5u);
+    EXPECT_EQ(Backdrop::uncovered(area, {}).size(), 1u);
+}
+
+TEST(BackdropTest, TheGradedPictureIsTheGradeBlendedOverTheTintedPicture) {
+    // A column of colours down the picture's whole height, in each world.
+    Image img = Image::blank(3, 810);
+    for (int y = 0; y < img.height; ++y) {
+        img.set_pixel(0, y, 0xffffffffu);
+        img.set_pixel(1, y, 0x000000ffu);
+        img.set_pixel(2, y, (uint32_t(y % 256) << 24) | (uint32_t(255 - y % 256) << 16) | (uint32_t(40) << 8) | 0xffu);
+    }
+    auto picture = Texture::from_image(img);
+    const Color tint = Color::hex("f4f7ff");
+    for (int world = 0; world < 5; ++world) {
+        SCOPED_TRACE("world " + std::to_string(world));
+        TexturePtr graded = Backdrop::graded_picture(*picture, world);
+        ASSERT_NE(graded, nullptr);
+        const Image& out = graded->image();
+        ASSERT_EQ(out.width, 3);
+        ASSERT_EQ(out.height, 810);
+        for (int y = 0; y < out.height; y += 7)
+            for (int x = 0; x < 3; ++x) {
+                // The row's centre on a 720-high screen, and the grade there:
+                // the corner colours premultiplied, blended in between.
+                const double f = std::clamp((y + 0.5 - 10) / 720, 0.0, 1.0);
+                const auto& c = WorldArt::GRADES[size_t(world)];
+                auto pm = [](Color k) { return Color(k.r * k.a, k.g * k.a, k.b * k.a, k.a); };
+                const Color g = f < 0.55 ? pm(c[0]).lerp(pm(c[1]), float(f / 0.55))
+                                         : pm(c[1]).lerp(pm(c[2]), float((f - 0.55) / 0.45));
+                const uint32_t p = img.pixel(x, y), q = out.pixel(x, y);
+                const float in[3] = {(p >> 24) / 255.0f * tint.r, ((p >> 16) & 0xff) / 255.0f * tint.g,
+                                     ((p >> 8) & 0xff) / 255.0f * tint.b};
+                const float gc[3] = {g.r, g.g, g.b};
+                for (int k = 0; k < 3; ++k) {
+                    const double want = (gc[k] + in[k] * (1 - g.a)) * 255;
+                    const double got = (q >> (24 - 8 * k)) & 0xff;
+                    // The grade's corners and every step in 8 bits, as blended.
+                    ASSERT_NEAR(got, want, 2.0) << "x " << x << " y " << y << " channel " << k;
+                }
+                EXPECT_EQ(q & 0xff, 0xffu);
+            }
+    }
+    // A picture that lets anything through cannot take the grade.
+    img.set_pixel(1, 400, 0x00000080u);
+    EXPECT_EQ(Backdrop::graded_picture(*Texture::from_image(img), 0), nullptr);
+}
+
+// Runs frames until the backdrop has its world's picture (loaded on the loader's threads).
+bool wait_for_picture(PlayRig& p) {
+    for (int i = 0; i < 600 && !p.g->backdrop->has_picture(); ++i) {
+        p.g->assets->loader().wait_all();
+        p.run(1);
+    }
+    return p.g->backdrop->has_picture();
+}
+
+TEST(BackdropTest, WhileTheGradeShowsTheBackdropHoldsItAndLeavesOutWhatGroundCovers) {
+    const std::filesystem::path real = io::data_root();
+    PlayRig p(Json::array({level(2)}));
+    const std::string picture = Backdrop::picture_path(2);
+    std::filesystem::create_directories((p.data.root() / picture).parent_path());
+    std::filesystem::copy_file(real / picture, p.data.root() / picture);
+    Game& g = *p.g;
+    set_graphics(g, "rich", "high");
+    p.start();
+    ASSERT_TRUE(wait_for_picture(p));
+    Backdrop& b = *g.backdrop;
+    WorldGrade& grade = *g.world_grade;
+    auto pictures = [&b] { return b.draw_list().all<draw::TextureRect>(); };
+    p.run(1);
+    b.update_draw_list();
+    grade.update_draw_list();
+    ASSERT_TRUE(grade.is_visible());
+    EXPECT_TRUE(b.grade_folded());
+    EXPECT_TRUE(grade.folded());
+    EXPECT_TRUE(grade.draw_list().empty());
+    ASSERT_FALSE(pictures().empty());
+    for (const draw::TextureRect* t : pictures()) EXPECT_EQ(t->modulate, Color::white());
+    // The ground block in view: the picture is cut around it, and
+    // every cut lies inside a block's body on screen.
+    ASSERT_FALSE(b.covered().empty());
+    EXPECT_GT(pictures().size(), 1u);
+    const double to_units = p.rig->host.view.visible_size().x / Backdrop::DESIGN_W;
+    for (const Rect2& hole : b.covered()) {
+        bool within = false;
+        for (Node* n : g._platform_art) {
+            auto* pl = static_cast<Platform*>(n);
+            const Vec2 a = pl->to_viewport({0, 0}), c = pl->to_viewport(pl->opaque_rect().end());
+            const Rect2 body(a, c - a);
+            within = within || body.encloses(Rect2(hole.position * to_units, hole.size * to_units));
+        }
+        EXPECT_TRUE(within) << hole.position.x << ", " << hole.position.y;
+        for (const draw::TextureRect* t : pictures()) EXPECT_FALSE(t->rect.intersects(hole));
+    }
+    // A tinted backdrop cannot hold the grade: the grade draws itself again.
+    b.set_color_mult(Color::hex("5c6e91"));
+    p.run(1);
+    b.update_draw_list();
+    grade.update_draw_list();
+    EXPECT_FALSE(b.grade_folded());
+    EXPECT_EQ(grade.draw_list().all<draw::Polygon>().size(), 2u);
+    b.set_color_mult(Color::white());
+    p.run(1);
+    b.update_draw_list();
+    grade.update_draw_list();
+    EXPECT_TRUE(grade.folded());
+    // Hidden (low background detail) the grade is not folded in, and the
+    // picture keeps its level tint.
+    set_graphics(g, "rich", "low");
+    b.update_draw_list();
+    grade.update_draw_list();
+    EXPECT_FALSE(grade.is_visible());
+    EXPECT_FALSE(b.grade_folded());
+    EXPECT_FALSE(grade.folded());
+    for (const draw::TextureRect* t : pictures()) EXPECT_EQ(t->modulate, Color::hex("f4f7ff"));
+    // In the menus nothing is cut out.
+    set_graphics(g, "rich", "high");
+    g.show_menu();
+    p.run(2);
+    b.update_draw_list();
+    EXPECT_TRUE(b.covered().empty());
+    EXPECT_FALSE(b.grade_folded());
+    EXPECT_EQ(pictures().size(), 1u);
 }
 
 // ---- the world pictures ---------------------------------------------------------------------------

@@ -37,6 +37,22 @@ private:
     double fps_ = 60;
 };
 
+// A window of a fixed size that the user cannot resize.
+inline WindowOptions fixed_window(int width, int height) {
+    WindowOptions o;
+    o.width = width;
+    o.height = height;
+    o.resizable = false;
+    return o;
+}
+
+// test-output/<folder>/ under the working directory (the build tree), made on first use.
+inline std::filesystem::path test_output(const std::string& folder) {
+    auto dir = std::filesystem::current_path() / "test-output" / folder;
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
 // A hub in a real window (under Xvfb) with a fake clock.
 struct WindowedGame {
     SfmlBackend backend;
@@ -69,17 +85,9 @@ struct WindowedGame {
 // test-output/<folder>/ under the working directory.
 struct ShotWindow : WindowedGame {
     std::filesystem::path dir;
-    explicit ShotWindow(const std::string& folder) : WindowedGame({"--test-host"}, fixed()) {
+    explicit ShotWindow(const std::string& folder) : WindowedGame({"--test-host"}, fixed_window(1280, 720)) {
         game->store.data.settings.motion = false;
-        dir = std::filesystem::current_path() / "test-output" / folder;
-        std::filesystem::create_directories(dir);
-    }
-    static WindowOptions fixed() {
-        WindowOptions o;
-        o.width = 1280;
-        o.height = 720;
-        o.resizable = false;
-        return o;
+        dir = test_output(folder);
     }
     // One more frame, then the window's picture, also saved as <name>.png.
     Image shot(const std::string& name) {

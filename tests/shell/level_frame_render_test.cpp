@@ -1,18 +1,27 @@
 // Level frames drawn by the real renderer under Xvfb keep their picture
-// while the renderer learns to draw them more cheaply: a grid of probes
-// across the frame of levels 1, 13 and 25 (and level 1 in the older world
-// look) must stay within one level per channel of the picture as it was
-// drawn before those savings, written down here as numbers.
+// while the renderer and the world's drawing learn to draw them more
+// cheaply: probes across frames of levels 1, 13 and 25 (and level 1 in the
+// older world look) must stay within one level per channel of the picture as
+// it was drawn before those savings, written down here as numbers.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "engine/io/image.hpp"
 #include "engine/io/paths.hpp"
+#include "interface/interface.hpp"
+#include "play/backdrop.hpp"
+#include "play/level_scenery.hpp"
+#include "play/player.hpp"
 #include "play/world_art_v126.hpp"
+#include "shell/asset_depot.hpp"
 #include "shell/backend_host.hpp"
 
 namespace pz {
@@ -82,6 +91,60 @@ int channel_gap(uint32_t a, uint32_t b) {
     return gap;
 }
 
+// A scene held still: the world's picture loaded before the level starts,
+// the hero on the second ground block with the gap and its pit in view, the
+// HUD hidden (its texts are not the world's) and a fixed number of frames of
+// the fake clock. A 12 × 8 grid of probes, and a few on weather particles.
+struct Probe {
+    int x, y;
+    uint32_t rgb;  // 0xRRGGBB
+};
+
+// The grid: first probe, spacing and count, across and down.
+constexpr int GRID_X0 = 40, GRID_DX = 100, GRID_NX = 12, GRID_Y0 = 25, GRID_DY = 95, GRID_NY = 8;
+
+struct Scene {
+    int level;  // level number
+    std::vector<Probe> extra;  // places of the weather, given with their colours
+    std::vector<uint32_t> grid;  // row by row
+};
+
+// Starts level `number` with its picture already loaded and holds the hero
+// near the end of the second ground block.
+void frame_of(testing::ShotWindow& w, int number) {
+    Game* g = w.game;
+    g->store.data.settings.motion = true;
+    g->show_menu();
+    w.run(2);
+    ASSERT_LT(size_t(number - 1), g->levels.size());
+    // Loaded on the menu page, where the weather's clock stands still.
+    const std::string picture = Backdrop::picture_path(g->levels[size_t(number - 1)].world);
+    for (int i = 0; i < 800 && !g->assets->texture_ready(picture); ++i) {
+        w.run(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    g->start_level(number - 1);
+    const auto grounds = LevelScenery::grounds(*g->current);
+    ASSERT_GE(grounds.size(), 2u);
+    const Rect2 ground = grounds[1];
+    g->player->teleport({ground.end().x - 140, ground.position.y});
+    g->player->velocity = {};
+    g->player->frozen = true;
+    g->ui->set_visible(false);
+    for (int i = 0; i < 150; ++i) {
+        g->camera_ground_y = 560;
+        w.run(1);
+    }
+}
+
+std::string hex(uint32_t v) {
+    char b[16];
+    std::snprintf(b, sizeof b, "0x%06x", v);
+    return b;
+}
+
+uint32_t rgb_at(const Image& img, int x, int y) { return img.pixel(x, y) >> 8; }
+
 TEST(LevelFrameRender, AFrameKeepsItsPictureAtEveryProbe) {
     const Frame frames[] = {
         {"level1", 0, true, LEVEL_1},
@@ -122,6 +185,81 @@ TEST(LevelFrameRender, AFrameKeepsItsPictureAtEveryProbe) {
         if (off > 0) std::fprintf(stderr, "%s as drawn now:\n%s", f.name, got.c_str());
     }
     WorldArt::enabled = was;
+}
+
+TEST(LevelFrameRender, AHeldSceneOverAGapKeepsItsPictureAndItsWeather) {
+    const std::vector<Scene> scenes = {
+        {1, {{250, 273, 0x728a93}, {1275, 397, 0xbccc82}, {640, 188, 0x9bb586}},
+         {0x182c61, 0x182c61, 0x182c61, 0x456281, 0x182c61, 0x182c61, 0x182c61, 0x182c61, 0x192d62, 0x2b3f72, 0x273a6d, 0x182c61,
+          0x529e7d, 0x5e948e, 0x455a8d, 0x2c447a, 0x1c346a, 0x30446f, 0x1c346a, 0x1c346a, 0x30477a, 0xa7b7d8, 0x75aba0, 0x3f5587,
+          0x477f7f, 0x213b75, 0x4e5f89, 0x213b75, 0x213b75, 0xb9c6de, 0xb9c6de, 0x405482, 0x445782, 0x97c2c0, 0x5cab84, 0x41598d,
+          0xf6cd79, 0x3c5583, 0x435e93, 0x2a4a84, 0xe5964a, 0x3c6593, 0x658887, 0x2a4a84, 0x36598d, 0x36598d, 0x4c7491, 0x4b6599,
+          0x72d65f, 0x62b852, 0x72d65f, 0x72d65f, 0x62b852, 0x72d65f, 0x72d65f, 0x2d5084, 0x2d5084, 0x42688b, 0x547f8f, 0x659b88,
+          0xc1a379, 0xdcb98a, 0xc2a379, 0xdcb98a, 0xe0c088, 0xc3a379, 0xdcb98a, 0x528199, 0x528099, 0x517f98, 0xdcb98a, 0xdcb98a,
+          0xdcb98a, 0xdcb98a, 0xdcb98a, 0xdcb98a, 0xdcb98a, 0xdcb98a, 0xdcb98a, 0x528a9f, 0x528a9f, 0x528a9f, 0xdcb98a, 0xdcb98a,
+          0xbb9d75, 0xdcb98a, 0xdcb98a, 0xdcb98a, 0xdcb98a, 0xbb9d75, 0xdcb98a, 0x5394bc, 0x5393bc, 0x5291bb, 0xdcb98a, 0xdcb98a}},
+        {13, {{261, 422, 0x8076a1}, {428, 268, 0xcfc0d7}, {639, 234, 0x6a479c}, {823, 80, 0x4e3483}, {950, 46, 0x54368c}},
+         {0x1b0e44, 0x1b0e44, 0x2d1d59, 0xbab8e6, 0x1b0e44, 0x1b0e44, 0xbab8e6, 0x1b0e44, 0x5c86ab, 0x1b0e44, 0x1b0e44, 0x1b0e44,
+          0x1f124a, 0x1f124a, 0x638fb4, 0xa9a6e0, 0x22154d, 0x271a54, 0x271a54, 0x271a54, 0x2e1d5b, 0x1f124a, 0x2a1b5e, 0x1f124a,
+          0x221451, 0x221451, 0x392b69, 0xa9a6e0, 0x221451, 0x322661, 0x221451, 0x2b1c60, 0xffe6a5, 0x221451, 0x715e79, 0x2a1c5a,
+          0xb0b9d1, 0xb0b9d1, 0x342265, 0xa9a6e0, 0xe5964a, 0x291a5c, 0xf6cd79, 0x2d1f63, 0x342265, 0x291a5c, 0xa39bcc, 0x291a5c,
+          0x8fe3ff, 0x8fe3ff, 0x7bc3db, 0x8fe3ff, 0x8fe3ff, 0x7bc3db, 0x8fe3ff, 0x36276d, 0x402e74, 0x3a2b72, 0x36276d, 0x3a2b72,
+          0xa497cf, 0xa497cf, 0xa497cf, 0xa497cf, 0xa497cf, 0xa497cf, 0xa497cf, 0x373272, 0x3c3171, 0x332f6b, 0xa497cf, 0xa497cf,
+          0xa497cf, 0xa497cf, 0xa497cf, 0xa497cf, 0xa497cf, 0xa497cf, 0xa497cf, 0x755fbb, 0x4d4a8d, 0x4e5896, 0xa497cf, 0xa497cf,
+          0xa497cf, 0xa497cf, 0xa497cf, 0xa497cf, 0xa497cf, 0xa497cf, 0xa497cf, 0x54428f, 0x564291, 0x594897, 0xa497cf, 0xa497cf}},
+        {25, {{1254, 80, 0xcb9e69}, {64, 370, 0xcc6b92}, {692, 162, 0xba8672}},
+         {0x9e729b, 0x9e729b, 0xcba3dd, 0x572d76, 0x572d76, 0x572d76, 0x8b5a95, 0x572d76, 0x572d76, 0x572d76, 0x6b397e, 0x6b397e,
+          0x966f97, 0x966f97, 0xcba3dd, 0x683682, 0x683682, 0xc4629b, 0x91609b, 0xae5a95, 0x753e86, 0x753e86, 0x7f4589, 0x7d4388,
+          0x7c428f, 0x7c428f, 0xf0a0e1, 0x7c428f, 0x914b93, 0xd6b897, 0x874b8c, 0x7e4688, 0x82478e, 0x9e6ba1, 0x915992, 0xb590ad,
+          0x9c5798, 0xf6cd79, 0xcfa6d4, 0xb37db0, 0xa97041, 0x784588, 0x658887, 0x7f4889, 0x9c5d96, 0xa8739d, 0xa8779f, 0xffb43c,
+          0xf0b4d0, 0xf0b4d0, 0xf0b4d0, 0xdb739d, 0xdb739d, 0xf0b4d0, 0xf0b4d0, 0x81498a, 0x81498a, 0xb880a2, 0xae80a3, 0xb2768f,
+          0xf0b4d0, 0xf0b4d0, 0xf0b4d0, 0xf0b4d0, 0xf0b4d0, 0xf0b4d0, 0xf0b4d0, 0x995b98, 0x864d89, 0x945593, 0xf0b4d0, 0xf0b4d0,
+          0xd39eb7, 0xd39eb7, 0xd39eb7, 0xd39eb7, 0xd39eb7, 0xd39eb7, 0xd39eb7, 0xb36da0, 0xb26ca0, 0xeec7e2, 0xd39eb7, 0xd39eb7,
+          0xf0b4d0, 0xf0b4d0, 0xf0b4d0, 0xf0b4d0, 0xf0b4d0, 0xf0b4d0, 0xf0b4d0, 0xb85da1, 0xb35b9f, 0xb1599e, 0xf0b4d0, 0xf0b4d0}},
+    };
+    // PZ_PRINT_FRAME_PROBES=1 prints each frame's colours in the table's form.
+    const bool print = std::getenv("PZ_PRINT_FRAME_PROBES") != nullptr;
+    testing::ShotWindow w("level_frames");
+    ASSERT_TRUE(w.backend.is_open());
+    for (const Scene& s : scenes) {
+        SCOPED_TRACE("level " + std::to_string(s.level));
+        frame_of(w, s.level);
+        if (::testing::Test::HasFatalFailure()) return;
+        const Image img = w.shot("level_" + std::to_string(s.level));
+        ASSERT_EQ(img.width, 1280);
+        ASSERT_EQ(img.height, 720);
+        if (print) {
+            std::printf("    {%d, {", s.level);
+            // Cores of weather particles on screen, for the table's weather probes.
+            int cores = 0;
+            for (const draw::Circle* c : w.game->backdrop->draw_list().all<draw::Circle>()) {
+                const int x = int(std::lround(c->center.x)), y = int(std::lround(c->center.y));
+                if (c->radius > 4.5 || c->color.a < 0.5 || x < 2 || y < 2 || x > 1277 || y > 717 || ++cores > 10) continue;
+                std::printf("{%d, %d, %s}, ", x, y, hex(rgb_at(img, x, y)).c_str());
+            }
+            std::printf("},\n     {");
+            for (int j = 0; j < GRID_NY; ++j) {
+                for (int i = 0; i < GRID_NX; ++i)
+                    std::printf("%s, ", hex(rgb_at(img, GRID_X0 + GRID_DX * i, GRID_Y0 + GRID_DY * j)).c_str());
+                std::printf(j + 1 < GRID_NY ? "\n      " : "}},\n");
+            }
+            continue;
+        }
+        ASSERT_EQ(s.grid.size(), size_t(GRID_NX * GRID_NY));
+        for (int j = 0; j < GRID_NY; ++j)
+            for (int i = 0; i < GRID_NX; ++i) {
+                const int x = GRID_X0 + GRID_DX * i, y = GRID_Y0 + GRID_DY * j;
+                const uint32_t got = rgb_at(img, x, y), want = s.grid[size_t(j * GRID_NX + i)];
+                EXPECT_LE(channel_gap(got, want), 1) << "at (" << x << ", " << y << "): " << hex(got) << ", was " << hex(want);
+            }
+        // A particle's centre stacks up to three translucent layers, each
+        // rounded to 8 bits where it is blended: there two levels.
+        for (const Probe& p : s.extra) {
+            const uint32_t got = rgb_at(img, p.x, p.y);
+            EXPECT_LE(channel_gap(got, p.rgb), 2) << "weather at (" << p.x << ", " << p.y << "): " << hex(got) << ", was "
+                                                  << hex(p.rgb);
+        }
+    }
 }
 
 }  // namespace

@@ -17,18 +17,31 @@
 set -u
 mode="$1"; prog="$2"
 data="${XDG_DATA_HOME:?}/pipolozan"
-# An X server of this test's own at 1280 x 720: Xvfb picks a free display
-# itself (tests run side by side) and is stopped when the script ends.
+# An X server of this test's own at 1280 x 720, stopped when the script
+# ends. Its number is drawn from a range no other server starts in: servers
+# that pick the lowest free number race one going away for its number, and
+# lose their clients to its clean-up. A number in use, or a server nobody
+# can reach, and another number is tried.
 own_screen() {
-  local fifo
-  fifo="$(mktemp -u)"; mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
-  xvfb=$!
+  local fifo n try i
+  xvfb=""
   trap 'kill $xvfb 2>/dev/null' EXIT
-  local n
-  read -r -t 20 n <"$fifo"; rm -f "$fifo"
-  if [ -z "$n" ]; then echo "Xvfb did not start"; exit 1; fi
-  export DISPLAY=":$n"
+  for try in 1 2 3 4 5; do
+    n=$((2000 + RANDOM % 20000))
+    fifo="$(mktemp -u)"; mkfifo "$fifo"
+    Xvfb ":$n" -displayfd 3 -screen 0 1280x720x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+    xvfb=$!
+    local ready=""
+    read -r -t 20 ready <"$fifo"; rm -f "$fifo"
+    if [ "$ready" = "$n" ]; then
+      for i in $(seq 1 50); do
+        if xwininfo -root -display ":$n" >/dev/null 2>&1; then export DISPLAY=":$n"; return; fi
+        sleep 0.1
+      done
+    fi
+    kill -KILL $xvfb 2>/dev/null; wait $xvfb 2>/dev/null
+  done
+  echo "Xvfb did not start"; exit 1
 }
 
 case "$mode" in
@@ -78,14 +91,22 @@ case "$mode" in
     pid=$!
     win="$(timeout 60 xdotool search --sync --name '^Pipolo Zan$' | head -n 1)"
     if [ -z "$win" ]; then kill -KILL $pid; echo "no game window"; cat "$log"; exit 1; fi
-    info="$(xwininfo -id "$win")"
+    # The window is made where the window library puts it, then moved into
+    # place: what counts is where it comes to rest (a loaded machine shows
+    # the first place for a while), so it is read until it is on the screen
+    # or 20 s have passed.
+    for i in $(seq 1 100); do
+      info="$(xwininfo -id "$win")"
+      x=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info"); y=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
+      w=$(awk '/  Width:/ {print $2}' <<<"$info"); h=$(awk '/  Height:/ {print $2}' <<<"$info")
+      if [ -n "$x" ] && [ "$x" -ge 0 ] && [ "$y" -ge 0 ] && [ $((x + w)) -le 1280 ] && [ $((y + h)) -le 720 ]; then
+        placed=1; break
+      fi
+      placed=0; sleep 0.2
+    done
     kill -TERM $pid; wait $pid
-    x=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info"); y=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
-    w=$(awk '/  Width:/ {print $2}' <<<"$info"); h=$(awk '/  Height:/ {print $2}' <<<"$info")
     echo "window ${w}x${h}+${x}+${y} on 1280x720"
-    if [ "$x" -lt 0 ] || [ "$y" -lt 0 ] || [ $((x + w)) -gt 1280 ] || [ $((y + h)) -gt 720 ]; then
-      echo "the window is not wholly on the screen"; exit 1
-    fi
+    if [ "$placed" -ne 1 ]; then echo "the window is not wholly on the screen"; exit 1; fi
     ;;
   bot)
     out="${PZ_TEST_OUTPUT:?}/bot"; rm -rf "$out"; mkdir -p "$out"

@@ -724,7 +724,10 @@ void GlCanvas::render(const CanvasFrame& frame, Color clear) {
     end();
 }
 
-void GlCanvas::begin(int width, int height, Color clear) {
+void GlCanvas::begin(int width, int height, Color clear) { begin_into(0, width, height, clear, nullptr); }
+
+void GlCanvas::begin_into(unsigned framebuffer, int width, int height, Color clear,
+                          const std::vector<PixelRect>* redraw) {
     auto t0 = std::chrono::steady_clock::now();
     draw_calls_ = 0;
     seconds_ = 0;
@@ -758,7 +761,7 @@ void GlCanvas::begin(int width, int height, Color clear) {
     s.pages[1].begin_frame();
 
     // The whole state this pass relies on, whatever ran before it.
-    if (s.has_fbo) glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (s.has_fbo) glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     if (s.has_vao) glBindVertexArray(0);
     glViewport(0, 0, width, height);
     glDisable(GL_DEPTH_TEST);
@@ -769,7 +772,16 @@ void GlCanvas::begin(int width, int height, Color clear) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glClearColor(clear.r, clear.g, clear.b, clear.a);
-    glClear(GL_COLOR_BUFFER_BIT);
+    if (redraw && !redraw->empty()) {
+        glEnable(GL_SCISSOR_TEST);
+        for (const PixelRect& r : *redraw) {
+            glScissor(r.x, height - (r.y + r.h), r.w, r.h);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
+        glDisable(GL_SCISSOR_TEST);
+    } else {
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
     glEnable(GL_BLEND);
     glBlendEquation(GL_FUNC_ADD);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -1338,13 +1350,76 @@ void GlCanvas::end() {
 
 size_t GlCanvas::uploaded_bytes() const { return s_->uploaded; }
 
+bool GlCanvas::begin_kept(int width, int height, Color clear, const std::vector<PixelRect>& redraw, bool& fresh) {
+    fresh = false;
+    if (!s_->ok || !s_->has_fbo || width <= 0 || height <= 0) return false;
+    if (!kept_fbo_ || kept_w_ != width || kept_h_ != height) {
+        if (!kept_fbo_) glGenFramebuffers(1, &kept_fbo_);
+        if (!kept_texture_) glGenTextures(1, &kept_texture_);
+        glBindTexture(GL_TEXTURE_2D, kept_texture_);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, kept_fbo_);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, kept_texture_, 0);
+        const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        if (!complete) {
+            log::warn_once("canvas: no kept picture (its framebuffer is incomplete); frames are drawn whole");
+            glDeleteFramebuffers(1, &kept_fbo_);
+            drop_kept();
+            return false;
+        }
+        kept_w_ = width;
+        kept_h_ = height;
+        fresh = true;
+    }
+    begin_into(kept_fbo_, width, height, clear, fresh ? nullptr : &redraw);
+    return true;
+}
+
+void GlCanvas::present_kept() {
+    if (!s_->ok || !kept_fbo_) return;
+    auto t0 = std::chrono::steady_clock::now();
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, kept_fbo_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glDisable(GL_SCISSOR_TEST);
+    glBlitFramebuffer(0, 0, kept_w_, kept_h_, 0, 0, kept_w_, kept_h_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (finish_timing_) glFinish();
+    seconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void GlCanvas::drop_kept() {
+    // The texture is shared between the windows' contexts, the framebuffer
+    // object is not: its name went with the old context.
+    if (kept_texture_) glDeleteTextures(1, &kept_texture_);
+    kept_texture_ = 0;
+    kept_fbo_ = 0;
+    kept_w_ = kept_h_ = 0;
+}
+
+Image GlCanvas::read_kept() {
+    if (!s_->ok || !kept_fbo_) return {};
+    glBindFramebuffer(GL_FRAMEBUFFER, kept_fbo_);
+    Image img = read_from(GL_COLOR_ATTACHMENT0, kept_w_, kept_h_);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return img;
+}
+
 Image GlCanvas::read_pixels(int width, int height) {
+    if (!s_->ok) return {};
+    if (s_->has_fbo) glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return read_from(GL_BACK, width, height);
+}
+
+Image GlCanvas::read_from(unsigned buffer, int width, int height) {
     Image img;
-    if (!s_->ok || width <= 0 || height <= 0) return img;
+    if (width <= 0 || height <= 0) return img;
     img = Image::blank(width, height);
     std::vector<uint8_t> raw(size_t(width) * height * 4);
-    if (s_->has_fbo) glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glReadBuffer(GL_BACK);
+    glReadBuffer(buffer);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());

@@ -34,6 +34,19 @@ public:
     void begin(int width, int height, Color clear);
     void draw_upto(const CanvasFrame& frame, size_t end_index);
     void end();
+    // The same into the kept picture: a framebuffer of the window's size that
+    // keeps what was drawn into it from frame to frame, so that a frame may
+    // redraw only `redraw` (cleared, and only what is drawn inside it
+    // changes; empty: all of it). False when there is none (no framebuffers);
+    // `fresh` says it was just made or resized and holds nothing yet, so the
+    // whole frame must be drawn.
+    bool begin_kept(int width, int height, Color clear, const std::vector<PixelRect>& redraw, bool& fresh);
+    // Copies the kept picture to the window's back buffer, after end().
+    void present_kept();
+    // Forgets the kept picture: it belonged to a window's context now gone.
+    void drop_kept();
+    // The kept picture as an image (rows top to bottom, opaque); empty without one.
+    Image read_kept();
     // The default framebuffer's back buffer as an image (rows top to bottom, opaque).
     Image read_pixels(int width, int height);
     // Draw calls of the last frame (a long run is drawn in parts, flushed between).
@@ -55,8 +68,14 @@ public:
     void set_finish_timing(bool on) { finish_timing_ = on; }
 
 private:
+    void begin_into(unsigned framebuffer, int width, int height, Color clear, const std::vector<PixelRect>* redraw);
+    // The bound framebuffer's `buffer`.
+    Image read_from(unsigned buffer, int width, int height);
+
     struct State;
     std::unique_ptr<State> s_;
+    unsigned kept_fbo_ = 0, kept_texture_ = 0;
+    int kept_w_ = 0, kept_h_ = 0;
     int draw_calls_ = 0;
     double seconds_ = 0;
     bool finish_timing_ = false;

@@ -11,6 +11,7 @@
 #include "engine/backend/gl_canvas.hpp"
 #include "engine/canvas/canvas_renderer.hpp"
 #include "engine/canvas/fill_stats.hpp"
+#include "engine/canvas/frame_damage.hpp"
 #include "engine/canvas/shader_material.hpp"
 #include "engine/canvas/texture.hpp"
 #include "engine/core/log.hpp"
@@ -92,14 +93,19 @@ struct SfmlBackend::Impl {
     GlCanvas gl;
     CanvasRenderer front;
     CanvasFrame frame;
-    // The frame on screen and what its pictures were when it was drawn: a
-    // new frame equal to it in every vertex, draw and picture is not drawn
-    // again. Once a frame equalled the one before, the next is built whole
-    // before drawing starts, so that it can be compared first.
-    CanvasFrame shown;
-    std::vector<uint64_t> stamp, shown_stamp;
-    bool still = false, forced = true, left_out = false;
+    // The frame on screen with its spans' signatures (see frame_damage.hpp):
+    // only what changed from it is drawn again, into the kept picture, which
+    // is then copied to the window; a frame with nothing changed is left
+    // out. While frames change all over, drawing starts while the frame is
+    // still being filled, straight into the window; after a frame that
+    // changed little, the next is built whole and compared first.
+    CanvasFrame shown, part;
+    std::vector<uint64_t> signatures, shown_signatures;
+    Color shown_clear{};
+    bool late = false, forced = true, left_out = false;
+    bool kept_valid = false;  // the kept picture is the frame on screen
     uint64_t presented = 0, unchanged = 0;
+    int64_t redrawn_pixels = 0;
     double build_seconds = 0;
     bool gl_ok = false;
     // The fill meter, off unless asked for.
@@ -123,50 +129,11 @@ struct SfmlBackend::Impl {
         }
     }
 
-    // Everything outside the vertices that a frame's picture depends on.
-    void stamp_frame(const CanvasFrame& f, Color clear, uint64_t views_rendered) {
-        stamp.clear();
-        stamp.push_back(views_rendered);
-        static_assert(sizeof(Color) == 2 * sizeof(uint64_t));
-        uint64_t c[2];
-        std::memcpy(c, &clear, sizeof c);
-        stamp.push_back(c[0]);
-        stamp.push_back(c[1]);
-        for (const CanvasBatch& b : f.batches) {
-            for (int i = 0; i < b.texture_count; ++i)
-                if (const Texture* t = b.textures[size_t(i)]) {
-                    stamp.push_back(t->id());
-                    stamp.push_back(t->version() ^ (t->sampling_version() << 32) ^ (uint64_t(t->native()) << 48));
-                }
-            if (const ShaderMaterial* m = b.material) {
-                stamp.push_back(m->id());
-                stamp.push_back(m->version());
-                for (const auto& [name, u] : m->uniforms())
-                    if (const TexturePtr* t = std::get_if<TexturePtr>(&u); t && *t) {
-                        stamp.push_back((*t)->id());
-                        stamp.push_back((*t)->version());
-                    }
-            }
-        }
-    }
-    static bool same_batches(const std::vector<CanvasBatch>& a, const std::vector<CanvasBatch>& b) {
-        if (a.size() != b.size()) return false;
-        for (size_t i = 0; i < a.size(); ++i)
-            if (a[i].first_index != b[i].first_index || a[i].index_count != b[i].index_count ||
-                a[i].textures != b[i].textures || a[i].texture_count != b[i].texture_count || a[i].clip != b[i].clip ||
-                a[i].material != b[i].material)
-                return false;
-        return true;
-    }
-    bool same_as_shown() const {
-        const CanvasFrame& a = frame;
-        const CanvasFrame& b = shown;
-        return a.width == b.width && a.height == b.height && a.vertices.size() == b.vertices.size() &&
-               a.indices.size() == b.indices.size() && stamp == shown_stamp &&
-               std::memcmp(a.vertices.data(), b.vertices.data(), a.vertices.size() * sizeof(CanvasVertex)) == 0 &&
-               std::memcmp(a.indices.data(), b.indices.data(), a.indices.size() * sizeof(uint32_t)) == 0 &&
-               same_batches(a.batches, b.batches);
-    }
+    // Above this share of the window a frame is drawn whole: the copy of
+    // the kept picture costs about as much as the pixels it spares.
+    static constexpr double PARTIAL_SHARE = 0.5;
+    // Each rectangle costs a pass over the spans and a few draws.
+    static constexpr size_t MAX_RECTS = 32;
 
     sf::ContextSettings settings() const {
         sf::ContextSettings s;
@@ -287,8 +254,12 @@ bool SfmlBackend::poll_events() {
 void SfmlBackend::set_fullscreen(bool on) {
     if (on == fullscreen_ || !impl_->window.isOpen()) return;
     fullscreen_ = on;
-    // The contexts share their objects, so textures and buffers survive the new window.
+    // The contexts share their objects, so textures and buffers survive the
+    // new window; the kept picture's framebuffer does not.
     impl_->open(on);
+    impl_->gl.drop_kept();
+    impl_->kept_valid = false;
+    request_frame();
     auto size = impl_->window.getSize();
     viewport_.set_window_size(int(size.x), int(size.y));
 }
@@ -315,9 +286,8 @@ void SfmlBackend::draw_frame() {
     Impl& m = *impl_;
     if (m.gl_ok) {
         const int w = int(viewport_.window_size().x), h = int(viewport_.window_size().y);
-        // While frames change, drawing starts while the frame is still being
-        // filled; on a still page the frame is built whole and compared first.
-        const bool early = !m.still || m.forced;
+        const int64_t window_pixels = int64_t(std::max(0, w)) * std::max(0, h);
+        const bool early = !m.late || m.forced;
         if (early) {
             m.gl.begin(w, h, clear_color_);
             m.front.build(*tree_, viewport_, m.frame, [&m](size_t final_indices) { m.gl.draw_upto(m.frame, final_indices); });
@@ -326,22 +296,48 @@ void SfmlBackend::draw_frame() {
         }
         const double gl_before_end = early ? m.gl.seconds() : 0.0;
         m.build_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() - gl_before_end;
-        m.stamp_frame(m.frame, clear_color_, views().frames_rendered());
-        const bool same = !m.forced && m.same_as_shown();
-        m.left_out = same && !early;
+        span_signatures(m.frame, views().frames_rendered(), m.signatures);
+        const int64_t partial_limit = int64_t(double(window_pixels) * Impl::PARTIAL_SHARE);
+        FrameDamage damage;
+        if (m.forced || !(m.shown_clear == clear_color_))
+            damage.whole = true;
+        else
+            damage = frame_damage(m.shown, m.shown_signatures, m.frame, m.signatures, partial_limit, Impl::MAX_RECTS);
+        m.left_out = damage.empty() && !early;
         if (m.left_out) {
             // The picture on screen is this frame already.
             ++m.unchanged;
+            m.redrawn_pixels = 0;
             return;
         }
-        if (!early) m.gl.begin(w, h, clear_color_);
-        m.gl.draw_upto(m.frame, m.frame.indices.size());
-        m.gl.end();
-        if (m.fill_on) m.count_fill();
-        m.still = same;
+        bool fresh = false;
+        if (!early && !damage.whole &&
+            m.gl.begin_kept(w, h, clear_color_, m.kept_valid ? damage.rects : std::vector<PixelRect>{}, fresh)) {
+            if (fresh || !m.kept_valid) {
+                m.gl.draw_upto(m.frame, m.frame.indices.size());
+                m.redrawn_pixels = window_pixels;
+            } else {
+                damaged_part(m.frame, damage, m.part);
+                m.gl.draw_upto(m.part, m.part.indices.size());
+                m.redrawn_pixels = damage.area(w, h);
+            }
+            m.gl.end();
+            if (m.fill_on) m.count_fill();
+            m.gl.present_kept();
+            m.kept_valid = true;
+        } else {
+            if (!early) m.gl.begin(w, h, clear_color_);
+            m.gl.draw_upto(m.frame, m.frame.indices.size());
+            m.gl.end();
+            if (m.fill_on) m.count_fill();
+            m.kept_valid = false;
+            m.redrawn_pixels = window_pixels;
+        }
+        m.late = !damage.whole;
         m.forced = false;
+        m.shown_clear = clear_color_;
         std::swap(m.frame, m.shown);
-        std::swap(m.stamp, m.shown_stamp);
+        std::swap(m.signatures, m.shown_signatures);
         ++m.presented;
     } else {
         impl_->front.build(*tree_, viewport_, impl_->frame);
@@ -380,6 +376,13 @@ double SfmlBackend::last_draw_seconds() const { return impl_->left_out ? 0.0 : i
 void SfmlBackend::request_frame() { impl_->forced = true; }
 uint64_t SfmlBackend::frames_presented() const { return impl_->presented; }
 uint64_t SfmlBackend::frames_unchanged() const { return impl_->unchanged; }
+int64_t SfmlBackend::pixels_redrawn() const { return impl_->redrawn_pixels; }
+
+Image SfmlBackend::kept_picture() {
+    if (!impl_->window.isOpen() || !impl_->gl_ok || !impl_->kept_valid) return {};
+    impl_->window.setActive(true);
+    return impl_->gl.read_kept();
+}
 double SfmlBackend::last_build_seconds() const { return impl_->build_seconds; }
 void SfmlBackend::set_finish_timing(bool on) { impl_->gl.set_finish_timing(on); }
 

@@ -28,6 +28,13 @@ public:
     // them changed (the last picture stays on screen).
     uint64_t frames_presented() const;
     uint64_t frames_unchanged() const;
+    // Window pixels the last frame drew again: all of them for a frame drawn
+    // whole, its changed rectangles for one drawn in part, 0 when left out.
+    int64_t pixels_redrawn() const;
+    // The kept picture, which the last frame drawn in part was copied to
+    // the window from; empty when the last frame drawn went straight to the
+    // window (whole).
+    Image kept_picture();
     double last_draw_seconds() const override;
     double last_build_seconds() const override;
     void set_finish_timing(bool on) override;

@@ -206,6 +206,21 @@ void CanvasRenderer::emit(const Entry& e, CanvasFrame& out) {
     }
     if (g->indices.empty()) return;
     ++out.items_drawn;
+    // The item's share of the frame, closed on every way out.
+    struct SpanScope {
+        CanvasFrame& f;
+        CanvasSpan span;
+        ~SpanScope() {
+            span.vertex_count = uint32_t(f.vertices.size()) - span.first_vertex;
+            span.index_count = uint32_t(f.indices.size()) - span.first_index;
+            span.end_batch = uint32_t(f.batches.size());
+            while (span.first_batch + 1 < span.end_batch &&
+                   f.batches[span.first_batch].first_index + f.batches[span.first_batch].index_count <= span.first_index)
+                ++span.first_batch;
+            if (span.index_count > 0) f.spans.push_back(span);
+        }
+    } span_scope{out, {item, uint32_t(out.vertices.size()), 0, uint32_t(out.indices.size()), 0,
+                       uint32_t(out.batches.empty() ? 0 : out.batches.size() - 1), 0}};
     const ShaderMaterial* mat = item->material().get();
     int max_slots = mat ? 1 : CanvasBatch::MAX_TEXTURE_SLOTS;
     uint8_t mode = uint8_t(item->blend_mode());

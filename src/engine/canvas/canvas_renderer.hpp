@@ -41,14 +41,25 @@ struct CanvasBatch {
     const ShaderMaterial* material = nullptr;
 };
 
+// What one drawn item (one repeat of it) put into the frame: its vertices
+// and indices are contiguous, and its triangles lie in batches
+// [first_batch, end_batch). The item is only a name here, never followed.
+struct CanvasSpan {
+    const void* item = nullptr;
+    uint32_t first_vertex = 0, vertex_count = 0;
+    uint32_t first_index = 0, index_count = 0;
+    uint32_t first_batch = 0, end_batch = 0;
+};
+
 struct CanvasFrame {
     int width = 0, height = 0;  // window pixels
     std::vector<CanvasVertex> vertices;
     std::vector<uint32_t> indices;
     std::vector<CanvasBatch> batches;
+    std::vector<CanvasSpan> spans;  // in drawing order
     int items_drawn = 0;
 
-    void clear() { vertices.clear(); indices.clear(); batches.clear(); items_drawn = 0; }
+    void clear() { vertices.clear(); indices.clear(); batches.clear(); spans.clear(); items_drawn = 0; }
 };
 
 class CanvasRenderer {

@@ -1,10 +1,15 @@
 // A page where nothing changes is not drawn again: the picture on screen
 // stays, frame_drawn still follows every frame (so no wait hangs), and the
 // first change of a colour, a place, a picture or a request draws again.
+// A page where little moves redraws only what moved, and the picture on
+// screen stays the one a whole redraw gives.
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include "engine/backend/sfml_backend.hpp"
 #include "engine/canvas/canvas_item.hpp"
+#include "engine/canvas/font.hpp"
 #include "engine/canvas/texture.hpp"
 #include "engine/core/scene_tree.hpp"
 
@@ -69,9 +74,117 @@ TEST_F(StillPage, ASecondOfNothingDrawsNoFrameAndTheFirstChangeDrawsAgain) {
         tree.step(1.0 / 60);
         EXPECT_EQ(b.frames_presented(), before + 1) << c.what;
         EXPECT_GT(b.draw_calls(), 0) << c.what;
-        EXPECT_EQ(second(), 1u) << c.what << ": one more frame to learn it stands still";
+        EXPECT_LE(second(), 1u) << c.what << ": at most one more frame to learn it stands still";
+        EXPECT_EQ(second(), 0u) << c.what;
         EXPECT_EQ(rgb(b.screenshot(), c.x, c.y), c.expect) << c.what;
     }
+}
+
+// A lobby-like page: a backdrop with a soft glow, rows of cards with text, a
+// picture, a list scrolling inside its clip and a highlight sweeping over
+// the cards.
+class Sweep : public CanvasItem {
+public:
+    void _draw() override {
+        draw_rect({0, 0, 60, 140}, Color(1, 1, 1, 0.35f));
+        draw_circle({30, 70}, 18, Color(1, 0.9f, 0.2f, 0.6f));
+    }
+};
+
+class Backdrop : public CanvasItem {
+public:
+    Font font;
+    void _draw() override {
+        draw_rect({0, 0, 1280, 720}, Color(0.12f, 0.1f, 0.3f, 1));
+        draw_circle({640, 360}, 300, Color(0.4f, 0.2f, 0.6f, 0.3f));
+        for (int i = 0; i < 4; ++i) {
+            draw_rect({80.0 + 290 * i, 200, 250, 160}, Color(0.9f, 0.9f, 1, 1));
+            draw_string(font, {100.0 + 290 * i, 300}, "Koin 1250", 28, Color(0.1f, 0.1f, 0.2f, 1));
+        }
+    }
+};
+
+// The kept picture is a framebuffer object, which software GL rasterises
+// in the other row order than the window: the edges of soft shapes may
+// round one step apart. A trail, a hole or a shift differs by far more.
+struct Differences {
+    int pixels = 0, most = 0;
+    bool same_size = true;
+    bool alike() const { return same_size && most <= 1 && pixels <= 1280 * 720 / 2000; }
+};
+
+Differences compare(const Image& a, const Image& b) {
+    Differences d;
+    if (a.width != b.width || a.height != b.height || a.empty()) {
+        d.same_size = false;
+        return d;
+    }
+    for (size_t i = 0; i < a.rgba.size(); i += 4) {
+        int m = 0;
+        for (size_t c = 0; c < 3; ++c) m = std::max(m, std::abs(int(a.rgba[i + c]) - int(b.rgba[i + c])));
+        d.pixels += m > 0;
+        d.most = std::max(d.most, m);
+    }
+    return d;
+}
+
+struct MovingPage : ::testing::Test {
+    SfmlBackend b;
+    SceneTree tree;
+    Sweep* sweep = nullptr;
+    CanvasItem* row = nullptr;
+    Card* card = nullptr;
+    void SetUp() override {
+        ASSERT_TRUE(b.is_open());
+        b.attach(tree);
+        tree.root()->add<Backdrop>();
+        card = tree.root()->add<Card>();
+        card->set_position({700, 300});
+        card->picture = Texture::from_image(Image::blank(8, 8, 0x30C060FFu), TextureFilter::Nearest);
+        auto* list = tree.root()->add<CanvasItem>();
+        list->set_clip_rect(Rect2{80, 560, 400, 120});
+        row = list->add<Card>();
+        sweep = tree.root()->add<Sweep>();
+    }
+    void step(int frame) {
+        sweep->set_position({80 + std::fmod(frame * 7.0, 1100.0), 210});
+        row->set_position({0, 470 + std::fmod(frame * 3.0, 150.0)});
+        tree.step(1.0 / 60);
+    }
+};
+
+TEST_F(MovingPage, OnlyWhatMovesIsRedrawnAndThePictureStaysAWholeRedraw) {
+    const int64_t window = 1280 * 720;
+    for (int f = 0; f < 3; ++f) step(f);
+    int64_t most = 0;
+    for (int f = 3; f < 180; ++f) {
+        step(f);
+        most = std::max(most, b.pixels_redrawn());
+        if (f % 45 == 0 || f == 179) {
+            // What the window was given after many partial frames: the whole frame, no trails.
+            const Differences d = compare(b.kept_picture(), b.screenshot());
+            EXPECT_TRUE(d.alike()) << "frame " << f << ": " << d.pixels << " pixels differ, by up to " << d.most;
+        }
+    }
+    EXPECT_LT(most, window / 10) << "a sweep and a list row redraw a small part of the window";
+    EXPECT_GT(most, 0);
+
+    // A request, a new size and a still page: whole, whole, nothing.
+    b.request_frame();
+    step(180);
+    EXPECT_EQ(b.pixels_redrawn(), window);
+    b.set_window_size(1000, 600);
+    b.poll_events();
+    step(181);
+    EXPECT_EQ(b.pixels_redrawn(), int64_t(b.viewport().window_size().x * b.viewport().window_size().y));
+    for (int f = 0; f < 3; ++f) tree.step(1.0 / 60);
+    EXPECT_EQ(b.pixels_redrawn(), 0);
+    step(182);  // the kept picture is made again at the new size
+    step(183);
+    EXPECT_GT(b.pixels_redrawn(), 0);
+    EXPECT_LT(b.pixels_redrawn(), 1000 * 600 / 10);
+    const Differences d = compare(b.kept_picture(), b.screenshot());
+    EXPECT_TRUE(d.alike()) << "after a resize: " << d.pixels << " pixels differ, by up to " << d.most;
 }
 
 }  // namespace
