@@ -10,7 +10,8 @@
 // included), draw calls and 3D view renders per frame, the share of the
 // window drawn again a frame and the process's VmHWM; with PZ_FILL_STATS
 // set, also the pixels filled a frame and a table of the items that fill
-// most.
+// most (=2: with the CPU software GL spent on each). With PZ_BENCH_VIEWS=0
+// the 3D views are not drawn again during the measured frames.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -125,9 +126,18 @@ void measure(benchmark::State& state, const std::string& what, SceneTree& tree, 
         tick();
         s.step(tree);
     }
-    // PZ_FILL_STATS=1: also the pixels each item fills (costs main-thread time).
-    const bool fill = std::getenv("PZ_FILL_STATS") != nullptr;
-    if (fill) s.backend->set_fill_stats(true);
+    // PZ_FILL_STATS=1: also the pixels each item fills (costs main-thread
+    // time); 2: and the CPU of each run, finished apart (costs wall time).
+    const char* fill_mode = std::getenv("PZ_FILL_STATS");
+    const bool fill = fill_mode != nullptr;
+    if (fill) s.backend->set_fill_stats(true, 0, std::atoi(fill_mode) >= 2);
+    // PZ_BENCH_VIEWS=0: the 3D views keep their last picture (what they cost a frame, by difference).
+    const char* views_env = std::getenv("PZ_BENCH_VIEWS");
+    const bool views_on = !views_env || std::atoi(views_env) != 0;
+    ViewServer& views = s.backend->views();
+    tree.set_phase(FramePhase::Views3D, [&views, views_on] {
+        if (views_on) views.render_views();
+    });
     FrameProfile profile;
     const uint64_t views0 = s.backend->views().frames_rendered();
     double redrawn = 0;
@@ -142,6 +152,7 @@ void measure(benchmark::State& state, const std::string& what, SceneTree& tree, 
         const Vec2 size = s.backend->viewport().window_size();
         redrawn += double(s.backend->pixels_redrawn()) / std::max(1.0, size.x * size.y);
     }
+    tree.set_phase(FramePhase::Views3D, [&views] { views.render_views(); });
     const FrameFigures f = profile.figures();
     state.counters["p50_ms"] = f.wall_p50_ms;
     state.counters["p95_ms"] = f.wall_p95_ms;
@@ -162,6 +173,11 @@ void measure(benchmark::State& state, const std::string& what, SceneTree& tree, 
         state.counters["blended_screens"] = f.blended_screens();
         state.counters["gl_screens"] = f.screen > 0 ? f.drawn / f.screen : 0;
         state.counters["gl_blended_screens"] = f.screen > 0 ? f.drawn_blended / f.screen : 0;
+        state.counters["upload_kb"] = f.uploaded_bytes / 1024;
+        if (f.cpu_ms > 0) {
+            state.counters["runs_cpu_ms"] = f.cpu_ms;
+            state.counters["present_cpu_ms"] = f.present_ms;
+        }
         std::fprintf(stderr, "%s\n%s\n", what.c_str(), f.table(40).c_str());
         s.backend->set_fill_stats(false);
     }

@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/backend/frame_profile.hpp"
 #include "engine/canvas/texture_pages.hpp"
 #include "engine/canvas/canvas_item.hpp"
 #include "engine/canvas/fill_stats.hpp"
@@ -251,8 +252,10 @@ constexpr float WHITE_UV = float(TexturePages::WHITE_SIDE / 2) / float(PAGE_SIZE
 // sampling that many pixels for nothing.
 constexpr float SOLID_SPLIT_AREA = 4096.0f;
 // An opaque stretch of a blended run is drawn apart, unblended, from this
-// many pixels: blending costs software GL about half of sampling a pixel.
-constexpr float OPAQUE_SPLIT_AREA = 2 * SOLID_SPLIT_AREA;
+// many pixels: blending costs software GL about half of sampling a pixel,
+// but a draw of its own costs as much again, and smaller bodies (ground
+// blocks of a few tiles, cut from their soft edges) doubled a level's draws.
+constexpr float OPAQUE_SPLIT_AREA = 8 * SOLID_SPLIT_AREA;
 // Software GL rasterises a flushed part while the next is set up; smaller
 // parts keep more threads busy, each costs a little.
 constexpr uint32_t FLUSH_TRIANGLES = 3072;
@@ -301,6 +304,12 @@ struct Scratch {
     }
 };
 
+// The process's CPU seconds once everything sent to GL so far is drawn.
+double finished_cpu() {
+    glFinish();
+    return FrameProfile::process_cpu_seconds();
+}
+
 // c × a / 255, rounded to nearest.
 uint8_t premultiply(uint8_t c, uint8_t a) {
     unsigned t = unsigned(c) * a + 128u;
@@ -333,6 +342,7 @@ struct GlCanvas::State {
     Scratch<uint8_t> tri_blend;
     Scratch<float> tri_area;
     Scratch<float> tri_filled;
+    Scratch<uint32_t> tri_frame_index;  // where the triangle is in the frame's indices
     std::vector<uint32_t> vmap;    // frame vertex -> its copy in `vertices`
     std::vector<uint32_t> vkey;    // which part made that copy, and how: serial << 2 | Tag
     uint32_t part_serial = 0;
@@ -353,6 +363,7 @@ struct GlCanvas::State {
     };
     std::vector<PartBuffers> part_buffers;
     std::vector<uint8_t> buffer;   // texels on their way up (see upload_rect)
+    size_t uploaded = 0;           // bytes this frame
     std::vector<const TexRecord*> slot_records;
 
     Program* fast_program(int variant);
@@ -526,6 +537,7 @@ void GlCanvas::State::upload_rect(const Image& img, int x, int y, int w, int h) 
             }
         }
         glTexSubImage2D(GL_TEXTURE_2D, 0, x, y0, w, n, GL_BGRA, GL_UNSIGNED_BYTE, buffer.data());
+        uploaded += buffer.size();
     }
     trim_scratch();
 }
@@ -552,6 +564,7 @@ void GlCanvas::State::upload_to_page(const Texture* t, const TexRecord& r) {
     glBindTexture(GL_TEXTURE_2D, page_name(r.page_set, r.page));
     for (size_t i = 0; i < buffer.size(); i += 4) std::swap(buffer[i], buffer[i + 2]);  // BGRA, see upload_rect
     glTexSubImage2D(GL_TEXTURE_2D, 0, r.px - 1, r.py - 1, W, H, GL_BGRA, GL_UNSIGNED_BYTE, buffer.data());
+    uploaded += buffer.size();
     trim_scratch();
 }
 
@@ -719,6 +732,8 @@ void GlCanvas::begin_into(unsigned framebuffer, int width, int height, Color cle
     draw_calls_ = 0;
     seconds_ = 0;
     pixels_drawn_ = pixels_blended_ = 0;
+    run_times_.clear();
+    s_->uploaded = 0;
     if (!s_->ok) return;
     State& s = *s_;
     s.pass = State::Pass{};
@@ -808,6 +823,7 @@ void GlCanvas::draw_upto(const CanvasFrame& frame, size_t end_index) {
     uint8_t* const tblend = s.tri_blend.reserve((upto - from) / 3 + 1);
     float* const tarea = s.tri_area.reserve((upto - from) / 3 + 1);
     float* const tfilled = s.tri_filled.reserve((upto - from) / 3 + 1);
+    uint32_t* const tframe = s.tri_frame_index.reserve((upto - from) / 3 + 1);
     uint32_t nvert = 0, nidx = 0;
     const size_t nv = frame.vertices.size();
     if (s.vmap.size() < nv) {
@@ -1000,6 +1016,7 @@ void GlCanvas::draw_upto(const CanvasFrame& frame, size_t end_index) {
             tblend[nidx / 3] = see_through;
             tarea[nidx / 3] = area;
             tfilled[nidx / 3] = float(filled);
+            tframe[nidx / 3] = i - (quad ? 6 : 3);
             iout[nidx] = a;
             iout[nidx + 1] = b;
             iout[nidx + 2] = c;
@@ -1008,6 +1025,7 @@ void GlCanvas::draw_upto(const CanvasFrame& frame, size_t end_index) {
                 tblend[nidx / 3] = see_through;
                 tarea[nidx / 3] = 0;
                 tfilled[nidx / 3] = 0;
+                tframe[nidx / 3] = i - 3;
                 iout[nidx] = a;
                 iout[nidx + 1] = c;
                 iout[nidx + 2] = put(ix[3], tag, sl);
@@ -1225,6 +1243,7 @@ void GlCanvas::draw_upto(const CanvasFrame& frame, size_t end_index) {
         set_blending(r.blend);
         pixels_drawn_ += r.filled;
         if (r.blend) pixels_blended_ += r.filled;
+        const double cpu0 = run_timing_ ? finished_cpu() : 0;
         for (uint32_t di = run_draws[ri]; di < run_draws[ri + 1]; ++di) {
             const Draw& d = draws[di];
             point_fast(d.base);
@@ -1233,6 +1252,8 @@ void GlCanvas::draw_upto(const CanvasFrame& frame, size_t end_index) {
             ++draw_calls_;
             flush_now_and_then(d.count / 3);
         }
+        if (run_timing_)
+            run_times_.push_back({tframe[r.first / 3], tframe[(r.first + r.count) / 3 - 1] + 3, finished_cpu() - cpu0});
     };
 
     size_t next_run = 0;
@@ -1298,7 +1319,9 @@ void GlCanvas::draw_upto(const CanvasFrame& frame, size_t end_index) {
                 pixels_blended_ += px;
             }
         }
+        const double cpu0 = run_timing_ ? finished_cpu() : 0;
         draw(frame.indices.data(), lo, hi - lo);
+        if (run_timing_) run_times_.push_back({lo, hi, finished_cpu() - cpu0});
         // The next fast run binds its texture again.
     }
     glActiveTexture(GL_TEXTURE0);
@@ -1324,6 +1347,8 @@ void GlCanvas::end() {
     if (finish_timing_) glFinish();
     seconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
+
+size_t GlCanvas::uploaded_bytes() const { return s_->uploaded; }
 
 bool GlCanvas::begin_kept(int width, int height, Color clear, const std::vector<PixelRect>& redraw, bool& fresh) {
     fresh = false;

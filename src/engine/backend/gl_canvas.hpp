@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/canvas/canvas_renderer.hpp"
+#include "engine/canvas/fill_stats.hpp"
 #include "engine/core/color.hpp"
 #include "engine/io/image.hpp"
 
@@ -57,6 +58,13 @@ public:
     void set_fill_counting(bool on) { fill_counting_ = on; }
     double pixels_drawn() const { return pixels_drawn_; }
     double pixels_blended() const { return pixels_blended_; }
+    // With run timing, every run is finished apart (glFinish before and
+    // after it) and the CPU of the whole process meanwhile is kept: what
+    // software GL spent on it. It slows the frame down; for measuring only.
+    void set_run_timing(bool on) { run_timing_ = on; }
+    const std::vector<TimedRun>& run_times() const { return run_times_; }
+    // Texel bytes sent up to GL during the last frame (pictures new or changed).
+    size_t uploaded_bytes() const;
     void set_finish_timing(bool on) { finish_timing_ = on; }
 
 private:
@@ -71,7 +79,8 @@ private:
     int draw_calls_ = 0;
     double seconds_ = 0;
     bool finish_timing_ = false;
-    bool fill_counting_ = false;
+    bool fill_counting_ = false, run_timing_ = false;
+    std::vector<TimedRun> run_times_;
     double pixels_drawn_ = 0, pixels_blended_ = 0;
 };
 

@@ -7,6 +7,7 @@
 
 #include <SFML/Window.hpp>
 
+#include "engine/backend/frame_profile.hpp"
 #include "engine/backend/gl_canvas.hpp"
 #include "engine/canvas/canvas_renderer.hpp"
 #include "engine/canvas/fill_stats.hpp"
@@ -108,17 +109,20 @@ struct SfmlBackend::Impl {
     double build_seconds = 0;
     bool gl_ok = false;
     // The fill meter, off unless asked for.
-    bool fill_on = false;
+    bool fill_on = false, fill_timed = false;
     int fill_log_every = 0;
     std::vector<FillSpan> spans;
     FillMeter meter;
     FillStats fill;
 
     void count_fill() {
-        FillStats f = meter.measure(frame, spans);
+        FillStats f = meter.measure(frame, spans, gl.run_times());
         f.drawn = gl.pixels_drawn();
         f.drawn_blended = gl.pixels_blended();
+        f.uploaded_bytes = double(gl.uploaded_bytes());
         fill.add(f);
+    }
+    void log_fill() {
         if (fill_log_every > 0 && fill.frames >= fill_log_every) {
             log::info(fill.table());
             fill = FillStats{};
@@ -339,7 +343,12 @@ void SfmlBackend::draw_frame() {
         impl_->front.build(*tree_, viewport_, impl_->frame);
         impl_->build_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
+    const bool timed = impl_->gl_ok && impl_->fill_on && impl_->fill_timed;
+    // Every run is finished already when timed: what follows is the showing alone.
+    const double cpu0 = timed ? FrameProfile::process_cpu_seconds() : 0;
     impl_->window.display();
+    if (timed) impl_->fill.present_ms += 1000.0 * (FrameProfile::process_cpu_seconds() - cpu0);
+    if (impl_->gl_ok && impl_->fill_on) impl_->log_fill();
 }
 
 Image SfmlBackend::screenshot() {
@@ -350,11 +359,13 @@ Image SfmlBackend::screenshot() {
     return impl_->gl.read_pixels(impl_->frame.width, impl_->frame.height);
 }
 
-void SfmlBackend::set_fill_stats(bool on, int log_every) {
+void SfmlBackend::set_fill_stats(bool on, int log_every, bool timed) {
     impl_->fill_on = on;
     impl_->fill_log_every = log_every;
     impl_->front.record_spans(on ? &impl_->spans : nullptr);
     impl_->gl.set_fill_counting(on);
+    impl_->gl.set_run_timing(on && timed);
+    impl_->fill_timed = on && timed;
     impl_->fill = FillStats{};
 }
 const FillStats& SfmlBackend::fill_stats() const { return impl_->fill; }

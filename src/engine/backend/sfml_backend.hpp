@@ -42,8 +42,10 @@ public:
     // The fill meter (engine/canvas/fill_stats.hpp): while on, the fill of
     // every drawn frame is added up; with `log_every` > 0 the table is
     // logged every so many drawn frames and starts over. PZ_FILL_STATS=N in
-    // the environment turns it on at start, logging every N frames.
-    void set_fill_stats(bool on, int log_every = 0);
+    // the environment turns it on at start, logging every N frames. Timed,
+    // each run's CPU and the showing of the frame are measured too (see
+    // GlCanvas::set_run_timing).
+    void set_fill_stats(bool on, int log_every = 0, bool timed = false);
     const FillStats& fill_stats() const;
     void reset_fill_stats();
 

@@ -39,6 +39,7 @@ void add_row(FillRow& to, const FillRow& from) {
     to.blended += from.blended;
     to.invisible += from.invisible;
     to.pictured += from.pictured;
+    to.cpu_ms += from.cpu_ms;
 }
 
 }  // namespace
@@ -120,8 +121,11 @@ void FillStats::add(const FillStats& o) {
     blended += o.blended;
     invisible += o.invisible;
     pictured += o.pictured;
+    cpu_ms += o.cpu_ms;
     drawn += o.drawn;
     drawn_blended += o.drawn_blended;
+    uploaded_bytes += o.uploaded_bytes;
+    present_ms += o.present_ms;
     for (const FillRow& r : o.rows) {
         // Runs of frames see mostly the same rows in the same order.
         auto it = std::find_if(rows.begin(), rows.end(),
@@ -144,6 +148,7 @@ FillStats FillStats::per_frame() const {
         r.blended /= n;
         r.invisible /= n;
         r.pictured /= n;
+        r.cpu_ms /= n;
     };
     f.frames = 1;
     f.screen /= n;
@@ -151,8 +156,11 @@ FillStats FillStats::per_frame() const {
     f.blended /= n;
     f.invisible /= n;
     f.pictured /= n;
+    f.cpu_ms /= n;
     f.drawn /= n;
     f.drawn_blended /= n;
+    f.uploaded_bytes /= n;
+    f.present_ms /= n;
     for (FillRow& r : f.rows) scale(r);
     for (auto& [layer, r] : f.layers) scale(r);
     std::stable_sort(f.rows.begin(), f.rows.end(), [](const FillRow& a, const FillRow& b) { return a.pixels > b.pixels; });
@@ -168,18 +176,21 @@ std::string FillStats::table(size_t max_rows) const {
                   "fill a frame: %.2f screens, %.2f blended (%.2f of pictures), %.2f invisible (a screen is %.0f pixels)\n",
                   f.pixels / s, f.blended / s, f.pictured / s, f.invisible / s, f.screen);
     out += line;
-    std::snprintf(line, sizeof line, "GL drew: %.2f screens, %.2f blended\n", f.drawn / s, f.drawn_blended / s);
+    std::snprintf(line, sizeof line,
+                  "GL drew: %.2f screens, %.2f blended; timed runs %.2f ms of CPU, showing the frame %.2f ms; "
+                  "%.1f KB of texels sent\n",
+                  f.drawn / s, f.drawn_blended / s, f.cpu_ms, f.present_ms, f.uploaded_bytes / 1024);
     out += line;
-    out += "  screens  blended  pictures  invisible  items  layer  item\n";
+    out += "  screens  blended  pictures  invisible  cpu ms  items  layer  item\n";
     for (size_t i = 0; i < f.rows.size() && i < max_rows; ++i) {
         const FillRow& r = f.rows[i];
-        std::snprintf(line, sizeof line, "  %7.3f  %7.3f  %8.3f  %9.3f  %5.1f  %5d  %s\n", r.pixels / s, r.blended / s,
-                      r.pictured / s, r.invisible / s, r.items, r.layer, r.label.c_str());
+        std::snprintf(line, sizeof line, "  %7.3f  %7.3f  %8.3f  %9.3f  %6.2f  %5.1f  %5d  %s\n", r.pixels / s,
+                      r.blended / s, r.pictured / s, r.invisible / s, r.cpu_ms, r.items, r.layer, r.label.c_str());
         out += line;
     }
     for (const auto& [layer, r] : f.layers) {
-        std::snprintf(line, sizeof line, "  %7.3f  %7.3f  %8.3f  %9.3f  %5.1f  %5d  (the whole layer)\n", r.pixels / s,
-                      r.blended / s, r.pictured / s, r.invisible / s, r.items, layer);
+        std::snprintf(line, sizeof line, "  %7.3f  %7.3f  %8.3f  %9.3f  %6.2f  %5.1f  %5d  (the whole layer)\n",
+                      r.pixels / s, r.blended / s, r.pictured / s, r.invisible / s, r.cpu_ms, r.items, layer);
         out += line;
     }
     return out;
@@ -197,7 +208,8 @@ bool FillMeter::opaque(const Texture& t) {
     return seen.opaque;
 }
 
-FillStats FillMeter::measure(const CanvasFrame& frame, const std::vector<FillSpan>& spans) {
+FillStats FillMeter::measure(const CanvasFrame& frame, const std::vector<FillSpan>& spans,
+                             const std::vector<TimedRun>& runs) {
     FillStats st;
     st.frames = 1;
     st.screen = double(frame.width) * frame.height;
@@ -205,7 +217,17 @@ FillStats FillMeter::measure(const CanvasFrame& frame, const std::vector<FillSpa
     const size_t nv = frame.vertices.size();
     size_t bi = 0;
     std::unordered_map<std::string, size_t> where;  // label and layer -> row
+    // Pixels each item drew in each timed run (spans and runs are both in frame order).
+    struct Share {
+        size_t run, row;
+        int layer;
+        double pixels;
+    };
+    std::vector<Share> shares;
+    std::vector<double> run_pixels(runs.size(), 0.0);
+    size_t run = 0;
     for (const FillSpan& span : spans) {
+        const size_t first_share = shares.size();
         FillRow row;
         row.label = span.item ? label_of(*span.item) : std::string("?");
         row.layer = span.layer;
@@ -222,6 +244,13 @@ FillStats FillMeter::measure(const CanvasFrame& frame, const std::vector<FillSpa
             const PixelRect r = b.clip ? overlap(window, *b.clip) : window;
             const double a = triangle_area_in(xs, ys, r);
             if (a <= 0) continue;
+            while (run < runs.size() && runs[run].end_index <= i) ++run;
+            if (run < runs.size() && runs[run].first_index <= i) {
+                run_pixels[run] += a;
+                if (shares.size() == first_share || shares.back().run != run)
+                    shares.push_back({run, 0, span.layer, 0.0});
+                shares.back().pixels += a;
+            }
             const uint8_t slot = v[0]->slot;
             const bool disc = slot == SLOT_DISC_SMOOTH || slot == SLOT_DISC_HARD;
             bool blend = b.material || disc || v[0]->mode == uint8_t(BlendMode::Add) || v[0]->a < 255 ||
@@ -240,11 +269,21 @@ FillStats FillMeter::measure(const CanvasFrame& frame, const std::vector<FillSpa
         st.pixels += row.pixels;
         st.blended += row.blended;
         st.invisible += row.invisible;
+        st.pictured += row.pictured;
         auto [it, fresh] = st.layers.try_emplace(span.layer, row);
         if (!fresh) add_row(it->second, row);
         auto [at, is_new] = where.try_emplace(row.label + '\n' + std::to_string(row.layer), st.rows.size());
         if (is_new) st.rows.push_back(std::move(row));
         else add_row(st.rows[at->second], row);
+        for (size_t c = first_share; c < shares.size(); ++c) shares[c].row = at->second;
+    }
+    // Each timed run's CPU is shared by the pixels of its triangles.
+    for (const Share& sh : shares) {
+        if (run_pixels[sh.run] <= 0) continue;
+        const double ms = 1000.0 * runs[sh.run].cpu_seconds * sh.pixels / run_pixels[sh.run];
+        st.rows[sh.row].cpu_ms += ms;
+        st.layers[sh.layer].cpu_ms += ms;
+        st.cpu_ms += ms;
     }
     return st;
 }

@@ -27,6 +27,12 @@ struct FillSpan {
     int layer = 0;
 };
 
+// The CPU software GL spent on the triangles from `first_index` to `end_index` of a frame.
+struct TimedRun {
+    uint32_t first_index = 0, end_index = 0;
+    double cpu_seconds = 0;
+};
+
 struct FillRow {
     std::string label;  // the item's path, numbers of repeated siblings dropped ("Coin2" counts as "Coin")
     int layer = 0;
@@ -34,6 +40,7 @@ struct FillRow {
     double pixels = 0, blended = 0;
     double invisible = 0;  // drawn with alpha 0 at every corner: nothing shows
     double pictured = 0;   // blended and sampling a picture: the dearest pixels
+    double cpu_ms = 0;     // when runs were timed: their CPU, shared by triangles
 };
 
 struct FillStats {
@@ -42,8 +49,11 @@ struct FillStats {
     double pixels = 0, blended = 0;  // filled, and of it blended
     double invisible = 0;
     double pictured = 0;
+    double cpu_ms = 0;  // of the timed runs
     // What the GL canvas drew of it (after what it leaves out), and blended.
     double drawn = 0, drawn_blended = 0;
+    double uploaded_bytes = 0;  // texels sent up to GL
+    double present_ms = 0;      // CPU of showing the frame (when runs were timed)
     std::vector<FillRow> rows;   // biggest first (see sort)
     std::map<int, FillRow> layers;
 
@@ -59,8 +69,9 @@ struct FillStats {
 
 class FillMeter {
 public:
-    // One frame's fill, from the spans its renderer recorded.
-    FillStats measure(const CanvasFrame& frame, const std::vector<FillSpan>& spans);
+    // One frame's fill, from the spans its renderer recorded (and the runs' CPU, when timed).
+    FillStats measure(const CanvasFrame& frame, const std::vector<FillSpan>& spans,
+                      const std::vector<TimedRun>& runs = {});
     // Whether every texel is opaque (kept by texture version).
     bool opaque(const Texture& t);
 

@@ -312,9 +312,31 @@ TEST_F(SceneTest, FillMeterCountsEachItemsPixelsAndWhatIsBlended) {
     const double all = 1280.0 * 720 + 640.0 * 720 + 20000 + 6000 + 3000 + 500;
     EXPECT_NEAR(st.pixels, all, 1e-2);
     EXPECT_NEAR(st.blended, 29000, 1e-3);
+    EXPECT_NEAR(st.pictured, 3000, 1e-3);
     EXPECT_NEAR(st.screens(), all / (1280.0 * 720), 1e-9);
     ASSERT_EQ(st.layers.size(), 2u);
     EXPECT_NEAR(st.layers.at(3).pixels, 640.0 * 720, 1e-3);
+
+    // Timed runs share their CPU among the items by the pixels they drew in
+    // them: one run of the sky alone, one from the second coin through the
+    // edge (coins of 2000 pixels, the edge of 500).
+    ASSERT_EQ(spans.size(), 8u);
+    const std::vector<TimedRun> runs = {
+        {spans[0].first_index, spans[0].first_index + spans[0].index_count, 0.004},
+        {spans[2].first_index, spans[4].first_index + spans[4].index_count, 0.003},
+    };
+    const FillStats timed = meter.measure(f, spans, runs).per_frame();
+    auto cpu_of = [&](const std::string& label) {
+        for (const FillRow& r : timed.rows)
+            if (r.label == label) return r.cpu_ms;
+        return -1.0;
+    };
+    EXPECT_NEAR(cpu_of("/root/Sky"), 4, 1e-9);
+    EXPECT_NEAR(cpu_of("/root/Coin"), 3 * 4000.0 / 4500, 1e-9);
+    EXPECT_NEAR(cpu_of("/root/Edge"), 3 * 500.0 / 4500, 1e-9);
+    EXPECT_NEAR(cpu_of("/root/Pane"), 0, 1e-9);
+    EXPECT_NEAR(timed.cpu_ms, 7, 1e-9);
+    EXPECT_NEAR(timed.layers.at(0).cpu_ms, 7, 1e-9);
 
     // Frames add up and average back; a stopped recorder leaves its list alone.
     FillStats two = meter.measure(f, spans);
