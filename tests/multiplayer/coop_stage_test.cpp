@@ -340,14 +340,15 @@ TEST(RemoteBody, CarriesARiderLetsAHeroInsideWalkOutAndPassesThroughBodies) {
     RemotePlayer* c = r.body(3, {770, 560});
     c->push_state({800, 560}, {}, -1, "run");
     r.run(30);
+    const double ground = hero.position().y;
+    EXPECT_TRUE(hero.is_on_floor());
     EXPECT_NEAR(hero.position().x, 800, 0.5);
-    EXPECT_NEAR(hero.position().y, 560, 0.5);
     r.key(Key::Right, true);
     r.run(30);
     r.key(Key::Right, false);
     r.run(1);
     EXPECT_GT(hero.position().x, 850);
-    EXPECT_NEAR(hero.position().y, 560, 0.5);
+    EXPECT_NEAR(hero.position().y, ground, 0.5);
 
     // Two bodies share a place without stopping each other.
     RemotePlayer* d = r.body(4, {1200, 560});

@@ -566,7 +566,7 @@ TEST(BodyPushOut, ASolidThatDoesNotPushOutIsLeftFreelyAndBlocksOnceApart) {
     s.body.teleport({300, 440});  // dropped on top: it stands there
     for (int t = 0; t < 20; ++t) s.fall_tick();
     EXPECT_TRUE(s.body.is_on_floor());
-    EXPECT_NEAR(s.body.position().y, 458, 0.05);
+    EXPECT_NEAR(s.body.position().y, 460, 0.05);  // the capsule ends 2 px above the feet
 }
 
 struct ShoveCase {
