@@ -1,8 +1,9 @@
 // A page where nothing changes is not drawn again: the picture on screen
 // stays, frame_drawn still follows every frame (so no wait hangs), and the
 // first change of a colour, a place, a picture or a request draws again.
-// A page where little moves redraws only what moved, and the picture on
-// screen stays the one a whole redraw gives.
+// A page where little moves redraws only what moved and shows the window
+// system only that, and the window shows what a whole redraw shows; a part
+// of the window uncovered is drawn again.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +13,9 @@
 #include "engine/canvas/font.hpp"
 #include "engine/canvas/texture.hpp"
 #include "engine/core/scene_tree.hpp"
+
+// After the game's headers: X defines names those use.
+#include <X11/Xlib.h>
 
 namespace pz {
 namespace {
@@ -146,6 +150,9 @@ struct MovingPage : ::testing::Test {
         row = list->add<Card>();
         sweep = tree.root()->add<Sweep>();
     }
+    int64_t window_pixels() const {
+        return int64_t(b.viewport().window_size().x) * int64_t(b.viewport().window_size().y);
+    }
     void step(int frame) {
         sweep->set_position({80 + std::fmod(frame * 7.0, 1100.0), 210});
         row->set_position({0, 470 + std::fmod(frame * 3.0, 150.0)});
@@ -185,6 +192,71 @@ TEST_F(MovingPage, OnlyWhatMovesIsRedrawnAndThePictureStaysAWholeRedraw) {
     EXPECT_LT(b.pixels_redrawn(), 1000 * 600 / 10);
     const Differences d = compare(b.kept_picture(), b.screenshot());
     EXPECT_TRUE(d.alike()) << "after a resize: " << d.pixels << " pixels differ, by up to " << d.most;
+}
+
+// What the window shows after frames shown in part, against what it shows
+// after the same frame shown whole: the rectangles shown are the only ones
+// that changed, and nothing else on screen went stale.
+TEST_F(MovingPage, AFrameShownInPartLeavesTheWindowAsAWholeOneDoes) {
+    ASSERT_TRUE(b.shows_in_part()) << "software GL under Xvfb shows part of a window";
+    const int64_t window = 1280 * 720;
+    int checked = 0;
+    for (int f = 0; f < 150; ++f) {
+        step(f);
+        if (f % 37 != 36) continue;
+        ASSERT_GT(b.pixels_shown(), 0) << "frame " << f;
+        ASSERT_LT(b.pixels_shown(), window / 10) << "frame " << f << ": only the changed rectangles are shown";
+        const Image in_part = b.window_contents();
+        b.request_frame();
+        tree.step(1.0 / 60);  // the same frame, shown whole
+        ASSERT_EQ(b.pixels_shown(), window);
+        const Differences d = compare(in_part, b.window_contents());
+        EXPECT_TRUE(d.alike()) << "frame " << f << ": " << d.pixels << " pixels differ, by up to " << d.most;
+        ++checked;
+    }
+    EXPECT_EQ(checked, 4);
+
+    // Off, the same frames are shown whole and look the same.
+    b.set_show_in_part(false);
+    for (int f = 150; f < 160; ++f) step(f);
+    EXPECT_EQ(b.pixels_shown(), window);
+    EXPECT_LT(b.pixels_redrawn(), window / 10);
+    const Differences d = compare(b.window_contents(), b.screenshot());
+    EXPECT_TRUE(d.alike()) << "shown whole: " << d.pixels << " pixels differ, by up to " << d.most;
+}
+
+// Another window laid over the whole screen and taken away leaves the page's
+// window without its picture; the next frame, though the page stands
+// still, draws and shows it whole again.
+TEST_F(MovingPage, AnUncoveredWindowIsDrawnWholeAgain) {
+    for (int f = 0; f < 8; ++f) step(f);
+    for (int f = 0; f < 4; ++f) tree.step(1.0 / 60);
+    ASSERT_EQ(b.pixels_shown(), 0) << "the page stands still";
+    const Image before = b.window_contents();
+
+    Display* d = XOpenDisplay(nullptr);
+    ASSERT_NE(d, nullptr);
+    const int screen = DefaultScreen(d);
+    XSetWindowAttributes a{};
+    a.override_redirect = True;
+    a.background_pixel = 0xFF00FF;
+    const Window cover = XCreateWindow(d, RootWindow(d, screen), 0, 0, unsigned(DisplayWidth(d, screen)),
+                                       unsigned(DisplayHeight(d, screen)), 0, CopyFromParent, InputOutput,
+                                       CopyFromParent, CWOverrideRedirect | CWBackPixel, &a);
+    XMapRaised(d, cover);
+    XSync(d, False);
+    XUnmapWindow(d, cover);
+    XDestroyWindow(d, cover);
+    XSync(d, False);
+    XCloseDisplay(d);
+    const Differences gone = compare(before, b.window_contents());
+    ASSERT_FALSE(gone.alike()) << "the window system kept the picture under the cover; nothing to check";
+
+    b.poll_events();
+    tree.step(1.0 / 60);
+    EXPECT_EQ(b.pixels_shown(), window_pixels());
+    const Differences back = compare(before, b.window_contents());
+    EXPECT_TRUE(back.alike()) << back.pixels << " pixels differ, by up to " << back.most;
 }
 
 }  // namespace
