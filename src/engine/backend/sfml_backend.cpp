@@ -405,10 +405,14 @@ int64_t SfmlBackend::pixels_shown() const { return impl_->shown_pixels; }
 bool SfmlBackend::shows_in_part() const { return impl_->can_show_part && impl_->show_part_on; }
 void SfmlBackend::set_show_in_part(bool on) { impl_->show_part_on = on; }
 
+unsigned long SfmlBackend::native_window() const {
+    return impl_->window.isOpen() ? static_cast<unsigned long>(impl_->window.getSystemHandle()) : 0;
+}
+
 Image SfmlBackend::window_contents() {
     if (!impl_->window.isOpen()) return {};
     impl_->window.setActive(true);
-    return window_system::read_window(static_cast<unsigned long>(impl_->window.getSystemHandle()));
+    return window_system::read_window(native_window());
 }
 
 Image SfmlBackend::kept_picture() {

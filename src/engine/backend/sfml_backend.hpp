@@ -42,6 +42,8 @@ public:
     // What the window shows, read back from the window system (rows top
     // to bottom, opaque); empty without a window.
     Image window_contents();
+    // The window's id in the window system (an X window), 0 without one.
+    unsigned long native_window() const;
     // The kept picture, which the last frame drawn in part was copied to
     // the window from; empty when the last frame drawn went straight to the
     // window (whole).

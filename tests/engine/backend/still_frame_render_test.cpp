@@ -16,6 +16,7 @@
 
 // After the game's headers: X defines names those use.
 #include <X11/Xlib.h>
+#include <X11/extensions/Xcomposite.h>
 
 namespace pz {
 namespace {
@@ -132,14 +133,49 @@ Differences compare(const Image& a, const Image& b) {
     return d;
 }
 
+// The page's window kept in a picture of its own by the window system, so
+// that the test's windows beside it in the one X server cannot cover it
+// and reading it back gives what it shows; and a way to spoil part of it
+// as a window laid over it would, telling it so.
+struct OwnWindow {
+    Display* d = XOpenDisplay(nullptr);
+    Window w = 0;
+    explicit OwnWindow(unsigned long window) : w(Window(window)) {
+        if (!d || !w) return;
+        XCompositeRedirectWindow(d, w, CompositeRedirectAutomatic);
+        XSync(d, False);
+    }
+    ~OwnWindow() {
+        if (d) XCloseDisplay(d);
+    }
+    void spoil(int x, int y, int width, int height) {
+        GC gc = XCreateGC(d, w, 0, nullptr);
+        XSetForeground(d, gc, 0xFF00FF);
+        XFillRectangle(d, w, gc, x, y, unsigned(width), unsigned(height));
+        XFreeGC(d, gc);
+        XEvent ev{};
+        ev.xexpose.type = Expose;
+        ev.xexpose.window = w;
+        ev.xexpose.x = x;
+        ev.xexpose.y = y;
+        ev.xexpose.width = width;
+        ev.xexpose.height = height;
+        XSendEvent(d, w, False, ExposureMask, &ev);
+        XSync(d, False);
+    }
+};
+
 struct MovingPage : ::testing::Test {
     SfmlBackend b;
+    std::unique_ptr<OwnWindow> own;
     SceneTree tree;
     Sweep* sweep = nullptr;
     CanvasItem* row = nullptr;
     Card* card = nullptr;
     void SetUp() override {
         ASSERT_TRUE(b.is_open());
+        own = std::make_unique<OwnWindow>(b.native_window());
+        ASSERT_NE(own->d, nullptr);
         b.attach(tree);
         tree.root()->add<Backdrop>();
         card = tree.root()->add<Card>();
@@ -225,8 +261,8 @@ TEST_F(MovingPage, AFrameShownInPartLeavesTheWindowAsAWholeOneDoes) {
     EXPECT_TRUE(d.alike()) << "shown whole: " << d.pixels << " pixels differ, by up to " << d.most;
 }
 
-// Another window laid over the whole screen and taken away leaves the page's
-// window without its picture; the next frame, though the page stands
+// Part of the window spoilt and the window system saying so (as when a
+// window laid over it goes away): the next frame, though the page stands
 // still, draws and shows it whole again.
 TEST_F(MovingPage, AnUncoveredWindowIsDrawnWholeAgain) {
     for (int f = 0; f < 8; ++f) step(f);
@@ -234,23 +270,9 @@ TEST_F(MovingPage, AnUncoveredWindowIsDrawnWholeAgain) {
     ASSERT_EQ(b.pixels_shown(), 0) << "the page stands still";
     const Image before = b.window_contents();
 
-    Display* d = XOpenDisplay(nullptr);
-    ASSERT_NE(d, nullptr);
-    const int screen = DefaultScreen(d);
-    XSetWindowAttributes a{};
-    a.override_redirect = True;
-    a.background_pixel = 0xFF00FF;
-    const Window cover = XCreateWindow(d, RootWindow(d, screen), 0, 0, unsigned(DisplayWidth(d, screen)),
-                                       unsigned(DisplayHeight(d, screen)), 0, CopyFromParent, InputOutput,
-                                       CopyFromParent, CWOverrideRedirect | CWBackPixel, &a);
-    XMapRaised(d, cover);
-    XSync(d, False);
-    XUnmapWindow(d, cover);
-    XDestroyWindow(d, cover);
-    XSync(d, False);
-    XCloseDisplay(d);
-    const Differences gone = compare(before, b.window_contents());
-    ASSERT_FALSE(gone.alike()) << "the window system kept the picture under the cover; nothing to check";
+    own->spoil(100, 80, 600, 400);
+    const Differences spoilt = compare(before, b.window_contents());
+    ASSERT_FALSE(spoilt.alike()) << "the window kept its picture; nothing to check";
 
     b.poll_events();
     tree.step(1.0 / 60);
