@@ -1,14 +1,15 @@
 // Frames of the game in play under software GL at 1280 × 720: an empty scene
 // drawn every frame as the yardstick of the same run, the lobby (motion on
 // and off; its unchanged frames are left out and the rest drawn only where
-// they changed, as in the game; and motion on drawn whole each frame), and
+// they changed, as in the game; motion on drawn whole each frame; and
+// motion on drawn in part but shown to the window whole), and
 // levels 1, 13 and 25 played holding Right with jumps at gaps and walls,
 // with the world art and in the older world look.
 // Each runs PZ_BENCH_SECONDS (20) of frames at 60 Hz of game time after a
 // 2 s warm-up and reports frame wall time p50/p95/p99 and the worst frame,
 // CPU per frame of the main thread and of every thread (the rasterisers
 // included), draw calls and 3D view renders per frame, the share of the
-// window drawn again a frame and the process's VmHWM; with PZ_FILL_STATS
+// window drawn again and shown a frame and the process's VmHWM; with PZ_FILL_STATS
 // set, also the pixels filled a frame and a table of the items that fill
 // most (=2: with the CPU software GL spent on each). With PZ_BENCH_VIEWS=0
 // the 3D views are not drawn again during the measured frames.
@@ -140,7 +141,7 @@ void measure(benchmark::State& state, const std::string& what, SceneTree& tree, 
     });
     FrameProfile profile;
     const uint64_t views0 = s.backend->views().frames_rendered();
-    double redrawn = 0;
+    double redrawn = 0, shown = 0;
     profile.start();
     for (auto _ : state) {
         tick();
@@ -151,6 +152,7 @@ void measure(benchmark::State& state, const std::string& what, SceneTree& tree, 
         state.SetIterationTime(wall);
         const Vec2 size = s.backend->viewport().window_size();
         redrawn += double(s.backend->pixels_redrawn()) / std::max(1.0, size.x * size.y);
+        shown += double(s.backend->pixels_shown()) / std::max(1.0, size.x * size.y);
     }
     tree.set_phase(FramePhase::Views3D, [&views] { views.render_views(); });
     const FrameFigures f = profile.figures();
@@ -163,6 +165,8 @@ void measure(benchmark::State& state, const std::string& what, SceneTree& tree, 
     state.counters["draws"] = f.draw_calls;
     // The share of the window drawn again a frame (1: every frame whole).
     state.counters["redrawn"] = redrawn / std::max(1, f.frames);
+    // The share of the window sent to the window system a frame.
+    state.counters["shown"] = shown / std::max(1, f.frames);
     // 3D views rendered a frame (characters, monsters, portraits).
     state.counters["views"] = double(s.backend->views().frames_rendered() - views0) / std::max(1, f.frames);
     state.counters["VmHWM_MB"] = double(f.vm_hwm_bytes) / (1024 * 1024);
@@ -193,17 +197,24 @@ void BM_frame_empty_scene(benchmark::State& state) {
 }
 
 // Arg 1: motion on; 0: motion off; 2: motion on with every frame drawn
-// whole, the yardstick of what drawing only the changes saves.
+// whole, the yardstick of what drawing only the changes saves; 3: motion on,
+// drawn in part but shown whole (what showing only the changes saves).
 void BM_frame_lobby(benchmark::State& state) {
     Stage& s = stage();
     Game& g = *s.game;
     g.store.data.settings.motion = state.range(0) != 0;
     g.show_menu();
     const bool whole = state.range(0) == 2;
-    const char* label = whole ? "lobby, drawn whole" : state.range(0) ? "lobby" : "lobby, motion off";
+    const bool shown_whole = state.range(0) == 3;
+    const char* label = whole         ? "lobby, drawn whole"
+                        : shown_whole ? "lobby, shown whole"
+                        : state.range(0) ? "lobby"
+                                         : "lobby, motion off";
+    if (shown_whole) s.backend->set_show_in_part(false);
     measure(state, label, *s.tree, [&s, whole] {
         if (whole) s.backend->request_frame();
     });
+    if (shown_whole) s.backend->set_show_in_part(true);
     g.store.data.settings.motion = true;
 }
 
@@ -231,7 +242,7 @@ void BM_frame_level_legacy_world(benchmark::State& state) {
 }
 
 BENCHMARK(BM_frame_empty_scene)->Iterations(measured_frames())->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_frame_lobby)->Arg(1)->Arg(0)->Arg(2)->Iterations(measured_frames())->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_frame_lobby)->Arg(1)->Arg(0)->Arg(2)->Arg(3)->Iterations(measured_frames())->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_frame_level)->Arg(0)->Arg(12)->Arg(24)->Iterations(measured_frames())->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_frame_level_legacy_world)->Arg(0)->Arg(12)->Arg(24)->Iterations(measured_frames())->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -7,6 +7,7 @@
 #include "engine/core/math.hpp"
 #include "play/world_art_v126.hpp"
 #include "shell/asset_depot.hpp"
+#include "shell/screen_rect.hpp"
 
 namespace pz {
 
@@ -23,6 +24,17 @@ unsigned byte8(float v) { return static_cast<unsigned>(std::lround(std::clamp(v,
 
 // The picture's tint in levels.
 const Color LEVEL_TINT = Color::hex("f4f7ff");
+// The white wash of the older look (and the menus), clear at the top.
+const Color WASH_TOP(1, 1, 1, 0), WASH_BOTTOM(1, 1, 1, 0.16f);
+
+// `c` as a vertex carries it: 8-bit channels premultiplied with rounding, 0..255.
+struct Premultiplied {
+    unsigned c[3], a;
+};
+Premultiplied premultiplied(Color c) {
+    const unsigned a = byte8(c.a);
+    return {{mul8(byte8(c.r), a), mul8(byte8(c.g), a), mul8(byte8(c.b), a)}, a};
+}
 
 std::vector<Vec2> ellipse_points(Vec2 c, double rx, double ry, double angle) {
     std::vector<Vec2> pts;
@@ -124,19 +136,68 @@ TexturePtr Backdrop::graded_picture(const Texture& picture, int world) {
     return Texture::from_image(std::move(out), picture.filter(), picture.mipmaps());
 }
 
-int Backdrop::fold_world() const {
-    if (!grade || !picture_ || in_menu || !grade->is_visible_in_tree()) return -1;
+TexturePtr Backdrop::hazed_picture(const Texture& picture, Color haze) {
+    const Image& src = picture.image();
+    if (src.empty()) return nullptr;
+    Image out = src;
+    const unsigned tint[3] = {byte8(LEVEL_TINT.r), byte8(LEVEL_TINT.g), byte8(LEVEL_TINT.b)};
+    const Premultiplied h = premultiplied(haze), bottom = premultiplied(WASH_BOTTOM);
+    for (int y = 0; y < out.height; ++y) {
+        // The wash at the row's centre on the screen: its corners blended
+        // down the screen's height, clear above and full below it.
+        const double design_y = -10 + (y + 0.5) * PICTURE_H / out.height;
+        const double f = std::clamp(design_y / DESIGN_H, 0.0, 1.0);
+        const unsigned wa = static_cast<unsigned>(std::lround(bottom.a * f));
+        unsigned wc[3];
+        for (int k = 0; k < 3; ++k) wc[k] = static_cast<unsigned>(std::lround(bottom.c[k] * f));
+        uint8_t* row = out.rgba.data() + static_cast<size_t>(y) * out.width * 4;
+        for (int x = 0; x < out.width; ++x) {
+            uint8_t* p = row + x * 4;
+            if (p[3] != 255) return nullptr;
+            // Each layer lands in 8 bits before the next is blended over it.
+            for (int k = 0; k < 3; ++k) {
+                const unsigned washed = std::min(255u, wc[k] + mul8(mul8(p[k], tint[k]), 255 - wa));
+                p[k] = static_cast<uint8_t>(std::min(255u, h.c[k] + mul8(washed, 255 - h.a)));
+            }
+        }
+    }
+    return Texture::from_image(std::move(out), picture.filter(), picture.mipmaps());
+}
+
+bool Backdrop::foldable() const {
+    if (!picture_ || in_menu) return false;
     const Color white = Color::white();
-    if (!(modulate() == white) || !(self_modulate() == white) || !(inherited_modulate() == white)) return -1;
+    return modulate() == white && self_modulate() == white && inherited_modulate() == white;
+}
+
+int Backdrop::fold_world() const {
+    if (!grade || !grade->is_visible_in_tree() || !foldable()) return -1;
     return std::clamp(grade->world, 0, 4);
 }
 
+bool Backdrop::fold_haze(Color& colour) const {
+    // The wash is the older look's; with the world art there is none to take in.
+    if (!haze || WorldArt::enabled || !haze->is_visible_in_tree() || !foldable()) return false;
+    const Color white = Color::white();
+    if (!(haze->modulate() == white) || !(haze->self_modulate() == white) || !(haze->inherited_modulate() == white))
+        return false;
+    colour = haze->color();
+    return true;
+}
+
 Color Backdrop::graded(Color c, double y) const {
-    if (folded_world_ < 0) return c;
+    if (folded_world_ < 0 && !hazed_) return c;
     // Blended over the graded picture, c' = grade + (1 - grade alpha) c leaves
     // what the grade over the particle would give. Each channel is picked in
     // 8 bits so that, premultiplied as the renderer does, it lands nearest.
-    const Color g = WorldArt::grade_at(folded_world_, y / DESIGN_H);
+    // The haze is a grade of one colour.
+    Color g;
+    if (hazed_) {
+        const Premultiplied h = premultiplied(haze_colour_);
+        g = Color(h.c[0] / 255.0f, h.c[1] / 255.0f, h.c[2] / 255.0f, h.a / 255.0f);
+    } else {
+        g = WorldArt::grade_at(folded_world_, y / DESIGN_H);
+    }
     const unsigned a = byte8(c.a);
     if (a == 0) return c;
     const float gp[3] = {g.r, g.g, g.b}, raw[3] = {c.r, c.g, c.b};
@@ -195,19 +256,31 @@ void Backdrop::_draw() {
     ++redraws_;
     drawn_particles_ = 0;
     folded_world_ = fold_world();
-    if (folded_world_ >= 0 && (graded_from_ != picture_.get() || graded_world_ != folded_world_)) {
-        graded_ = graded_picture(*picture_, folded_world_);
-        graded_from_ = picture_.get();
-        graded_world_ = folded_world_;
+    hazed_ = folded_world_ < 0 && fold_haze(haze_colour_);
+    if (folded_world_ >= 0 || hazed_) {
+        // The copy holds the grade of a world, or a haze of a colour.
+        const int world = hazed_ ? -1 : folded_world_;
+        const Color with = hazed_ ? haze_colour_ : Color::transparent();
+        if (graded_from_ != picture_.get() || graded_world_ != world || !(graded_haze_ == with)) {
+            graded_ = hazed_ ? hazed_picture(*picture_, with) : graded_picture(*picture_, world);
+            graded_from_ = picture_.get();
+            graded_world_ = world;
+            graded_haze_ = with;
+        }
     }
-    if (!graded_) folded_world_ = -1;
+    if (!graded_) {
+        folded_world_ = -1;
+        hazed_ = false;
+    }
     if (grade) grade->set_folded(folded_world_ >= 0);
+    if (haze) haze->set_folded(hazed_);
     // 1. Left out where the level covers it.
     if (picture_) {
         const double drift = clampd(DRIFT_RATE * camera_x, 0.0, MAX_DRIFT);
         const Rect2 at(-30 - drift, -10, PICTURE_W, PICTURE_H);
-        const TexturePtr& tex = folded_world_ >= 0 ? graded_ : picture_;
-        const Color tint = folded_world_ >= 0 || in_menu ? Color::white() : LEVEL_TINT;
+        const bool folded = folded_world_ >= 0 || hazed_;
+        const TexturePtr& tex = folded ? graded_ : picture_;
+        const Color tint = folded || in_menu ? Color::white() : LEVEL_TINT;
         if (covered_.empty()) {
             draw_texture_rect(tex, at, tint);
         } else {
@@ -218,10 +291,10 @@ void Backdrop::_draw() {
             }
         }
     }
-    // 2. White wash.
-    if (in_menu || !WorldArt::enabled) {
-        const Color clear(1, 1, 1, 0), wash(1, 1, 1, 0.16f);
-        draw_polygon({{0, 0}, {DESIGN_W, 0}, {DESIGN_W, DESIGN_H}, {0, DESIGN_H}}, {clear, clear, wash, wash});
+    // 2. White wash (in the hazed copy when folded).
+    if (in_menu || (!WorldArt::enabled && !hazed_)) {
+        draw_polygon({{0, 0}, {DESIGN_W, 0}, {DESIGN_W, DESIGN_H}, {0, DESIGN_H}},
+                     {WASH_TOP, WASH_TOP, WASH_BOTTOM, WASH_BOTTOM});
     }
     // 3. The menus' warm light from the left.
     if (in_menu) {

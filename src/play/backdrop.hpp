@@ -10,6 +10,7 @@
 namespace pz {
 
 class AssetDepot;
+class ScreenRect;
 class WorldGrade;
 
 class Backdrop : public CanvasItem {
@@ -43,6 +44,13 @@ public:
     // nothing: what is seen stays, one full-screen blend goes.
     WorldGrade* grade = nullptr;
     bool grade_folded() const { return folded_world_ >= 0; }
+    // The haze lying right over the backdrop in the older look (set by the
+    // hub). While it shows in a level, the backdrop draws a copy of its
+    // picture with its tint, the white wash and the haze laid over it and
+    // its weather in hazed colours, and neither the wash nor the haze is
+    // drawn: two full-screen blends go.
+    ScreenRect* haze = nullptr;
+    bool haze_folded() const { return hazed_; }
     // Rectangles of the screen, in design units, that opaque level drawing
     // covers whole this frame (the bodies of ground blocks): the picture is
     // left out there. Written by the hub every frame.
@@ -54,6 +62,11 @@ public:
     // blend it over the picture drawn at its place in levels; null when the
     // picture is not opaque (the grade then draws itself).
     static TexturePtr graded_picture(const Texture& picture, int world);
+    // `picture` with the level tint, the white wash and then `haze` (a
+    // plain colour, not premultiplied) laid over it as the renderer would
+    // blend them over the picture at its place in levels; null when the
+    // picture is not opaque.
+    static TexturePtr hazed_picture(const Texture& picture, Color haze);
 
     double animation_time() const { return time_; }
     bool has_picture() const { return picture_ != nullptr; }
@@ -69,7 +82,12 @@ private:
     void draw_motes(int step);
     // The world whose grade this drawing takes in, or -1.
     int fold_world() const;
-    // A colour drawn at design height `y` under the folded grade, graded.
+    // Whether this drawing takes in the haze, and its colour.
+    bool fold_haze(Color& colour) const;
+    // Tinted the same way the layers over it would leave it.
+    bool foldable() const;
+    // A colour drawn at design height `y` under the folded grade or haze, as
+    // they would leave it.
     Color graded(Color c, double y) const;
 
     double time_ = 0.0, clock_ = 0.0;
@@ -83,7 +101,10 @@ private:
     TexturePtr graded_;
     const Texture* graded_from_ = nullptr;
     int graded_world_ = -1;
+    Color graded_haze_ = Color::transparent();  // the haze the copy holds; none: the grade
     int folded_world_ = -1;
+    bool hazed_ = false;
+    Color haze_colour_ = Color::transparent();
     std::vector<Rect2> covered_;
 };
 

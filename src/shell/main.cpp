@@ -126,6 +126,8 @@ void Game::_build_world_layers() {
     backdrop->depot = assets;
     world_haze = back_layer->add<ScreenRect>("WorldHaze");
     world_haze->set_color(Color(1.0f, 0.98f, 0.95f, 0.0f));
+    world_haze->under = backdrop;
+    backdrop->haze = world_haze;
     if (launch.legacy_world) WorldArt::enabled = false;
     world_grade = static_cast<WorldGrade*>(back_layer->add_child(WorldArt::make_grade(0)));
     world_grade->hide();

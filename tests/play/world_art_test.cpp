@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -353,16 +354,28 @@ TEST(BackdropTest, TheUncoveredPiecesTileTheAreaAroundTheHoles) {
     EXPECT_EQ(Backdrop::uncovered(area, {}).size(), 1u);
 }
 
-TEST(BackdropTest, TheGradedPictureIsTheGradeBlendedOverTheTintedPicture) {
-    // A column of colours down the picture's whole height, in each world.
+// A column of colours down a picture's whole height: white, black and a ramp.
+Image colour_columns() {
     Image img = Image::blank(3, 810);
     for (int y = 0; y < img.height; ++y) {
         img.set_pixel(0, y, 0xffffffffu);
         img.set_pixel(1, y, 0x000000ffu);
         img.set_pixel(2, y, (uint32_t(y % 256) << 24) | (uint32_t(255 - y % 256) << 16) | (uint32_t(40) << 8) | 0xffu);
     }
-    auto picture = Texture::from_image(img);
+    return img;
+}
+
+// The picture's texel (x, y) with the level tint, 0..1 a channel.
+std::array<float, 3> tinted(const Image& img, int x, int y) {
     const Color tint = Color::hex("f4f7ff");
+    const uint32_t p = img.pixel(x, y);
+    return {(p >> 24) / 255.0f * tint.r, ((p >> 16) & 0xff) / 255.0f * tint.g, ((p >> 8) & 0xff) / 255.0f * tint.b};
+}
+
+TEST(BackdropTest, TheGradedPictureIsTheGradeBlendedOverTheTintedPicture) {
+    // In each world.
+    Image img = colour_columns();
+    auto picture = Texture::from_image(img);
     for (int world = 0; world < 5; ++world) {
         SCOPED_TRACE("world " + std::to_string(world));
         TexturePtr graded = Backdrop::graded_picture(*picture, world);
@@ -379,9 +392,8 @@ TEST(BackdropTest, TheGradedPictureIsTheGradeBlendedOverTheTintedPicture) {
                 auto pm = [](Color k) { return Color(k.r * k.a, k.g * k.a, k.b * k.a, k.a); };
                 const Color g = f < 0.55 ? pm(c[0]).lerp(pm(c[1]), float(f / 0.55))
                                          : pm(c[1]).lerp(pm(c[2]), float((f - 0.55) / 0.45));
-                const uint32_t p = img.pixel(x, y), q = out.pixel(x, y);
-                const float in[3] = {(p >> 24) / 255.0f * tint.r, ((p >> 16) & 0xff) / 255.0f * tint.g,
-                                     ((p >> 8) & 0xff) / 255.0f * tint.b};
+                const uint32_t q = out.pixel(x, y);
+                const std::array<float, 3> in = tinted(img, x, y);
                 const float gc[3] = {g.r, g.g, g.b};
                 for (int k = 0; k < 3; ++k) {
                     const double want = (gc[k] + in[k] * (1 - g.a)) * 255;
@@ -397,6 +409,38 @@ TEST(BackdropTest, TheGradedPictureIsTheGradeBlendedOverTheTintedPicture) {
     EXPECT_EQ(Backdrop::graded_picture(*Texture::from_image(img), 0), nullptr);
 }
 
+TEST(BackdropTest, TheHazedPictureIsTheWashAndTheHazeBlendedOverTheTintedPicture) {
+    Image img = colour_columns();
+    auto picture = Texture::from_image(img);
+    for (const auto& t : Game::HAZE_TINTS) {
+        const Color haze(t[0], t[1], t[2], t[3]);
+        SCOPED_TRACE("haze alpha " + std::to_string(haze.a));
+        TexturePtr hazed = Backdrop::hazed_picture(*picture, haze);
+        ASSERT_NE(hazed, nullptr);
+        const Image& out = hazed->image();
+        ASSERT_EQ(out.width, 3);
+        ASSERT_EQ(out.height, 810);
+        for (int y = 0; y < out.height; y += 7)
+            for (int x = 0; x < 3; ++x) {
+                // The wash at the row's centre on a 720-high screen: clear at
+                // the top, 0.16 of white at the bottom and below.
+                const double wash = 0.16 * std::clamp((y + 0.5 - 10) / 720, 0.0, 1.0);
+                const uint32_t q = out.pixel(x, y);
+                const std::array<float, 3> in = tinted(img, x, y);
+                const float hc[3] = {haze.r, haze.g, haze.b};
+                for (int k = 0; k < 3; ++k) {
+                    const double washed = wash + in[k] * (1 - wash);
+                    const double want = (hc[k] * haze.a + washed * (1 - haze.a)) * 255;
+                    const double got = (q >> (24 - 8 * k)) & 0xff;
+                    ASSERT_NEAR(got, want, 2.0) << "x " << x << " y " << y << " channel " << k;
+                }
+                EXPECT_EQ(q & 0xff, 0xffu);
+            }
+    }
+    img.set_pixel(2, 700, 0x102030f0u);
+    EXPECT_EQ(Backdrop::hazed_picture(*Texture::from_image(img), Color(1, 1, 1, 0.2f)), nullptr);
+}
+
 // Runs frames until the backdrop has its world's picture (loaded on the loader's threads).
 bool wait_for_picture(PlayRig& p) {
     for (int i = 0; i < 600 && !p.g->backdrop->has_picture(); ++i) {
@@ -406,16 +450,23 @@ bool wait_for_picture(PlayRig& p) {
     return p.g->backdrop->has_picture();
 }
 
+// Starts the rig's level of `world` with the world's picture from `real`
+// (the data root before the rig's) at high background detail, and runs
+// frames until the backdrop has it.
+bool start_with_picture(PlayRig& p, int world, const std::filesystem::path& real) {
+    const std::string picture = Backdrop::picture_path(world);
+    std::filesystem::create_directories((p.data.root() / picture).parent_path());
+    std::filesystem::copy_file(real / picture, p.data.root() / picture);
+    set_graphics(*p.g, "rich", "high");
+    p.start();
+    return wait_for_picture(p);
+}
+
 TEST(BackdropTest, WhileTheGradeShowsTheBackdropHoldsItAndLeavesOutWhatGroundCovers) {
     const std::filesystem::path real = io::data_root();
     PlayRig p(Json::array({level(2)}));
-    const std::string picture = Backdrop::picture_path(2);
-    std::filesystem::create_directories((p.data.root() / picture).parent_path());
-    std::filesystem::copy_file(real / picture, p.data.root() / picture);
     Game& g = *p.g;
-    set_graphics(g, "rich", "high");
-    p.start();
-    ASSERT_TRUE(wait_for_picture(p));
+    ASSERT_TRUE(start_with_picture(p, 2, real));
     Backdrop& b = *g.backdrop;
     WorldGrade& grade = *g.world_grade;
     auto pictures = [&b] { return b.draw_list().all<draw::TextureRect>(); };
@@ -473,6 +524,82 @@ TEST(BackdropTest, WhileTheGradeShowsTheBackdropHoldsItAndLeavesOutWhatGroundCov
     EXPECT_TRUE(b.covered().empty());
     EXPECT_FALSE(b.grade_folded());
     EXPECT_EQ(pictures().size(), 1u);
+}
+
+// The older look in a level: the wash and the haze are held by the backdrop's
+// picture and neither draws; without the haze (low background detail) or in
+// the menus, the wash draws itself again over the tinted picture.
+TEST(BackdropTest, InTheOlderLookTheBackdropHoldsTheWashAndTheHaze) {
+    struct OlderLook {
+        OlderLook() { WorldArt::enabled = false; }
+        ~OlderLook() { WorldArt::enabled = true; }
+    } older;
+    const std::filesystem::path real = io::data_root();
+    PlayRig p(Json::array({level(1)}), {"--test-host", "--legacy-world"});
+    Game& g = *p.g;
+    ASSERT_TRUE(start_with_picture(p, 1, real));
+    Backdrop& b = *g.backdrop;
+    ScreenRect& haze = *g.world_haze;
+    auto redraw = [&] {
+        p.run(1);
+        b.update_draw_list();
+        haze.update_draw_list();
+    };
+    auto washes = [&b] {
+        int n = 0;
+        for (const draw::Polygon* q : b.draw_list().all<draw::Polygon>())
+            n += q->points.size() == 4 && q->colors.size() == 4 && q->colors[0].a == 0 && q->colors[2].a == 0.16f;
+        return n;
+    };
+    auto tints = [&b] {
+        std::vector<Color> out;
+        for (const draw::TextureRect* t : b.draw_list().all<draw::TextureRect>()) out.push_back(t->modulate);
+        return out;
+    };
+    redraw();
+    ASSERT_TRUE(haze.is_visible());
+    EXPECT_TRUE(b.haze_folded());
+    EXPECT_FALSE(b.grade_folded());
+    EXPECT_TRUE(haze.folded());
+    EXPECT_TRUE(haze.draw_list().empty());
+    EXPECT_EQ(washes(), 0);
+    ASSERT_FALSE(tints().empty());
+    for (const Color& c : tints()) EXPECT_EQ(c, Color::white());
+
+    // Another world's haze makes a new copy, folded again.
+    const int redraws = b.redraws();
+    haze.set_color(Color(1.0f, 0.94f, 0.9f, 0.16f));
+    redraw();
+    EXPECT_GT(b.redraws(), redraws);
+    EXPECT_TRUE(haze.folded());
+
+    struct Case {
+        const char* what;
+        std::function<void()> apply;
+    };
+    const Case unfolded[] = {
+        {"a tinted backdrop", [&] { b.set_color_mult(Color::hex("5c6e91")); }},
+        {"low background detail", [&] { set_graphics(g, "rich", "low"); }},
+    };
+    for (const Case& c : unfolded) {
+        SCOPED_TRACE(c.what);
+        c.apply();
+        redraw();
+        EXPECT_FALSE(b.haze_folded());
+        EXPECT_FALSE(haze.folded());
+        EXPECT_EQ(washes(), 1);
+        for (const Color& t : tints()) EXPECT_FALSE(t == Color::white());
+        b.set_color_mult(Color::white());
+        set_graphics(g, "rich", "high");
+        redraw();
+        EXPECT_TRUE(b.haze_folded());
+        EXPECT_EQ(washes(), 0);
+    }
+    g.show_menu();
+    p.run(2);
+    b.update_draw_list();
+    EXPECT_FALSE(b.haze_folded());
+    EXPECT_EQ(washes(), 1);
 }
 
 // ---- the world pictures ---------------------------------------------------------------------------

@@ -1379,13 +1379,21 @@ bool GlCanvas::begin_kept(int width, int height, Color clear, const std::vector<
     return true;
 }
 
-void GlCanvas::present_kept() {
+void GlCanvas::present_kept(const std::vector<PixelRect>& rects) {
     if (!s_->ok || !kept_fbo_) return;
     auto t0 = std::chrono::steady_clock::now();
     glBindFramebuffer(GL_READ_FRAMEBUFFER, kept_fbo_);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glDisable(GL_SCISSOR_TEST);
-    glBlitFramebuffer(0, 0, kept_w_, kept_h_, 0, 0, kept_w_, kept_h_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    if (rects.empty()) {
+        glBlitFramebuffer(0, 0, kept_w_, kept_h_, 0, 0, kept_w_, kept_h_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    } else {
+        for (const PixelRect& r : rects) {
+            const int x0 = std::max(0, r.x), x1 = std::min(kept_w_, r.x + r.w);
+            const int y0 = std::max(0, kept_h_ - (r.y + r.h)), y1 = std::min(kept_h_, kept_h_ - r.y);
+            if (x1 > x0 && y1 > y0) glBlitFramebuffer(x0, y0, x1, y1, x0, y0, x1, y1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        }
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     if (finish_timing_) glFinish();
     seconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();

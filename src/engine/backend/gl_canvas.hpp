@@ -41,8 +41,9 @@ public:
     // `fresh` says it was just made or resized and holds nothing yet, so the
     // whole frame must be drawn.
     bool begin_kept(int width, int height, Color clear, const std::vector<PixelRect>& redraw, bool& fresh);
-    // Copies the kept picture to the window's back buffer, after end().
-    void present_kept();
+    // Copies the kept picture to the window's back buffer, after end():
+    // only `rects` of it (window pixels, y down), or all of it when empty.
+    void present_kept(const std::vector<PixelRect>& rects = {});
     // Forgets the kept picture: it belonged to a window's context now gone.
     void drop_kept();
     // The kept picture as an image (rows top to bottom, opaque); empty without one.

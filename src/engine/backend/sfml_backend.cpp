@@ -9,6 +9,7 @@
 
 #include "engine/backend/frame_profile.hpp"
 #include "engine/backend/gl_canvas.hpp"
+#include "engine/backend/window_system.hpp"
 #include "engine/canvas/canvas_renderer.hpp"
 #include "engine/canvas/fill_stats.hpp"
 #include "engine/canvas/frame_damage.hpp"
@@ -94,18 +95,23 @@ struct SfmlBackend::Impl {
     CanvasRenderer front;
     CanvasFrame frame;
     // The frame on screen with its spans' signatures (see frame_damage.hpp):
-    // only what changed from it is drawn again, into the kept picture, which
-    // is then copied to the window; a frame with nothing changed is left
-    // out. While frames change all over, drawing starts while the frame is
-    // still being filled, straight into the window; after a frame that
+    // only what changed from it is drawn again, into the kept picture, and
+    // only those rectangles are copied to the window's back buffer and shown
+    // (where the window system can show part of a window; else the whole
+    // kept picture is copied and swapped); a frame with nothing changed is
+    // left out. While frames change all over, drawing starts while the frame
+    // is still being filled, straight into the window; after a frame that
     // changed little, the next is built whole and compared first.
     CanvasFrame shown, part;
     std::vector<uint64_t> signatures, shown_signatures;
     Color shown_clear{};
     bool late = false, forced = true, left_out = false;
     bool kept_valid = false;  // the kept picture is the frame on screen
+    bool can_show_part = false, show_part_on = true;
+    // A part of the window was uncovered: what it showed there is gone.
+    window_system::ExposeWatch expose;
     uint64_t presented = 0, unchanged = 0;
-    int64_t redrawn_pixels = 0;
+    int64_t redrawn_pixels = 0, shown_pixels = 0;
     double build_seconds = 0;
     bool gl_ok = false;
     // The fill meter, off unless asked for.
@@ -159,6 +165,10 @@ struct SfmlBackend::Impl {
         window.setVerticalSyncEnabled(options.vsync);
         window.setKeyRepeatEnabled(true);
         window.setActive(true);
+        if (window.isOpen()) {
+            expose.watch(static_cast<unsigned long>(window.getSystemHandle()));
+            can_show_part = window_system::can_show_part();
+        }
     }
 };
 
@@ -192,6 +202,7 @@ bool SfmlBackend::poll_events() {
     sf::Window& w = impl_->window;
     if (!w.isOpen()) return false;
     Input& in = Input::main();
+    if (impl_->expose.exposed()) request_frame();
     sf::Event ev;
     auto units = [&](int x, int y) { return viewport_.to_units(Vec2{double(x), double(y)}); };
     while (w.pollEvent(ev)) {
@@ -284,6 +295,8 @@ void SfmlBackend::draw_frame() {
     impl_->window.setActive(true);
     auto t0 = std::chrono::steady_clock::now();
     Impl& m = *impl_;
+    bool part_shown = false;
+    std::vector<PixelRect> shown_rects;
     if (m.gl_ok) {
         const int w = int(viewport_.window_size().x), h = int(viewport_.window_size().y);
         const int64_t window_pixels = int64_t(std::max(0, w)) * std::max(0, h);
@@ -307,13 +320,14 @@ void SfmlBackend::draw_frame() {
         if (m.left_out) {
             // The picture on screen is this frame already.
             ++m.unchanged;
-            m.redrawn_pixels = 0;
+            m.redrawn_pixels = m.shown_pixels = 0;
             return;
         }
         bool fresh = false;
         if (!early && !damage.whole &&
             m.gl.begin_kept(w, h, clear_color_, m.kept_valid ? damage.rects : std::vector<PixelRect>{}, fresh)) {
-            if (fresh || !m.kept_valid) {
+            const bool whole = fresh || !m.kept_valid;
+            if (whole) {
                 m.gl.draw_upto(m.frame, m.frame.indices.size());
                 m.redrawn_pixels = window_pixels;
             } else {
@@ -323,7 +337,10 @@ void SfmlBackend::draw_frame() {
             }
             m.gl.end();
             if (m.fill_on) m.count_fill();
-            m.gl.present_kept();
+            // The back buffer holds nothing defined after a swap: every
+            // rectangle shown from it is copied into it first.
+            part_shown = !whole && m.can_show_part && m.show_part_on;
+            m.gl.present_kept(part_shown ? damage.rects : std::vector<PixelRect>{});
             m.kept_valid = true;
         } else {
             if (!early) m.gl.begin(w, h, clear_color_);
@@ -333,6 +350,8 @@ void SfmlBackend::draw_frame() {
             m.kept_valid = false;
             m.redrawn_pixels = window_pixels;
         }
+        m.shown_pixels = part_shown ? m.redrawn_pixels : window_pixels;
+        if (part_shown) shown_rects = std::move(damage.rects);
         m.late = !damage.whole;
         m.forced = false;
         m.shown_clear = clear_color_;
@@ -346,7 +365,12 @@ void SfmlBackend::draw_frame() {
     const bool timed = impl_->gl_ok && impl_->fill_on && impl_->fill_timed;
     // Every run is finished already when timed: what follows is the showing alone.
     const double cpu0 = timed ? FrameProfile::process_cpu_seconds() : 0;
-    impl_->window.display();
+    if (part_shown) {
+        const Vec2 size = viewport_.window_size();
+        window_system::show_part(shown_rects, int(size.x), int(size.y));
+    } else {
+        impl_->window.display();
+    }
     if (timed) impl_->fill.present_ms += 1000.0 * (FrameProfile::process_cpu_seconds() - cpu0);
     if (impl_->gl_ok && impl_->fill_on) impl_->log_fill();
 }
@@ -377,6 +401,19 @@ void SfmlBackend::request_frame() { impl_->forced = true; }
 uint64_t SfmlBackend::frames_presented() const { return impl_->presented; }
 uint64_t SfmlBackend::frames_unchanged() const { return impl_->unchanged; }
 int64_t SfmlBackend::pixels_redrawn() const { return impl_->redrawn_pixels; }
+int64_t SfmlBackend::pixels_shown() const { return impl_->shown_pixels; }
+bool SfmlBackend::shows_in_part() const { return impl_->can_show_part && impl_->show_part_on; }
+void SfmlBackend::set_show_in_part(bool on) { impl_->show_part_on = on; }
+
+unsigned long SfmlBackend::native_window() const {
+    return impl_->window.isOpen() ? static_cast<unsigned long>(impl_->window.getSystemHandle()) : 0;
+}
+
+Image SfmlBackend::window_contents() {
+    if (!impl_->window.isOpen()) return {};
+    impl_->window.setActive(true);
+    return window_system::read_window(native_window());
+}
 
 Image SfmlBackend::kept_picture() {
     if (!impl_->window.isOpen() || !impl_->gl_ok || !impl_->kept_valid) return {};

@@ -31,6 +31,19 @@ public:
     // Window pixels the last frame drew again: all of them for a frame drawn
     // whole, its changed rectangles for one drawn in part, 0 when left out.
     int64_t pixels_redrawn() const;
+    // Window pixels the last frame sent to the window system: its changed
+    // rectangles when the frame was drawn in part and the window system can
+    // show part of a window, else all of them; 0 when left out.
+    int64_t pixels_shown() const;
+    // Whether frames drawn in part are shown in part (see pixels_shown);
+    // off, they are shown whole as before (for measuring the difference).
+    bool shows_in_part() const;
+    void set_show_in_part(bool on);
+    // What the window shows, read back from the window system (rows top
+    // to bottom, opaque); empty without a window.
+    Image window_contents();
+    // The window's id in the window system (an X window), 0 without one.
+    unsigned long native_window() const;
     // The kept picture, which the last frame drawn in part was copied to
     // the window from; empty when the last frame drawn went straight to the
     // window (whole).

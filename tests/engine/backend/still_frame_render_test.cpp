@@ -1,8 +1,9 @@
 // A page where nothing changes is not drawn again: the picture on screen
 // stays, frame_drawn still follows every frame (so no wait hangs), and the
 // first change of a colour, a place, a picture or a request draws again.
-// A page where little moves redraws only what moved, and the picture on
-// screen stays the one a whole redraw gives.
+// A page where little moves redraws only what moved and shows the window
+// system only that, and the window shows what a whole redraw shows; a part
+// of the window uncovered is drawn again.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +13,10 @@
 #include "engine/canvas/font.hpp"
 #include "engine/canvas/texture.hpp"
 #include "engine/core/scene_tree.hpp"
+
+// After the game's headers: X defines names those use.
+#include <X11/Xlib.h>
+#include <X11/extensions/Xcomposite.h>
 
 namespace pz {
 namespace {
@@ -128,14 +133,49 @@ Differences compare(const Image& a, const Image& b) {
     return d;
 }
 
+// The page's window kept in a picture of its own by the window system, so
+// that the test's windows beside it in the one X server cannot cover it
+// and reading it back gives what it shows; and a way to spoil part of it
+// as a window laid over it would, telling it so.
+struct OwnWindow {
+    Display* d = XOpenDisplay(nullptr);
+    Window w = 0;
+    explicit OwnWindow(unsigned long window) : w(Window(window)) {
+        if (!d || !w) return;
+        XCompositeRedirectWindow(d, w, CompositeRedirectAutomatic);
+        XSync(d, False);
+    }
+    ~OwnWindow() {
+        if (d) XCloseDisplay(d);
+    }
+    void spoil(int x, int y, int width, int height) {
+        GC gc = XCreateGC(d, w, 0, nullptr);
+        XSetForeground(d, gc, 0xFF00FF);
+        XFillRectangle(d, w, gc, x, y, unsigned(width), unsigned(height));
+        XFreeGC(d, gc);
+        XEvent ev{};
+        ev.xexpose.type = Expose;
+        ev.xexpose.window = w;
+        ev.xexpose.x = x;
+        ev.xexpose.y = y;
+        ev.xexpose.width = width;
+        ev.xexpose.height = height;
+        XSendEvent(d, w, False, ExposureMask, &ev);
+        XSync(d, False);
+    }
+};
+
 struct MovingPage : ::testing::Test {
     SfmlBackend b;
+    std::unique_ptr<OwnWindow> own;
     SceneTree tree;
     Sweep* sweep = nullptr;
     CanvasItem* row = nullptr;
     Card* card = nullptr;
     void SetUp() override {
         ASSERT_TRUE(b.is_open());
+        own = std::make_unique<OwnWindow>(b.native_window());
+        ASSERT_NE(own->d, nullptr);
         b.attach(tree);
         tree.root()->add<Backdrop>();
         card = tree.root()->add<Card>();
@@ -145,6 +185,9 @@ struct MovingPage : ::testing::Test {
         list->set_clip_rect(Rect2{80, 560, 400, 120});
         row = list->add<Card>();
         sweep = tree.root()->add<Sweep>();
+    }
+    int64_t window_pixels() const {
+        return int64_t(b.viewport().window_size().x) * int64_t(b.viewport().window_size().y);
     }
     void step(int frame) {
         sweep->set_position({80 + std::fmod(frame * 7.0, 1100.0), 210});
@@ -185,6 +228,57 @@ TEST_F(MovingPage, OnlyWhatMovesIsRedrawnAndThePictureStaysAWholeRedraw) {
     EXPECT_LT(b.pixels_redrawn(), 1000 * 600 / 10);
     const Differences d = compare(b.kept_picture(), b.screenshot());
     EXPECT_TRUE(d.alike()) << "after a resize: " << d.pixels << " pixels differ, by up to " << d.most;
+}
+
+// What the window shows after frames shown in part, against what it shows
+// after the same frame shown whole: the rectangles shown are the only ones
+// that changed, and nothing else on screen went stale.
+TEST_F(MovingPage, AFrameShownInPartLeavesTheWindowAsAWholeOneDoes) {
+    ASSERT_TRUE(b.shows_in_part()) << "software GL under Xvfb shows part of a window";
+    const int64_t window = 1280 * 720;
+    int checked = 0;
+    for (int f = 0; f < 150; ++f) {
+        step(f);
+        if (f % 37 != 36) continue;
+        ASSERT_GT(b.pixels_shown(), 0) << "frame " << f;
+        ASSERT_LT(b.pixels_shown(), window / 10) << "frame " << f << ": only the changed rectangles are shown";
+        const Image in_part = b.window_contents();
+        b.request_frame();
+        tree.step(1.0 / 60);  // the same frame, shown whole
+        ASSERT_EQ(b.pixels_shown(), window);
+        const Differences d = compare(in_part, b.window_contents());
+        EXPECT_TRUE(d.alike()) << "frame " << f << ": " << d.pixels << " pixels differ, by up to " << d.most;
+        ++checked;
+    }
+    EXPECT_EQ(checked, 4);
+
+    // Off, the same frames are shown whole and look the same.
+    b.set_show_in_part(false);
+    for (int f = 150; f < 160; ++f) step(f);
+    EXPECT_EQ(b.pixels_shown(), window);
+    EXPECT_LT(b.pixels_redrawn(), window / 10);
+    const Differences d = compare(b.window_contents(), b.screenshot());
+    EXPECT_TRUE(d.alike()) << "shown whole: " << d.pixels << " pixels differ, by up to " << d.most;
+}
+
+// Part of the window spoilt and the window system saying so (as when a
+// window laid over it goes away): the next frame, though the page stands
+// still, draws and shows it whole again.
+TEST_F(MovingPage, AnUncoveredWindowIsDrawnWholeAgain) {
+    for (int f = 0; f < 8; ++f) step(f);
+    for (int f = 0; f < 4; ++f) tree.step(1.0 / 60);
+    ASSERT_EQ(b.pixels_shown(), 0) << "the page stands still";
+    const Image before = b.window_contents();
+
+    own->spoil(100, 80, 600, 400);
+    const Differences spoilt = compare(before, b.window_contents());
+    ASSERT_FALSE(spoilt.alike()) << "the window kept its picture; nothing to check";
+
+    b.poll_events();
+    tree.step(1.0 / 60);
+    EXPECT_EQ(b.pixels_shown(), window_pixels());
+    const Differences back = compare(before, b.window_contents());
+    EXPECT_TRUE(back.alike()) << back.pixels << " pixels differ, by up to " << back.most;
 }
 
 }  // namespace
