@@ -12,7 +12,9 @@
 // window drawn again and shown a frame and the process's VmHWM; with PZ_FILL_STATS
 // set, also the pixels filled a frame and a table of the items that fill
 // most (=2: with the CPU software GL spent on each). With PZ_BENCH_VIEWS=0
-// the 3D views are not drawn again during the measured frames.
+// the 3D views are not drawn again during the measured frames; with
+// PZ_BENCH_HUD=0 a level's interface layer (its HUD) is hidden, so that what
+// it costs a frame shows by difference (its rules still run every frame).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -26,6 +28,7 @@
 #include "bench_hub.hpp"
 #include "engine/backend/frame_profile.hpp"
 #include "engine/backend/sfml_backend.hpp"
+#include "engine/canvas/canvas_layer.hpp"
 #include "engine/canvas/fill_stats.hpp"
 #include "engine/view3d/view_server.hpp"
 #include "play/world_art_v126.hpp"
@@ -52,6 +55,12 @@ public:
 private:
     SfmlBackend& b_;
 };
+
+// Whether a switch of the environment is on (unset: on).
+bool switch_on(const char* name) {
+    const char* v = std::getenv(name);
+    return !v || std::atoi(v) != 0;
+}
 
 int measured_frames() {
     const char* s = std::getenv("PZ_BENCH_SECONDS");
@@ -133,8 +142,7 @@ void measure(benchmark::State& state, const std::string& what, SceneTree& tree, 
     const bool fill = fill_mode != nullptr;
     if (fill) s.backend->set_fill_stats(true, 0, std::atoi(fill_mode) >= 2);
     // PZ_BENCH_VIEWS=0: the 3D views keep their last picture (what they cost a frame, by difference).
-    const char* views_env = std::getenv("PZ_BENCH_VIEWS");
-    const bool views_on = !views_env || std::atoi(views_env) != 0;
+    const bool views_on = switch_on("PZ_BENCH_VIEWS");
     ViewServer& views = s.backend->views();
     tree.set_phase(FramePhase::Views3D, [&views, views_on] {
         if (views_on) views.render_views();
@@ -226,8 +234,14 @@ void BM_frame_level(benchmark::State& state) {
         state.SkipWithError("the level did not start");
         return;
     }
-    measure(state, "level " + std::to_string(state.range(0) + 1) + (WorldArt::enabled ? "" : ", older look"), *s.tree,
-            [&] { run.tick(); });
+    // PZ_BENCH_HUD=0: the interface layer is not drawn (its share, by difference).
+    const bool hud = switch_on("PZ_BENCH_HUD");
+    g.front_layer->set_visible(hud);
+    measure(state,
+            "level " + std::to_string(state.range(0) + 1) + (WorldArt::enabled ? "" : ", older look") +
+                (hud ? "" : ", no HUD"),
+            *s.tree, [&] { run.tick(); });
+    g.front_layer->set_visible(true);
     run.stop();
     g.show_menu();
 }
