@@ -1,11 +1,11 @@
 #include "heroes/cat_model.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 
 #include "engine/core/color.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/text.hpp"
 #include "engine/core/math.hpp"
 #include "engine/view3d/primitives.hpp"
 #include "heroes/cat_model_colours.hpp"
@@ -16,12 +16,6 @@
 namespace pz {
 
 namespace {
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
 
 std::string num(double v) { return strf("%.5g", v); }
 
@@ -214,7 +208,7 @@ SkinLook AnimalModel::_skin_look(int id) const {
 // ---- materials and the toolkit -----------------------------------------------------------
 
 Material::Ptr AnimalModel::mat(std::string_view hex, double metal) {
-    const std::string key = "mat:" + lower(hex) + ":" + num(metal);
+    const std::string key = "mat:" + ascii_lower(hex) + ":" + num(metal);
     if (auto it = mats.find(key); it != mats.end()) return it->second;
     auto m = Material::make(Color::hex(hex));
     m->roughness = metal == 0.0 ? 0.58f : 0.3f;
@@ -227,7 +221,7 @@ Material::Ptr AnimalModel::mat(std::string_view hex, double metal) {
 }
 
 Material::Ptr AnimalModel::glow(std::string_view hex, double energy, bool two_sided) {
-    const std::string key = "glow:" + lower(hex) + ":" + num(energy) + ":" + (two_sided ? "2" : "1");
+    const std::string key = "glow:" + ascii_lower(hex) + ":" + num(energy) + ":" + (two_sided ? "2" : "1");
     if (auto it = mats.find(key); it != mats.end()) return it->second;
     const Color c = Color::hex(hex);
     auto m = Material::make(c);

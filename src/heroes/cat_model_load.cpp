@@ -2,7 +2,6 @@
 // checked in mesh_file.cpp), re-colouring its baked vertex colours to a skin,
 // and the notes that say why a hero is built from primitives instead.
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -10,6 +9,7 @@
 
 #include "engine/core/color.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/text.hpp"
 #include "engine/io/digest.hpp"
 #include "engine/io/file.hpp"
 #include "engine/io/paths.hpp"
@@ -20,12 +20,6 @@ namespace pz {
 namespace {
 
 const char* const MISSING = "file tidak ada di paket (cek filter ekspor *.json)";
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
 
 struct LoadCache {
     std::map<std::string, MeshModel, std::less<>> models;
@@ -93,12 +87,12 @@ MeshModel AnimalModel::_load_v126(const std::string& path) {
 MeshModel AnimalModel::_v126_tinted(const MeshModel& model, std::string_view fur, std::string_view cream) {
     if (model.empty()) return model;
     const std::string base = model.base_fur, base_cream = model.base_cream;
-    const bool tint_cream = !cream.empty() && !base_cream.empty() && lower(cream) != lower(base_cream) &&
+    const bool tint_cream = !cream.empty() && !base_cream.empty() && ascii_lower(cream) != ascii_lower(base_cream) &&
                             !model.creams.empty() && valid_hex_colour(cream);
     if (!valid_hex_colour(fur)) fur = base;
-    if (lower(fur) == lower(base) && !tint_cream) return model;
-    std::string key = model.path + ":" + lower(fur);
-    if (tint_cream) key += ":" + lower(cream);
+    if (ascii_lower(fur) == ascii_lower(base) && !tint_cream) return model;
+    std::string key = model.path + ":" + ascii_lower(fur);
+    if (tint_cream) key += ":" + ascii_lower(cream);
     LoadCache& c = cache();
     if (auto it = c.tints.find(key); it != c.tints.end()) return it->second;
 

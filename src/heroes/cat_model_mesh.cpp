@@ -2,22 +2,16 @@
 // named parts on the rig's pivots, the ears of non-cat sculpts and the anchor
 // lookups that place details on the sculpted surfaces.
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 
 #include "engine/core/color.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/text.hpp"
 #include "heroes/cat_model.hpp"
 
 namespace pz {
 
 namespace {
-
-std::string lower_hex(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
 
 // A finite number from a JSON value.
 bool finite_number(const Json& v, double& out) {
@@ -48,7 +42,7 @@ bool AnimalModel::anchor_number(std::string_view key, double& out) const {
 
 Material::Ptr AnimalModel::_v126_mat(std::string_view tint, double energy) {
     const bool zuzu = look.hero == "Zuzu";
-    const std::string key = "v126:" + lower_hex(tint) + ":" + strf("%.5g", energy) + (zuzu ? ":zuzu" : "");
+    const std::string key = "v126:" + ascii_lower(tint) + ":" + strf("%.5g", energy) + (zuzu ? ":zuzu" : "");
     if (auto it = mats.find(key); it != mats.end()) return it->second;
     const Color c = Color::hex(tint);
     auto m = Material::make(c);

@@ -1,10 +1,10 @@
 #include "heroes/cute_model.hpp"
 
 #include <algorithm>
-#include <cctype>
 
 #include "engine/core/color.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/text.hpp"
 
 namespace pz {
 
@@ -49,8 +49,7 @@ MeshNode* CuteModel::_v126_part(Node* parent, std::string_view name, std::string
 }
 
 Material::Ptr CuteModel::_face_material(std::string_view colour, bool vertex) {
-    std::string c(colour);
-    for (char& ch : c) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+    const std::string c = ascii_lower(colour);
     const std::string key = prefix_ + c + (vertex ? ":1" : ":0");
     if (auto it = mats.find(key); it != mats.end()) return it->second;
     auto m = Material::make(Color::hex(c));

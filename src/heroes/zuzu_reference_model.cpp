@@ -1,24 +1,16 @@
 #include "heroes/zuzu_reference_model.hpp"
 
-#include <cctype>
 
 #include "engine/core/color.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/text.hpp"
 
 namespace pz {
-
-namespace {
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-}  // namespace
 
 ReferenceModel::ReferenceModel() : AnimalModel("ReferenceModel") {}
 
 Material::Ptr ReferenceModel::mat(std::string_view hex, double metal) {
-    const std::string key = "zuzu_m1_plain_" + lower(hex) + ":" + strf("%.4g", metal);
+    const std::string key = "zuzu_m1_plain_" + ascii_lower(hex) + ":" + strf("%.4g", metal);
     if (auto it = mats.find(key); it != mats.end()) return it->second;
     auto m = Material::make(Color::hex(hex));
     m->roughness = 0.82f;
@@ -67,7 +59,7 @@ MeshModel ReferenceModel::_v126_for(const SkinLook& look) {
 }
 
 Material::Ptr ReferenceModel::_v126_mat(std::string_view tint, double energy) {
-    const std::string key = "zuzu_m1_vertex_" + lower(tint) + ":" + strf("%.5g", energy);
+    const std::string key = "zuzu_m1_vertex_" + ascii_lower(tint) + ":" + strf("%.5g", energy);
     if (auto it = mats.find(key); it != mats.end()) return it->second;
     auto m = mat(tint)->duplicate();
     m->vertex_color_as_albedo = true;

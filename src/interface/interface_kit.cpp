@@ -470,16 +470,7 @@ GridContainer* Interface::scroll_grid(double min_width) {
 // ---- marks and lookups -----------------------------------------------------------------------------------
 
 Color Interface::rarity_frame_color(int64_t price, const std::string& tier) {
-    static const std::array<std::pair<const char*, const char*>, 6> tiers = {{
-        {"common", "9aa3b5"},
-        {"rare", "2fb8ff"},
-        {"special", "1fc99a"},
-        {"epic", "a66bff"},
-        {"legend", "ffc93c"},
-        {"mythic", "ff4fd8"},
-    }};
-    for (const auto& [name, hex] : tiers)
-        if (tier == name) return Color::hex(hex);
+    if (auto c = look::tier_color(tier)) return *c;
     if (price <= 0) return Color::hex("1fc99a");
     if (price < 150) return Color::hex("2fb8ff");
     if (price < 250) return Color::hex("8a6cff");

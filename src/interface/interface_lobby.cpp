@@ -670,18 +670,8 @@ void Interface::_menu() {
     // The name plate, bordered in the skin's rarity.
     const SkinEntry* entry = game->skin_entry(d.skin);
     const std::string rarity = entry && !entry->rarity.empty() ? entry->rarity : "klasik";
-    static const std::array<std::pair<const char*, const char*>, 7> TIER_COLORS = {{
-        {"common", "9aa3b5"},
-        {"rare", "2fb8ff"},
-        {"special", "1fc99a"},
-        {"epic", "a66bff"},
-        {"legend", "ffc93c"},
-        {"mythic", "ff4fd8"},
-        {"klasik", "ff9a3c"},
-    }};
-    Color tier = Color::hex("ff9a3c");
-    for (const auto& [k, hex] : TIER_COLORS)
-        if (rarity == k) tier = Color::hex(hex);
+    // The classic skins, and any tier without a colour of its own, in orange.
+    const Color tier = look::tier_color(rarity).value_or(Color::hex("ff9a3c"));
     auto* plate = centre->add<PanelContainer>();
     plate->set_name("NamePlate");
     plate->set_h_size_flags(SIZE_SHRINK_CENTER);

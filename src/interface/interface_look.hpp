@@ -3,6 +3,9 @@
 // the layer's own and do not describe the colours: WHITE is the dark navy of
 // every default text, PURE is the white of borders and button text.
 #include <array>
+#include <optional>
+#include <string_view>
+#include <utility>
 
 #include "engine/core/color.hpp"
 #include "engine/ui/style_box.hpp"
@@ -38,6 +41,22 @@ inline const Color HEART_ON = Color::hex("f18e9c");
 inline const Color HEART_OFF = Color::hex("39535f");
 inline const Color STAR_ON = Color::hex("ff5c8a");
 inline const Color STAR_GLOW = Color::hex("ffe082");
+
+// The border colour of a skin's rarity tier; none for a tier without one of
+// its own (the classic skins, an unknown name).
+inline std::optional<Color> tier_color(std::string_view tier) {
+    static const std::array<std::pair<std::string_view, const char*>, 6> TIERS = {{
+        {"common", "9aa3b5"},
+        {"rare", "2fb8ff"},
+        {"special", "1fc99a"},
+        {"epic", "a66bff"},
+        {"legend", "ffc93c"},
+        {"mythic", "ff4fd8"},
+    }};
+    for (const auto& [name, hex] : TIERS)
+        if (tier == name) return Color::hex(hex);
+    return std::nullopt;
+}
 
 // The standard card face: fill, a 3 px border, corners `radius` + 6, margins
 // 18 × 12 and a soft violet shadow below.

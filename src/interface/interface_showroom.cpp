@@ -3,10 +3,10 @@
 // skin cards), and the skin preview dialog that both open. Buying and wearing go through the
 // hub's buy_skin; these pages only decide what the buttons say.
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 
 #include "engine/core/log.hpp"
+#include "engine/core/text.hpp"
 #include "engine/core/scene_tree.hpp"
 #include "engine/core/timer.hpp"
 #include "engine/ui/button.hpp"
@@ -35,12 +35,6 @@ constexpr double TWO_LINE_NAME = 138;
 
 bool featured(int id) {
     return std::find(Showroom::BASE_IDS.begin(), Showroom::BASE_IDS.end(), id) != Showroom::BASE_IDS.end();
-}
-
-std::string lowered(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
 }
 
 std::string rarity_word(const SkinEntry& e) { return e.rarity.empty() ? "KLASIK" : to_upper(e.rarity); }
@@ -150,7 +144,7 @@ std::vector<const SkinEntry*> Interface::_showroom_skins() const {
         (featured(s.id) ? first : rest).push_back(&s);
     }
     std::stable_sort(rest.begin(), rest.end(), [](const SkinEntry* a, const SkinEntry* b) {
-        const std::string la = lowered(a->name), lb = lowered(b->name);
+        const std::string la = ascii_lower(a->name), lb = ascii_lower(b->name);
         if (la != lb) return la < lb;
         return a->id < b->id;
     });

@@ -98,6 +98,12 @@ struct Ctx {
     void warn(const char* rule, std::string msg) { out.push_back({false, rule, std::move(msg)}); }
 };
 
+// A trap or an encounter as a record lists it: an object with a `kind` and a spot.
+bool is_placed_kind(const Json& j) {
+    return j.is_object() && j.contains("kind") && j["kind"].is_string() && is_number(j.value("x", Json())) &&
+           is_number(j.value("y", Json()));
+}
+
 // Shape of the record: what the game needs to build it at all.
 bool check_form(const Json& rec, Ctx& c) {
     if (!rec.is_object()) {
@@ -105,15 +111,19 @@ bool check_form(const Json& rec, Ctx& c) {
         return false;
     }
     bool ok = true;
-    auto need_point = [&](const char* key, bool required) {
+    // The value under `key`, null when there is none (an error when it is required).
+    auto present = [&](const char* key, bool required) -> const Json* {
         auto it = rec.find(key);
-        if (it == rec.end()) {
-            if (required) {
-                c.error(RULE_FORM, std::string("`") + key + "` is missing");
-                ok = false;
-            }
-            return;
+        if (it != rec.end()) return &*it;
+        if (required) {
+            c.error(RULE_FORM, std::string("`") + key + "` is missing");
+            ok = false;
         }
+        return nullptr;
+    };
+    auto need_point = [&](const char* key, bool required) {
+        const Json* it = present(key, required);
+        if (!it) return;
         double x, y;
         if (!read_point(*it, x, y)) {
             c.error(RULE_FORM, std::string("`") + key + "` is not an [x, y] point");
@@ -121,14 +131,8 @@ bool check_form(const Json& rec, Ctx& c) {
         }
     };
     auto need_points = [&](const char* key, bool required) {
-        auto it = rec.find(key);
-        if (it == rec.end()) {
-            if (required) {
-                c.error(RULE_FORM, std::string("`") + key + "` is missing");
-                ok = false;
-            }
-            return;
-        }
+        const Json* it = present(key, required);
+        if (!it) return;
         if (!it->is_array()) {
             c.error(RULE_FORM, std::string("`") + key + "` is not a list");
             ok = false;
@@ -169,8 +173,7 @@ bool check_form(const Json& rec, Ctx& c) {
     const Json& traps = json_arr(rec, "traps");
     for (size_t i = 0; i < traps.size(); ++i) {
         const Json& t = traps[i];
-        if (!t.is_object() || !t.contains("kind") || !t["kind"].is_string() || !is_number(t.value("x", Json())) ||
-            !is_number(t.value("y", Json()))) {
+        if (!is_placed_kind(t)) {
             c.error(RULE_FORM, strf("trap %zu needs `kind`, `x` and `y`", i));
             ok = false;
             continue;
@@ -184,8 +187,7 @@ bool check_form(const Json& rec, Ctx& c) {
     const Json& encs = json_arr(rec, "encounters");
     for (size_t i = 0; i < encs.size(); ++i) {
         const Json& e = encs[i];
-        if (!e.is_object() || !e.contains("kind") || !e["kind"].is_string() || !is_number(e.value("x", Json())) ||
-            !is_number(e.value("y", Json()))) {
+        if (!is_placed_kind(e)) {
             c.error(RULE_FORM, strf("encounter %zu needs `kind`, `x` and `y`", i));
             ok = false;
             continue;

@@ -1,10 +1,10 @@
 #include "engine/loader/loader.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <fstream>
 
 #include "engine/core/log.hpp"
+#include "engine/core/text.hpp"
 #include "engine/io/paths.hpp"
 
 namespace pz {
@@ -19,9 +19,7 @@ std::string lower_extension(std::string_view path) {
     auto slash = path.find_last_of('/');
     auto dot = path.find_last_of('.');
     if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return {};
-    std::string ext(path.substr(dot + 1));
-    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return ext;
+    return ascii_lower(path.substr(dot + 1));
 }
 
 }  // namespace
