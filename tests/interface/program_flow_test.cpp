@@ -126,6 +126,15 @@ TEST(ProgramFlow, StartUpRoadCloseRequestAndQuit) {
 
     Button* leave = g->ui->find_button("KELUAR");
     ASSERT_NE(leave, nullptr);
+    // On a loaded machine half a second can be a single frame: the box may not be laid out or
+    // may still be growing in, so tap only once the button has kept its place for a frame.
+    Rect2 last{};
+    ASSERT_TRUE(run_until(app, [&] {
+        const Rect2 r = leave->screen_rect();
+        const bool rests = r == last && r.size.x > 0 && r.size.y > 0;
+        last = r;
+        return rests;
+    }, 30));
     tap(app, leave->screen_rect().center());
     EXPECT_TRUE(run_until(app, [&] { return app.quitting(); }, 30));
     EXPECT_EQ(host.quit_code, 0);
