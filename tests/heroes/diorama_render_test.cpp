@@ -7,11 +7,10 @@
 #include <filesystem>
 #include <vector>
 
-#include "engine/core/scene_tree.hpp"
 #include "engine/io/image.hpp"
-#include "engine/view3d/gl_fixture.hpp"
 #include "heroes/diorama.hpp"
 #include "heroes/world_diorama_v6.hpp"
+#include "hero_render_fixture.hpp"
 
 namespace pz {
 namespace {
@@ -21,17 +20,7 @@ using test::luminance;
 
 constexpr int W = 680, H = 220;  // 34 x 11 units at 20 px a unit
 
-struct DioramaStage : test::GlTest {
-    SceneTree tree;
-    void SetUp() override {
-        GlTest::SetUp();
-        server->attach(tree);
-    }
-    void TearDown() override {
-        tree.root()->free_children();
-        server->detach();
-        GlTest::TearDown();
-    }
+struct DioramaStage : test::ViewStage {
     // A view of its own with the test camera; the diorama in its world.
     View3D* host(Diorama*& d, bool second, int world) {
         auto* v = tree.root()->add<View3D>("DioramaView", W, H);
@@ -46,11 +35,6 @@ struct DioramaStage : test::GlTest {
         d = second ? static_cast<Diorama*>(v->add<WorldDioramaV6>()) : v->add<Diorama>();
         d->build(world);
         return v;
-    }
-    Image render(View3D* v) {
-        v->request_frame();
-        tree.step(1.0 / 60.0);
-        return v->read_back();
     }
 };
 

@@ -1,5 +1,5 @@
 #pragma once
-// A scene tree on the GL fixture for drawing character views, and a sheet
+// A scene tree on the GL fixture for drawing character views and scenes, and a sheet
 // that lays their pictures out over a pale sky so that they read like a level.
 #include <cmath>
 #include <cstdlib>
@@ -30,7 +30,7 @@ struct ViewStage : GlTest {
     }
     void frame() { tree.step(1.0 / 60.0); }
     // One new frame of `v`, read back.
-    Image render(CatView* v) {
+    Image render(View3D* v) {
         v->request_frame();
         frame();
         return v->read_back();

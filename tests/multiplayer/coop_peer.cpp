@@ -161,9 +161,7 @@ int run(const std::string& role, const std::filesystem::path& out) {
                 if (g->ui->find_button(room.name + "  \u2022  " + std::to_string(room.count) + " pemain")) return true;
             return false;
         }, 2, "the room's button");
-        char listed[96];
-        std::snprintf(listed, sizeof listed, "listed %.2f %s", now_s() - asked, g->net->rooms.begin()->first.c_str());
-        say(listed);
+        say(strf("listed %.2f %s", now_s() - asked, g->net->rooms.begin()->first.c_str()));
         // The address typed into the field, then GABUNG.
         p.type_into("coop_address", "127.0.0.1");
         if (g->ui->coop_ip != "127.0.0.1") fail("typed address reads \"" + g->ui->coop_ip + "\"");
@@ -196,9 +194,7 @@ int run(const std::string& role, const std::filesystem::path& out) {
         auto* probe = g->world->add<TickProbe>();
         probe->each_tick = [&] {
             const Vec2 at = g->player->position();
-            char line[96];
-            std::snprintf(line, sizeof line, "walker %.4f %.2f %.2f", now_s(), at.x, at.y);
-            say(line);
+            say(strf("walker %.4f %.2f %.2f", now_s(), at.x, at.y));
         };
         // The start platform ends at x 440: the hero stops short of its edge.
         Input::main().press_action("right");
@@ -207,9 +203,7 @@ int run(const std::string& role, const std::filesystem::path& out) {
         p.wait(0.5);
         probe->each_tick = {};
         say("walk_end " + std::to_string(now_s()));
-        char fps[64];
-        std::snprintf(fps, sizeof fps, "walk_fps %.2f", (app.tree().frame_count() - frames0) / (now_s() - t0));
-        say(fps);
+        say(strf("walk_fps %.2f", (app.tree().frame_count() - frames0) / (now_s() - t0)));
     } else {
         p.need([&] { return g->net->key_holder == g->net->my_id(); }, 10, "the key");
         say("carrier " + std::to_string(g->net->my_id()));
@@ -219,18 +213,13 @@ int run(const std::string& role, const std::filesystem::path& out) {
         const double t0 = now_s();
         auto* probe = g->world->add<TickProbe>();
         probe->each_tick = [body] {
-            char line[128];
-            std::snprintf(line, sizeof line, "body %.4f %.2f %.2f %d", now_s(), body->position().x,
-                          body->position().y, body->renders);
-            say(line);
+            say(strf("body %.4f %.2f %.2f %d", now_s(), body->position().x, body->position().y, body->renders));
         };
         p.wait(6.0);  // the host's walk falls in it
         probe->each_tick = {};
         // Renders a second, then frames a second.
-        char rate[96];
-        std::snprintf(rate, sizeof rate, "renders %.2f %.2f", (body->renders - renders0) / (now_s() - t0),
-                      (app.tree().frame_count() - frames0) / (now_s() - t0));
-        say(rate);
+        say(strf("renders %.2f %.2f", (body->renders - renders0) / (now_s() - t0),
+                 (app.tree().frame_count() - frames0) / (now_s() - t0)));
     }
 
     // The guest has the key, and the host sees its mark; both go onto the button.
@@ -260,11 +249,9 @@ int run(const std::string& role, const std::filesystem::path& out) {
         std::string seen;
         for (const auto& [id, on] : g->net->on_button) seen += " " + std::to_string(id) + (on ? ":on" : ":off");
         const Vec2 at = g->player->position();
-        char line[256];
-        std::snprintf(line, sizeof line, "gate_closed feet %.1f,%.1f floor %d mine %d button %.0f,%.0f %.0fx%.0f gate %.0f,%.0f reports%s",
-                      at.x, at.y, g->player->is_on_floor(), p.objects()->my_button, b.position.x, b.position.y,
-                      b.size.x, b.size.y, co->gate_rect.position.x, co->gate_rect.position.y, seen.c_str());
-        say(line);
+        say(strf("gate_closed feet %.1f,%.1f floor %d mine %d button %.0f,%.0f %.0fx%.0f gate %.0f,%.0f reports%s",
+                 at.x, at.y, g->player->is_on_floor(), p.objects()->my_button, b.position.x, b.position.y, b.size.x,
+                 b.size.y, co->gate_rect.position.x, co->gate_rect.position.y, seen.c_str()));
         fail("timed out: the gate");
     }
     say("gate open");

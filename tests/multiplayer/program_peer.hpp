@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "engine/backend/app.hpp"
+#include "engine/core/log.hpp"
 #include "engine/core/scene_tree.hpp"
 #include "engine/input/input.hpp"
 #include "engine/ui/button.hpp"
@@ -46,6 +47,7 @@ inline double now_s() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+// One line of what the phone saw; `say(strf(...))` for figures.
 inline void say(const std::string& line) {
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);

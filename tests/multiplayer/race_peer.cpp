@@ -98,9 +98,7 @@ int run(const std::string& role, const std::filesystem::path& out) {
     p.need([&] { return reel->has_landed(); }, 120, "the reel's landing");
     const auto slot = reel->centre_slot();
     if (!slot) fail("no card under the pointers");
-    char centre[32];
-    std::snprintf(centre, sizeof centre, "LEVEL %02d", reel->index_of(*slot) + 1);
-    say(std::string("reel ") + centre);
+    say(strf("reel LEVEL %02d", reel->index_of(*slot) + 1));
     p.need([&] { return !shown_starting(g, {"MAP: "}).empty(); }, 60, "the drawn map's name");
     say("reel_line " + shown_starting(g, {"MAP: "}));
     app.backend().save_screenshot(out / "reel_landed.png");
@@ -179,17 +177,13 @@ int run(const std::string& role, const std::filesystem::path& out) {
         }
         p.frame();
     }
-    char ran[128];
-    std::snprintf(ran, sizeof ran, "ran %.1f s of play in %.1f s, %.1f s held back, %d deaths, to x %.0f", frames / 60.0,
-                  testing::now_s() - real0, held, g->run_deaths, g->player ? g->player->position().x : -1.0);
-    say(ran);
+    say(strf("ran %.1f s of play in %.1f s, %.1f s held back, %d deaths, to x %.0f", frames / 60.0,
+             testing::now_s() - real0, held, g->run_deaths, g->player ? g->player->position().x : -1.0));
     if (g->page != "complete") fail("the race ended on page " + g->page);
     say("waiting " + shown_starting(g, {"FINIS"}));
     p.need([&] { return !net.results.empty(); }, 240, "the results");
     p.frame();
-    char went[48];
-    std::snprintf(went, sizeof went, "body_went %.0f", body_went);
-    say(went);
+    say(strf("body_went %.0f", body_went));
     say("title " + shown_starting(g, {"JUARA", "BELUM FINIS"}));
     say("place " + std::to_string(net.my_place) + " reward " + std::to_string(g->last_reward));
     p.wait(0.5);
