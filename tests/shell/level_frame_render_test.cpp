@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -110,8 +111,8 @@ struct Scene {
 };
 
 // Starts level `number` with its picture already loaded and holds the hero
-// near the end of the second ground block.
-void frame_of(testing::ShotWindow& w, int number) {
+// near the end of the second ground block; the HUD is hidden unless asked for.
+void frame_of(testing::ShotWindow& w, int number, bool hud = false) {
     Game* g = w.game;
     g->store.data.settings.motion = true;
     g->show_menu();
@@ -130,7 +131,7 @@ void frame_of(testing::ShotWindow& w, int number) {
     g->player->teleport({ground.end().x - 140, ground.position.y});
     g->player->velocity = {};
     g->player->frozen = true;
-    g->ui->set_visible(false);
+    g->ui->set_visible(hud);
     for (int i = 0; i < 150; ++i) {
         g->camera_ground_y = 560;
         w.run(1);
@@ -260,6 +261,73 @@ TEST(LevelFrameRender, AHeldSceneOverAGapKeepsItsPictureAndItsWeather) {
                                                   << hex(p.rgb);
         }
     }
+}
+
+// Rows of probes across the HUD of level 1's held scene: the top bar's
+// buttons, plates and hearts, the route strip under it and the touch pads,
+// every 20 px from x0 to x1 at height y; the colours as drawn before the
+// plates' fills were cut for speed, six hex digits each.
+struct HudRow {
+    int y, x0, x1;
+    const char* rgb;
+};
+
+TEST(LevelFrameRender, AHeldSceneKeepsItsHudAtEveryProbe) {
+    // clang-format off
+    const HudRow rows[] = {
+        {50, 40, 1240, "192e63192e639a7cf59a7cf59a7cf59a7cf59a7cf5192e63192e63192e63192e632e48683f607d41617d3f607d192e63192e63192e63192e63192e63192e63192e63192e63192e63192e63192e633f607d3f607d3f607d192e63192e63192e63192e63192e63192e63192e63192e63192e63192e631a2f6420356925396e293f722e447631477934497c354b7d354b7d3b4a7f3fb6f03fb6f03fb6f03fb6f02c3971ff7a8fff7a8fff7a8fff7a8fff7a8f3a4e7f3a4e7f"},
+        {70, 40, 1240, "305f6d1b30659a7cf59a7cf59a7cf59a7cf59a7cf51b30652b2f582b2f582b2f5831355c52718852718840627f1b30651b30651b30651b30651b30651b30651b30651b30651b30651b30651f3466516e83516e8340627f1b30651b30651b30651b3065ae8755ffcf4d2822502822502822501b30654b2fa3282250282250282250354b7d2822502822502822502822504552873fb6f03fb6f0ffffff3fb6f0374079ff7a8fff7a8fffffffff7a8fff7a8f3b4f813b4f81"},
+        {90, 40, 1240, "305f6d71b5939a7cf59a7cf59a7cf59a7cf59a7cf52a4276fff8ec5a6b91fff8ec2a42764a6e8a4a6e8a4a6e8a1a31661a31661a31661a31661a31661a3166f18e9c1a31661a31661a31662f426ce7ca8a516e8356737d1a31661a31661a31661a3166282250f8bb322822501713342822501b2d5e8865e52822501713341713343b52832822502822501713342822509ba6cd3fb6f0ffffff999bae3fb6f03a447dff7a8fff7a8fff7a8fff7a8fff7a8f1a31661a3166"},
+        {110, 40, 1240, "3f7f733f7f739a7cf59a7cf59a7cf59a7cf59a7cf52c4279647298fff8ecfff8ec45598c5d7d995d7d995d7d992c42791b32691b32691b32691b32691b32691b32691b32691b326930426f30426fffe6a5ffe6a5516f841b32691b32691b32691b32691b32691b32691b32691b32691b32691f366c263d722e4478344b7e3b518541588aa5b6d7a5b6d7a5b6d7a5b6d79ea7cf3fb6f03fb6f03fb6f03fb6f04a6681ff7a8fff7a8fff7a8fff7a8fff7a8f1b32691b3269"},
+        {130, 40, 1240, "5fac8649957763978b6f59b06f59b06f59b03c46822d447b2d447b2d447b2d447b2d447b4d6f8d4d6f8d4d6f8d2d447b2d447b273f761d346b1d346b1d346b1d346b1d346b1d346b1d346b314470597487ffe6a570828b1d346b1d346b1d346b1d346b1d346b1d346b1d346b1d346b1d346b2339702a407632487c394f834057895f73a1a8b8d997abd097abd0a8b8d994c1b72d83ad2d83ad2d83ad2d83ad486c81628490b85867b85867b85867303a761d346b1d346b"},
+        {150, 40, 1240, "5bac81499577499577579a853d6d7c3d6d7c2d467c2d467c2d467c2d467c2d467c2d467c4d708e5372855d7f9a455c8e455c8e455c8e1d356d1d356d1d356d1d356d1d356d1d356d1d356d3d57765975888b938e6279891d356d1d356d1d356d1d356d1d356d1d356d1d356d1d356d1d356d233c732b4479334b7f3a528641598caabbdaaabbda98aed19aafd297cbbb91bdbc91bdbc80bea852928463a88d4172803d6d7b679d953d5386c95a891d356d1d356d1d356d"},
+        {170, 40, 1240, "61b28553a27c2d5158ffc93cffc93cffc93cffc93cffc93cffc93cffc93cffc93cffc93ca9adbbced3daced3dacbced9cbced9cbced9cacdd7c6c9d4c6c9d4c6c9d4c6c9d4c6c9d4c6c9d4c6c9d4cbd0d7cbd0d7cbd0d7c6c9d4c6c9d4c6c9d4c6c9d4c6c9d4c6c9d4c6c9d4c6c9d4c6c9d4c6cad5cacdd6cbced6cacdd8cbced8d9dce3d9dce3d9dce3d6dedfd3dddcd3dcdcd2dddad3dddacdd8d7d0dad8ccd5d6cad1d6ccd2d7cacdd7cacdd71a28541f376f1f376f"},
+        {510, 70, 390, "dcb98adcb98adcb98adcb98adcb98adcb98adcb98adcb98adcb98adcb98adcb98adcb98adcb98adcb98adcb98adcb98adcb98a"},
+        {510, 1030, 1210, "ddba8adcb98accac82bead9cbead9cbead9cbead9cbead9cdcb98adcb98a"},
+        {530, 70, 390, "dcb98adcb98ae9e0d6bead9cbead9ceee8e2dcb98adcb98adcb98adcb98aeee9e3bead9cbead9cefeae3dcb98adcb98adcb98a"},
+        {530, 1030, 1210, "dcb98ad0af83bead9cbead9cb1a394b1a394b1a394b1a394b1a3948a6a45"},
+        {550, 70, 390, "e0c096bead9cbead9cbead9cbead9cbead9cbead9cdcb98adcb98abfb1a1bead9cbead9cbead9cbead9cbead9cdcb98adcb98a"},
+        {550, 1030, 1210, "dcb98abead9cbead9cbead9cbead9cbead9cbead9cbead9cbead9cd2b085"},
+        {570, 70, 390, "d3b286bead9cbead9cbead9cbead9cbead9cafa1929a8265a38969afa192afa192bead9cbead9cbead9cbead9ccaaa80dcb98a"},
+        {570, 1030, 1210, "dcb98abead9cbead9cbead9cd88c94d59095bead9cbead9cbead9cb69977"},
+        {590, 70, 390, "ad9172bead9cbead9cbead9cbead9cbead9cbead9cebe6e1ebe6e1bead9cbead9cbead9c918687bead9cbead9ca2896cdcb98a"},
+        {590, 1030, 1210, "dcb98abead9cbfb1a1bead9cbead9cbead9cbead9cbead9cbead9cb69977"},
+        {610, 70, 390, "b49775bead9cbead9cbead9cbead9cbead9cbead9cdad1c79e856abead9cbead9cbead9cbead9cbead9cbead9ca98f6fdcb98a"},
+        {610, 1030, 1210, "dcb98abead9cbead9cbead9cbead9cbead9cbead9cbead9cafa192a28869"},
+        {630, 70, 390, "dcb98abead9cb1a394b1a394bead9cbead9cbead9cd1b084dbb889b1a394b1a394bead9cbead9cbead9cbead9cc2a379dcb98a"},
+        {630, 1030, 1210, "dcb98aa1876bbead9cbead9cbead9cbead9cbead9cbead9cbead9cdcb98a"},
+        {650, 70, 390, "dcb98ab89b77bead9cbead9cbead9cbead9ca2896cdcb98adcb98aaa8f70bead9cbead9cbead9cbead9cb09473dcb98adcb98a"},
+        {650, 1030, 1210, "dcb98adcb98ad5cabfbead9cbead9cbead9cbead9cbead9cc0a17cdcb98a"},
+        {670, 70, 390, "dcb98adcb98adcb98ac6a67ec4a57ddcb98adcb98adcb98adcb98adcb98adcb98ac4a57dc5a67edcb98adcb98adcb98adcb98a"},
+        {670, 1030, 1210, "dcb98adcb98adcb98adcb98aab906dab906dc7a87fdcb98adcb98adcb98a"},
+    };
+    // clang-format on
+    const bool print = std::getenv("PZ_PRINT_FRAME_PROBES") != nullptr;
+    testing::ShotWindow w("level_hud");
+    ASSERT_TRUE(w.backend.is_open());
+    frame_of(w, 1, true);
+    if (::testing::Test::HasFatalFailure()) return;
+    const Image img = w.shot("level_1_hud");
+    ASSERT_EQ(img.width, 1280);
+    ASSERT_EQ(img.height, 720);
+    int differing = 0;
+    for (const HudRow& r : rows) {
+        std::string got;
+        for (int x = r.x0; x <= r.x1; x += 20) got += hex(rgb_at(img, x, r.y)).substr(2);
+        if (print) {
+            std::printf("        {%d, %d, %d, \"%s\"},\n", r.y, r.x0, r.x1, got.c_str());
+            continue;
+        }
+        ASSERT_EQ(std::strlen(r.rgb), got.size()) << "row at y " << r.y;
+        for (size_t i = 0; i < got.size(); i += 6) {
+            const uint32_t want = uint32_t(std::stoul(std::string(r.rgb + i, 6), nullptr, 16));
+            const uint32_t have = uint32_t(std::stoul(got.substr(i, 6), nullptr, 16));
+            const int x = r.x0 + int(i / 6) * 20;
+            if (channel_gap(have, want) > 1 && ++differing <= 20)
+                ADD_FAILURE() << "at (" << x << ", " << r.y << "): " << hex(have) << ", was " << hex(want);
+        }
+    }
+    EXPECT_EQ(differing, 0);
 }
 
 }  // namespace

@@ -84,4 +84,126 @@ std::vector<int> triangulate_polygon(const std::vector<Vec2>& pts) {
     return out;
 }
 
+namespace {
+
+// Mirrored points of a ring differ in their last bits.
+bool same(double a, double b) { return std::abs(a - b) < 1e-9; }
+
+struct ConvexCut {
+    const std::vector<Vec2>& p;
+    std::vector<int>& out;
+    int n;
+    int at(int i) const { return ((i % n) + n) % n; }
+    void tri(int a, int b, int c) {
+        // Repeated points make triangles of no area: they draw nothing.
+        if ((p[b] - p[a]).cross(p[c] - p[a]) == 0) return;
+        out.insert(out.end(), {a, b, c});
+    }
+    // The convex part of the ring from `from` on to `to`, closed by the
+    // chord between them, cut from the chord inward: both ends step toward
+    // each other, the one whose next point is nearer the chord first, and
+    // together (one quad) when they are as near.
+    void cap(int from, int to) {
+        const Vec2 a = p[size_t(from)], d = p[size_t(to)] - a;
+        const double len = d.length();
+        if (len <= 0) return;
+        auto depth = [&](int i) { return std::abs(d.cross(p[size_t(i)] - a)) / len; };
+        int l = from, r = to;
+        for (;;) {
+            const int ln = at(l + 1), rn = at(r - 1);
+            if (ln == r) return;
+            if (ln == rn) {
+                tri(l, ln, r);
+                return;
+            }
+            const double dl = depth(ln), dr = depth(rn);
+            if (same(dl, dr)) {
+                tri(l, ln, rn);
+                tri(l, rn, r);
+                l = ln;
+                r = rn;
+            } else if (dl < dr) {
+                tri(l, ln, r);
+                l = ln;
+            } else {
+                tri(l, rn, r);
+                r = rn;
+            }
+        }
+    }
+    // Steps from index a forward to b.
+    int ahead(int a, int b) const { return at(b - a); }
+};
+
+}  // namespace
+
+std::vector<int> triangulate_convex(const std::vector<Vec2>& ring) {
+    std::vector<int> out;
+    const int n = int(ring.size());
+    if (n < 3) return out;
+    ConvexCut cut{ring, out, n};
+    // The largest upright rectangle with corners i, j, k, l on the ring, in its order.
+    double best = 0;
+    int bi = -1, bj = -1, bk = -1, bl = -1;
+    for (int i = 0; i < n; ++i)
+        for (int s = 1; s < n; ++s) {
+            const int j = cut.at(i + s);
+            if (!same(ring[size_t(i)].y, ring[size_t(j)].y) || same(ring[size_t(i)].x, ring[size_t(j)].x)) continue;
+            const double w = std::abs(ring[size_t(j)].x - ring[size_t(i)].x);
+            int k = -1;
+            for (int t = s + 1; t < n && k < 0; ++t) {
+                const int c = cut.at(i + t);
+                if (same(ring[size_t(c)].x, ring[size_t(j)].x) && !same(ring[size_t(c)].y, ring[size_t(j)].y)) k = c;
+            }
+            if (k < 0) continue;
+            const double h = std::abs(ring[size_t(k)].y - ring[size_t(j)].y);
+            if (w * h <= best) continue;
+            for (int t = cut.ahead(i, k) + 1; t < n; ++t) {
+                const int c = cut.at(i + t);
+                if (same(ring[size_t(c)].x, ring[size_t(i)].x) && same(ring[size_t(c)].y, ring[size_t(k)].y)) {
+                    best = w * h;
+                    bi = i, bj = j, bk = k, bl = c;
+                    break;
+                }
+            }
+        }
+    if (bi >= 0) {
+        cut.tri(bi, bj, bk);
+        cut.tri(bi, bk, bl);
+        cut.cap(bi, bj);
+        cut.cap(bj, bk);
+        cut.cap(bk, bl);
+        cut.cap(bl, bi);
+        return out;
+    }
+    // Bands from the top point (or the top edge) down both sides.
+    int top = 0;
+    for (int i = 1; i < n; ++i)
+        if (ring[size_t(i)].y < ring[size_t(top)].y) top = i;
+    int l = top, r = top;
+    if (same(ring[size_t(cut.at(top + 1))].y, ring[size_t(top)].y)) r = cut.at(top + 1);
+    else if (same(ring[size_t(cut.at(top - 1))].y, ring[size_t(top)].y)) l = cut.at(top - 1);
+    int left = n - (l == r ? 1 : 2);  // points not reached yet
+    while (left > 0) {
+        const int ln = cut.at(l - 1), rn = cut.at(r + 1);
+        const double yl = ring[size_t(ln)].y, yr = ring[size_t(rn)].y;
+        if (left >= 2 && same(yl, yr)) {
+            cut.tri(l, r, rn);
+            cut.tri(l, rn, ln);
+            l = ln;
+            r = rn;
+            left -= 2;
+        } else if (left == 1 || yl < yr) {
+            cut.tri(l, r, ln);
+            l = ln;
+            --left;
+        } else {
+            cut.tri(l, r, rn);
+            r = rn;
+            --left;
+        }
+    }
+    return out;
+}
+
 }  // namespace pz

@@ -1,5 +1,6 @@
 #pragma once
-// Polygon triangulation by ear clipping (simple polygons, either winding).
+// Polygon triangulation by ear clipping (simple polygons, either winding),
+// and a cheaper cut for convex rings of one colour.
 #include <vector>
 
 #include "engine/core/math.hpp"
@@ -12,5 +13,14 @@ std::vector<int> triangulate_polygon(const std::vector<Vec2>& points);
 // Twice the signed area (positive for clockwise on screen, y down).
 double polygon_signed_area2(const std::vector<Vec2>& points);
 bool polygon_is_convex(const std::vector<Vec2>& points);
+// Indices into `ring`, a convex polygon (either winding; repeated points
+// tolerated), three per triangle, that fill it for software GL cheaply: the
+// largest upright rectangle with its corners on the ring as one quad
+// (a, b, c), (a, c, d), which is filled as a rectangle, and the caps beside
+// it cut across from its sides; without such a rectangle, bands from the top
+// down. A fan from one point would meet in slivers that shade whole pixel
+// blocks again along every edge. Any cut of a convex ring covers each pixel
+// once, so a ring of one colour and no picture looks exactly as its fan.
+std::vector<int> triangulate_convex(const std::vector<Vec2>& ring);
 
 }  // namespace pz

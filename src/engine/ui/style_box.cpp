@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/canvas/canvas_item.hpp"
+#include "engine/canvas/triangulate.hpp"
 #include "engine/canvas/viewport.hpp"
 
 namespace pz {
@@ -72,13 +73,10 @@ struct Mesh {
         colors.insert(colors.end(), cs.begin(), cs.end());
         return base;
     }
-    // A convex fan over a ring of n points.
-    void fan(int base, int n) {
-        for (int i = 1; i + 1 < n; ++i) {
-            indices.push_back(base);
-            indices.push_back(base + i);
-            indices.push_back(base + i + 1);
-        }
+    // A convex ring of n points of one colour (see triangulate_convex).
+    void fill(int base, int n) {
+        const std::vector<Vec2> ring(points.begin() + base, points.begin() + base + n);
+        for (int i : triangulate_convex(ring)) indices.push_back(base + i);
     }
     // Quads between two rings of n points each.
     void band(int a, int b, int n) {
@@ -238,7 +236,7 @@ void StyleBoxFlat::draw(CanvasItem& item, Rect2 rect) const {
         int n = int(a.size());
         int ia = m.add(a, d.shadow_color);
         int ib = m.add(b, d.shadow_color.with_alpha(0));
-        m.fan(ia, n);
+        m.fill(ia, n);
         m.band(ia, ib, n);
     }
 
@@ -250,7 +248,7 @@ void StyleBoxFlat::draw(CanvasItem& item, Rect2 rect) const {
             contour(grown(outer, -half), mid, a);
             int n = int(a.size());
             int ia = m.add(a, d.bg);
-            m.fan(ia, n);
+            m.fill(ia, n);
             if (fringe > 0) {
                 contour(grown(outer, half), mid, b);
                 int ib = m.add(b, d.bg.with_alpha(0));
@@ -265,7 +263,7 @@ void StyleBoxFlat::draw(CanvasItem& item, Rect2 rect) const {
         Color inner_color = d.border_blend && fill ? d.bg : d.border_color;
         if (fill) {
             int ia = m.add(in, d.bg);
-            m.fan(ia, n);
+            m.fill(ia, n);
         }
         // Where a side has no border the ring is flat and its edges take the fill's colour.
         std::vector<Color> edge(n), inside(n), inside_clear(n);

@@ -3,8 +3,8 @@
 // material path draws from its own copy with the general formula), opaque
 // geometry hides exactly what lies under it and only it goes unblended, page
 // overflow and picture updates never show stale texels, discs look the same
-// whatever run they ride in, and a long frame cut into many draws loses and
-// shifts nothing.
+// whatever run they ride in, a long frame cut into many draws loses and
+// shifts nothing, and a convex ring cut for speed looks exactly as its fan.
 #include <gtest/gtest.h>
 
 #include <epoxy/gl.h>
@@ -18,6 +18,7 @@
 #include "engine/canvas/render_fixture.hpp"
 #include "engine/canvas/shader_material.hpp"
 #include "engine/canvas/texture.hpp"
+#include "engine/canvas/triangulate.hpp"
 #include "engine/core/rng.hpp"
 
 namespace pz::test {
@@ -145,6 +146,58 @@ TEST_F(RenderTest, PicturesOnPagesLookAsFromTheirOwnTexture) {
         EXPECT_GT(ink_box(img, [](Rgba p) { return std::abs(p.r - p.b) > 40 || std::abs(p.g - 115) > 40; },
                           HALF + 100, 60, HALF + 210, 152).size.x, 50);
     }
+}
+
+TEST_F(RenderTest, AConvexRingCutForSpeedLooksExactlyAsItsFan) {
+    // Outlines as the style boxes make them, a quarter pixel off the grid.
+    auto rounded = [](double x0, double y0, double x1, double y1, double r, int seg, double skew) {
+        std::vector<Vec2> out;
+        const double start[4] = {PI, 1.5 * PI, 0.0, 0.5 * PI};
+        for (int c = 0; c < 4; ++c) {
+            const double cx = (c == 0 || c == 3) ? x0 + r : x1 - r, cy = (c == 0 || c == 1) ? y0 + r : y1 - r;
+            for (int i = 0; i <= seg; ++i) {
+                const double a = start[c] + 0.5 * PI * i / seg;
+                const double y = cy + std::sin(a) * r;
+                out.push_back({cx + std::cos(a) * r + skew * ((y0 + y1) / 2 - y), y});
+            }
+        }
+        return out;
+    };
+    std::vector<Vec2> circle;
+    for (int i = 0; i < 48; ++i) circle.push_back({480.6 + 70 * std::cos(i * TAU / 48), 520.3 + 70 * std::sin(i * TAU / 48)});
+    const std::vector<std::vector<Vec2>> rings = {
+        rounded(20.25, 20.75, 160.25, 160.75, 66, 16, 0),   // a pad
+        rounded(200.5, 30.25, 290.5, 73.25, 16, 8, 0),      // a plate
+        rounded(320.1, 20.6, 600.1, 64.6, 22, 9, 0),        // round ends
+        rounded(40.4, 220.3, 260.4, 330.3, 20, 6, -0.15),   // leaning
+        rounded(300.7, 200.2, 360.7, 226.2, 0, 5, 0),       // corners of no radius
+        rounded(20.3, 380.8, 620.3, 460.8, 30, 10, 0),      // a wide banner
+        circle,
+    };
+    for (int half = 0; half < 2; ++half) {
+        // Stripes under the rings, so that blending over every pixel shows.
+        auto* bg = paint([](CanvasItem& c) {
+            for (int x = 0; x < 640; x += 6) c.draw_rect({double(x), 0, 3, 720}, Color(0.3f, 0.6f, 0.2f, 1));
+        });
+        bg->set_position({double(half * HALF), 0});
+        paint([&rings, half](CanvasItem& c) {
+            for (const auto& ring : rings) {
+                std::vector<Vec2> pts = ring;
+                for (Vec2& p : pts) p.x += half * HALF;
+                std::vector<int> idx;
+                if (half == 0) {
+                    for (int i = 1; i + 1 < int(pts.size()); ++i) idx.insert(idx.end(), {0, i, i + 1});
+                } else {
+                    idx = triangulate_convex(pts);
+                }
+                c.draw_triangles(std::move(pts), std::move(idx), {Color(0.9f, 0.3f, 0.7f, 0.45f)});
+            }
+        });
+    }
+    Image img = shot("convex_cut");
+    EXPECT_EQ(half_difference(img, 0, 0, HALF, 720), 0);
+    // The rings did draw: pink in the middle of the pad.
+    EXPECT_GT(px(img, HALF + 90, 90).r, 90);
 }
 
 TEST_F(RenderTest, OpaqueGeometryHidesOnlyWhatLiesUnderIt) {

@@ -2,6 +2,7 @@
 // clipping, batching and geometry, as the headless backend sees them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/canvas/camera_2d.hpp"
@@ -425,6 +426,78 @@ TEST(Triangulate, EarClippingCoversTheWholePolygonOnce) {
     }
     EXPECT_TRUE(polygon_is_convex({{0, 0}, {10, 0}, {10, 10}, {0, 10}}));
     EXPECT_FALSE(polygon_is_convex({{0, 0}, {10, 0}, {5, 5}, {10, 10}, {0, 10}}));
+}
+
+// A rounded rectangle's outline as the style boxes make it: corners
+// clockwise on screen from the top left, `seg` steps each (a repeated point
+// each when the radius is 0), leaning by `skew` about its middle.
+std::vector<Vec2> rounded_ring(double x0, double y0, double x1, double y1, double r, int seg, double skew = 0) {
+    std::vector<Vec2> out;
+    const double start[4] = {PI, 1.5 * PI, 0.0, 0.5 * PI};
+    const double mid = (y0 + y1) / 2;
+    for (int c = 0; c < 4; ++c) {
+        const double cx = (c == 0 || c == 3) ? x0 + r : x1 - r, cy = (c == 0 || c == 1) ? y0 + r : y1 - r;
+        for (int i = 0; i <= seg; ++i) {
+            const double a = start[c] + 0.5 * PI * i / seg;
+            const double x = cx + std::cos(a) * r, y = cy + std::sin(a) * r;
+            out.push_back({x + skew * (mid - y), y});
+        }
+    }
+    return out;
+}
+
+TEST(Triangulate, AConvexRingIsCutIntoARectangleAndCapsThatCoverItOnce) {
+    using P = std::vector<Vec2>;
+    P circle;
+    for (int i = 0; i < 64; ++i) circle.push_back({50.3 + 40 * std::cos(i * TAU / 64), 40.7 + 40 * std::sin(i * TAU / 64)});
+    P reversed = rounded_ring(10.25, 20.5, 150.25, 160.5, 66, 16);
+    std::reverse(reversed.begin(), reversed.end());
+    struct Case {
+        const char* name;
+        P ring;
+        bool rectangle;  // whether the cut starts with an upright rectangle
+    };
+    const Case cases[] = {
+        {"pad", rounded_ring(10.25, 20.5, 150.25, 160.5, 66, 16), true},
+        {"the other way round", reversed, true},
+        {"plate", rounded_ring(0.5, 0.5, 90.5, 43.5, 16, 8), true},
+        {"round ends", rounded_ring(0, 0, 200, 44, 22, 9), true},
+        {"corners of no radius", rounded_ring(3, 4, 60, 30, 0, 5), true},
+        {"square", {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, true},
+        {"circle", circle, true},
+        {"leaning", rounded_ring(0, 0, 170, 60, 20, 6, -0.15), false},
+        {"triangle", {{0, 0}, {10, 2}, {3, 9}}, false},
+        {"sliver", {{0, 0}, {300, 0.4}, {300, 0.9}, {0, 0.5}}, false},
+        {"two points", {{0, 0}, {1, 1}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<int> idx = triangulate_convex(c.ring);
+        ASSERT_EQ(idx.size() % 3, 0u);
+        const double orient = polygon_signed_area2(c.ring) >= 0 ? 1 : -1;
+        double area = 0;
+        for (size_t i = 0; i < idx.size(); i += 3) {
+            for (int k = 0; k < 3; ++k) ASSERT_LT(size_t(idx[i + k]), c.ring.size());
+            const Vec2 a = c.ring[size_t(idx[i])], b = c.ring[size_t(idx[i + 1])], d = c.ring[size_t(idx[i + 2])];
+            const double twice = (b - a).cross(d - a) * orient;
+            // Every corner is a point of the ring, so a triangle turned over
+            // would lie over another: with the areas adding up, none do.
+            EXPECT_GT(twice, 0) << "triangle " << i / 3;
+            area += twice / 2;
+        }
+        EXPECT_NEAR(area, std::abs(polygon_signed_area2(c.ring)) / 2, 1e-6);
+        // The first two triangles, (a, b, c) and (a, c, d), make an upright rectangle.
+        bool rect = idx.size() >= 6 && idx[3] == idx[0] && idx[4] == idx[2];
+        if (rect) {
+            const Vec2 a = c.ring[size_t(idx[0])], b = c.ring[size_t(idx[1])], d = c.ring[size_t(idx[2])],
+                       e = c.ring[size_t(idx[5])];
+            rect = (std::abs(a.y - b.y) < 1e-9 && std::abs(b.x - d.x) < 1e-9 && std::abs(d.y - e.y) < 1e-9 &&
+                    std::abs(e.x - a.x) < 1e-9) ||
+                   (std::abs(a.x - b.x) < 1e-9 && std::abs(b.y - d.y) < 1e-9 && std::abs(d.x - e.x) < 1e-9 &&
+                    std::abs(e.y - a.y) < 1e-9);
+        }
+        EXPECT_EQ(rect, c.rectangle);
+    }
 }
 
 TEST(Tessellate, StrokesHaveTheirWidthAndSoftEdgesWhenAntialiased) {
