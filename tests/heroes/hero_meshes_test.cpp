@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <tuple>
 
 #include "engine/io/file.hpp"
@@ -102,6 +103,101 @@ TEST(HeroMeshes, EveryFileLoadsWithClosedBodyPartsAndItsFaceKind) {
         }
     }
     for (const char* name : FILES) EXPECT_EQ(logs.count(std::string("[V12.6] model ") + name + ".json dimuat: "), 1) << name;
+}
+
+// Distance from p to the triangle abc.
+double triangle_distance(const glm::dvec3& p, const glm::dvec3& a, const glm::dvec3& b, const glm::dvec3& c) {
+    // Inside the face: the distance to its plane; else the nearest of its edges.
+    const glm::dvec3 n = glm::cross(b - a, c - a);
+    const double area = glm::length(n);
+    if (area > 0) {
+        const glm::dvec3 q = p - n * (glm::dot(p - a, n) / (area * area));
+        const double u = glm::dot(glm::cross(c - b, q - b), n), v = glm::dot(glm::cross(a - c, q - c), n),
+                     w = glm::dot(glm::cross(b - a, q - a), n);
+        if (u >= 0 && v >= 0 && w >= 0) return glm::length(p - q);
+    }
+    auto segment = [&](const glm::dvec3& x, const glm::dvec3& y) {
+        const glm::dvec3 d = y - x;
+        const double len2 = glm::dot(d, d);
+        const double t = len2 > 0 ? std::clamp(glm::dot(p - x, d) / len2, 0.0, 1.0) : 0.0;
+        return glm::length(p - (x + d * t));
+    };
+    return std::min({segment(a, b), segment(b, c), segment(c, a)});
+}
+
+// How deep p lies inside the closed mesh: its distance to the surface, or
+// minus that when a ray from it crosses the surface an even number of times.
+double depth_inside(const Mesh& m, const glm::vec3& point) {
+    const auto& a = m.arrays();
+    const glm::dvec3 p(point), dir = glm::normalize(glm::dvec3(0.5773, 0.5801, 0.5745));
+    double nearest = 1e9;
+    int crossings = 0;
+    for (size_t t = 0; t + 2 < a.indices.size(); t += 3) {
+        const glm::dvec3 v0(a.positions[a.indices[t]]), v1(a.positions[a.indices[t + 1]]), v2(a.positions[a.indices[t + 2]]);
+        nearest = std::min(nearest, triangle_distance(p, v0, v1, v2));
+        // The ray p + s dir, s > 0, through the triangle.
+        const glm::dvec3 e1 = v1 - v0, e2 = v2 - v0, h = glm::cross(dir, e2);
+        const double det = glm::dot(e1, h);
+        if (std::abs(det) < 1e-14) continue;
+        const glm::dvec3 sv = p - v0;
+        const double u = glm::dot(sv, h) / det;
+        const glm::dvec3 q = glm::cross(sv, e1);
+        const double v = glm::dot(dir, q) / det;
+        if (u < 0 || v < 0 || u + v > 1) continue;
+        crossings += glm::dot(e2, q) / det > 0;
+    }
+    return crossings % 2 ? nearest : -nearest;
+}
+
+TEST(HeroMeshes, WornPartsLeaveOutOnlyWhatThePartUnderThemHides) {
+    test::LogLines logs;
+    // Each part whose inside is left out, and the closed part it is always worn with.
+    const std::pair<const char*, const char*> worn[] = {
+        {"shirt", "body"},     {"shorts", "body"},    {"shortsStripe", "body"}, {"vestPanels", "body"},
+        {"coatFront", "body"}, {"coatTails", "body"}, {"cape", "body"},         {"sig_headband", "head"},
+        {"sig_cap", "head"},   {"hd_patchL", "head"}, {"hd_patchR", "head"},    {"belly", "body"},
+        {"pocket", "body"}};
+    std::set<std::string> seen;
+    for (const char* name : FILES) {
+        SCOPED_TRACE(name);
+        const MeshModel m = AnimalModel::_load_v126(std::string("data/models/") + name + ".json");
+        ASSERT_FALSE(m.empty()) << AnimalModel::_v126_error;
+        for (const auto& [part, under] : worn) {
+            if (!m.has(part)) continue;
+            SCOPED_TRACE(part);
+            ASSERT_TRUE(m.has(under));
+            seen.insert(part);
+            // The rim of the hole: welded edges on one triangle only.
+            const auto& a = m.meshes.at(part)->arrays();
+            std::map<std::tuple<long, long, long>, uint32_t> weld;
+            std::vector<uint32_t> id(a.positions.size());
+            for (size_t i = 0; i < a.positions.size(); ++i) {
+                const auto& p = a.positions[i];
+                auto key = std::make_tuple(std::lround(p.x * 1e5), std::lround(p.y * 1e5), std::lround(p.z * 1e5));
+                id[i] = weld.emplace(key, uint32_t(weld.size())).first->second;
+            }
+            std::map<std::pair<uint32_t, uint32_t>, std::pair<int, uint32_t>> edges;
+            for (size_t t = 0; t + 2 < a.indices.size(); t += 3)
+                for (int k = 0; k < 3; ++k) {
+                    const uint32_t i = a.indices[t + size_t(k)], j = a.indices[t + size_t((k + 1) % 3)];
+                    if (id[i] == id[j]) continue;
+                    auto& e = edges[std::minmax(id[i], id[j])];
+                    ++e.first;
+                    e.second = i;
+                }
+            int rim = 0;
+            double shallowest = 1e9;
+            for (const auto& [e, use] : edges) {
+                if (use.first != 1) continue;
+                ++rim;
+                shallowest = std::min(shallowest, depth_inside(*m.meshes.at(under), a.positions[use.second]));
+            }
+            // Something was left out, and all of its rim lies well inside the part under it.
+            EXPECT_GT(rim, 0);
+            EXPECT_GT(shallowest, 0.015);
+        }
+    }
+    EXPECT_EQ(seen.size(), std::size(worn));
 }
 
 // The mounted parts of a dressed figure stay within the triangle budget.

@@ -29,6 +29,10 @@ using namespace hero_meshes;
 
 // Garments and props are white and take their colour as the part's tint.
 const Painter CLOTH = solid(vec3(1.0f));
+// How deep inside the part that covers it a triangle must lie to be left out:
+// well below the chords of the covering surface and a few pixels at any size
+// a figure is drawn.
+constexpr float HIDDEN_DEPTH = 0.025f;
 
 // ---- the heroes ---------------------------------------------------------------------------------
 
@@ -84,8 +88,9 @@ void sculpt(const Hero& h, Figure& fig) {
     auto neck = [](const vec3& p) { return glm::smoothstep(1.05f, 1.25f, p.y); };
     fig.add("body", blob(body, {0, 0.76f, 0}, 30, 20, body_paint, neck));
     if (h.belly)
-        fig.add("belly", blob([](const vec3& p) { return ellipsoid(p, {0, 0.66f, 0.3f}, {0.28f, 0.3f, 0.1f}); },
-                              {0, 0.66f, 0.3f}, 24, 14, solid(cream, 0.0f, 1.0f)));
+        fig.add("belly", without_covered(blob([](const vec3& p) { return ellipsoid(p, {0, 0.66f, 0.3f}, {0.28f, 0.3f, 0.1f}); },
+                                              {0, 0.66f, 0.3f}, 24, 14, solid(cream, 0.0f, 1.0f)),
+                                         body, HIDDEN_DEPTH));
 
     // Head: cream muzzle, nose, blush and (cats) three forehead stripes.
     Painter head_paint = [&](const vec3& p, const vec3&) {
@@ -107,7 +112,8 @@ void sculpt(const Hero& h, Figure& fig) {
         for (float s : {-1.0f, 1.0f}) {
             const vec3 c{s * 0.28f, 0.0f, front_depth(headf, s * 0.28f, 0.0f) - 0.035f};
             Field patch = [=](const vec3& p) { return ellipsoid(p, c, {0.17f, 0.2f, 0.06f}); };
-            fig.add(s < 0 ? "hd_patchL" : "hd_patchR", blob(patch, c, 20, 12, solid(dark)));
+            // Sunk into the head, which hides their back halves.
+            fig.add(s < 0 ? "hd_patchL" : "hd_patchR", without_covered(blob(patch, c, 20, 12, solid(dark)), headf, HIDDEN_DEPTH));
         }
 
     // Ears: cats on the figure's own ear pivots; the others on `ear_pivot`.
@@ -216,14 +222,15 @@ void sculpt(const Hero& h, Figure& fig) {
     fig.add("tail", tail);
 
     // Garment shells: the body surface pushed out over the covered band and
-    // drawn back inside it elsewhere, so each shell stays one closed surface.
+    // drawn back inside it elsewhere. What lies inside stays hidden under the
+    // body (or head) the shell is worn on and is left out.
     auto shell = [&](const Field& f, const vec3& c, float out, const std::function<float(const vec3&)>& cover, int seg,
                      int rings) {
         Field g = [=](const vec3& p) {
             const float k = cover(p);
             return f(p) - (k * out - (1.0f - k) * 0.05f);
         };
-        return blob(g, c, seg, rings, CLOTH);
+        return without_covered(blob(g, c, seg, rings, CLOTH), f, HIDDEN_DEPTH);
     };
     auto band = [](float y0, float y1) {
         return [=](const vec3& p) { return glm::smoothstep(y0 - 0.03f, y0 + 0.03f, p.y) * glm::smoothstep(y1 + 0.03f, y1 - 0.03f, p.y); };
@@ -246,8 +253,9 @@ void sculpt(const Hero& h, Figure& fig) {
         return band(0.3f, 1.25f)(p) * glm::smoothstep(0.0f, -0.12f, p.z);
     }, 24, 16));
     const float chest = front_depth(body, 0, 0.88f);
-    fig.add("pocket", blob([=](const vec3& p) { return ellipsoid(p, {0, 0.7f, chest - 0.02f}, {0.2f, 0.1f, 0.05f}); },
-                           {0, 0.7f, chest - 0.02f}, 16, 10, CLOTH));
+    fig.add("pocket", without_covered(blob([=](const vec3& p) { return ellipsoid(p, {0, 0.7f, chest - 0.02f}, {0.2f, 0.1f, 0.05f}); },
+                                           {0, 0.7f, chest - 0.02f}, 16, 10, CLOTH),
+                                      body, HIDDEN_DEPTH));
     fig.add("crate", blob([](const vec3& p) {
         const vec3 q = glm::abs(p - vec3(0, 0.85f, -0.52f)) - vec3(0.3f, 0.3f, 0.16f);
         return glm::length(glm::max(q, vec3(0.0f))) + std::min(std::max({q.x, q.y, q.z}), 0.0f) - 0.03f;

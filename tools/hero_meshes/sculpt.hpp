@@ -168,6 +168,39 @@ inline Part tube(const std::function<vec3(float)>& path, const std::function<flo
     return part;
 }
 
+// The part without the triangles that lie wholly deeper than `depth` inside
+// the surface of `cover` (the field of a closed part always mounted with it,
+// whose surface hides them from every side), and without the corners only
+// those used: nothing a view draws changes, but it sets up fewer triangles.
+inline Part without_covered(Part p, const Field& cover, float depth) {
+    auto deep = [&](const vec3& x) { return cover(x) < -depth; };
+    std::vector<int32_t> kept;
+    for (size_t k = 0; k + 2 < p.i.size(); k += 3) {
+        const vec3 a = p.v[size_t(p.i[k])], b = p.v[size_t(p.i[k + 1])], c = p.v[size_t(p.i[k + 2])];
+        const bool hidden = deep(a) && deep(b) && deep(c) && deep(0.5f * (a + b)) && deep(0.5f * (b + c)) &&
+                            deep(0.5f * (c + a)) && deep((a + b + c) / 3.0f);
+        if (!hidden) kept.insert(kept.end(), {p.i[k], p.i[k + 1], p.i[k + 2]});
+    }
+    std::vector<int32_t> remap(p.v.size(), -1);
+    Part out;
+    out.cream = p.cream;
+    for (int32_t& idx : kept) {
+        int32_t& r = remap[size_t(idx)];
+        if (r < 0) {
+            r = int32_t(out.v.size());
+            const size_t k = size_t(idx);
+            out.v.push_back(p.v[k]);
+            out.n.push_back(p.n[k]);
+            out.c.push_back(p.c[k]);
+            out.m.push_back(p.m[k]);
+            if (!p.u.empty()) out.u.push_back(p.u[k]);
+        }
+        idx = r;
+    }
+    out.i = std::move(kept);
+    return out;
+}
+
 // The same surface mirrored in x (the left part of a right one), still facing out.
 inline Part mirrored(Part p) {
     for (auto& v : p.v) v.x = -v.x;
