@@ -67,7 +67,7 @@ Field body_field() {
 struct Figure {
     OJson parts = OJson::object();
     OJson anchors = OJson::object();
-    void add(const std::string& name, const Part& p) { parts[name] = part_json(p); }
+    void add(const std::string& name, const Part& p) { parts[name] = part_json(welded(p)); }
 };
 
 void sculpt(const Hero& h, Figure& fig) {

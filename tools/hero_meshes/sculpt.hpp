@@ -5,7 +5,9 @@
 // classic cats' face library.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -219,6 +221,42 @@ inline Painter solid(const vec3& rgb, float fur = 0.0f, float cream = 0.0f) {
 template <class T>
 inline std::string b64(const T* data, size_t count) {
     return pz::io::base64_encode(std::string_view(reinterpret_cast<const char*>(data), count * sizeof(*data)));
+}
+
+// The part with every set of corners that hold the same place, normal,
+// colour, shares and UV (a grid's seam column, its poles) made one corner, and
+// without the triangles that welding leaves with no area: the same surface,
+// with fewer corners for a view to light.
+inline Part welded(const Part& p) {
+    struct Key {
+        float f[15];
+        bool operator<(const Key& o) const { return std::memcmp(f, o.f, sizeof f) < 0; }
+    };
+    std::map<Key, int32_t> seen;
+    std::vector<int32_t> remap(p.v.size());
+    Part out;
+    out.cream = p.cream;
+    for (size_t k = 0; k < p.v.size(); ++k) {
+        Key key{};
+        const glm::vec2 uv = p.u.empty() ? glm::vec2(0.0f) : p.u[k];
+        const float fields[15] = {p.v[k].x, p.v[k].y, p.v[k].z, p.n[k].x, p.n[k].y, p.n[k].z, p.c[k].r, p.c[k].g,
+                                  p.c[k].b, p.c[k].a, p.m[k], uv.x, uv.y, 0.0f, 0.0f};
+        std::memcpy(key.f, fields, sizeof key.f);
+        auto [it, fresh] = seen.emplace(key, int32_t(out.v.size()));
+        if (fresh) {
+            out.v.push_back(p.v[k]);
+            out.n.push_back(p.n[k]);
+            out.c.push_back(p.c[k]);
+            out.m.push_back(p.m[k]);
+            if (!p.u.empty()) out.u.push_back(p.u[k]);
+        }
+        remap[k] = it->second;
+    }
+    for (size_t t = 0; t + 2 < p.i.size(); t += 3) {
+        const int32_t a = remap[size_t(p.i[t])], b = remap[size_t(p.i[t + 1])], c = remap[size_t(p.i[t + 2])];
+        if (a != b && b != c && a != c) out.i.insert(out.i.end(), {a, b, c});
+    }
+    return out;
 }
 
 inline OJson part_json(const Part& p) {
