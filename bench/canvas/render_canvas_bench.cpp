@@ -138,12 +138,17 @@ void frame_bench(benchmark::State& state, bool redraw_all) {
     state.counters["cores"] = std::thread::hardware_concurrency();
 }
 
-// Four screen-fulls of one kind, drawn every frame; CPU of every thread per frame.
-enum FillKind : int { SOLID, SEE_THROUGH, PICTURE, SEE_THROUGH_PICTURE, SOLID_SHAPE, SEE_THROUGH_SHAPE, FILL_KINDS };
+// Four screen-fulls of one kind, drawn every frame; CPU of every thread per
+// frame. The see-through rectangle with a speck in every 64 × 64 tile prices
+// software GL's rectangle rasteriser: one triangle sends a tile to its
+// general path.
+enum FillKind : int {
+    SOLID, SEE_THROUGH, PICTURE, SEE_THROUGH_PICTURE, SOLID_SHAPE, SEE_THROUGH_SHAPE, SEE_THROUGH_SPECKED, FILL_KINDS
+};
 
 void BM_fill(benchmark::State& state) {
     static const char* NAMES[FILL_KINDS] = {"solid rect", "see-through rect", "picture", "see-through picture",
-                                            "solid hexagon", "see-through hexagon"};
+                                            "solid hexagon", "see-through hexagon", "see-through rect, specked"};
     const int kind = int(state.range(0));
     state.SetLabel(NAMES[kind]);
     Scene& s = scene();
@@ -157,12 +162,18 @@ void BM_fill(benchmark::State& state) {
     const TexturePtr picture = Texture::from_image(img, TextureFilter::Linear);
     for (int layer = 0; layer < 4; ++layer) {
         auto* it = tree.root()->add<Shape>();
-        const float a = kind == SEE_THROUGH || kind == SEE_THROUGH_SHAPE ? 0.5f : 1.0f;
+        const float a = kind == SEE_THROUGH || kind == SEE_THROUGH_SHAPE || kind == SEE_THROUGH_SPECKED ? 0.5f : 1.0f;
         const Color c(0.2f * float(layer), 0.5f, 0.7f, a);
         it->fn = [=](CanvasItem& ci) {
             switch (kind) {
                 case SOLID:
                 case SEE_THROUGH: ci.draw_rect({0, 0, 1280, 720}, c); break;
+                case SEE_THROUGH_SPECKED:
+                    ci.draw_rect({0, 0, 1280, 720}, c);
+                    for (int y = 0; y < 720; y += 64)
+                        for (int x = 0; x < 1280; x += 64)
+                            ci.draw_colored_polygon({{x + 30.0, y + 30.0}, {x + 33.0, y + 30.0}, {x + 30.0, y + 33.0}}, c);
+                    break;
                 case PICTURE:
                 case SEE_THROUGH_PICTURE: ci.draw_texture_rect(picture, {-30.37 - layer, -10, 1400, 800}); break;
                 default: {

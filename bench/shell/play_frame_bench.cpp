@@ -186,6 +186,8 @@ void measure(benchmark::State& state, const std::string& what, SceneTree& tree, 
         state.counters["gl_screens"] = f.screen > 0 ? f.drawn / f.screen : 0;
         state.counters["gl_blended_screens"] = f.screen > 0 ? f.drawn_blended / f.screen : 0;
         state.counters["upload_kb"] = f.uploaded_bytes / 1024;
+        // Screens drawn by software GL's rectangle rasteriser (see raster_bins.hpp).
+        state.counters["rect_tile_screens"] = f.screen > 0 ? f.rect_tile_pixels / f.screen : 0;
         if (f.cpu_ms > 0) {
             state.counters["runs_cpu_ms"] = f.cpu_ms;
             state.counters["present_cpu_ms"] = f.present_ms;

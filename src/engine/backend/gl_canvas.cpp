@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -224,7 +225,10 @@ bool link(Program& p, const std::string& vs, const std::string& fs, std::string&
 
 // Canvas vertices sit at w = 1, so where GLSL 1.30 is there the varyings are
 // interpolated without perspective: software GL then skips a divide and a
-// multiply per value at every pixel.
+// multiply per value at every pixel. It also keeps textured runs off its
+// 8-bit rectangle path (which samples only perspective coordinates), whose
+// filtering lands a level or two below the full path's; untextured
+// rectangles take that path and come out the same.
 std::string variant_defines(int v, bool glsl130) {
     std::string d = glsl130 ? "#version 130\n#define PZ_OUT noperspective out\n#define PZ_IN noperspective in\n"
                             : "#version 120\n#define PZ_OUT varying\n#define PZ_IN varying\n";
@@ -256,6 +260,11 @@ constexpr float SOLID_SPLIT_AREA = 4096.0f;
 // but a draw of its own costs as much again, and smaller bodies (ground
 // blocks of a few tiles, cut from their soft edges) doubled a level's draws.
 constexpr float OPAQUE_SPLIT_AREA = 8 * SOLID_SPLIT_AREA;
+// A stretch of untextured upright rectangles leaves a textured run or one
+// with discs from this many pixels (see split_solid): blended, they cost
+// software GL about 3 ns a pixel less through its 8-bit rectangle path,
+// where their tiles hold rectangles only, and a draw of their own some 5 µs.
+constexpr float SOLID_RECT_SPLIT_AREA = 8 * SOLID_SPLIT_AREA;
 // Software GL rasterises a flushed part while the next is set up; smaller
 // parts keep more threads busy, each costs a little.
 constexpr uint32_t FLUSH_TRIANGLES = 3072;
@@ -340,6 +349,7 @@ struct GlCanvas::State {
     Scratch<uint16_t> draw_indices;  // `indices` cut into draws, each from its lowest vertex
     // Per converted triangle: whether it lets what is under it show, and its pixels.
     Scratch<uint8_t> tri_blend;
+    Scratch<uint8_t> tri_solid;  // half of an untextured upright rectangle (see split_solid)
     Scratch<float> tri_area;
     Scratch<float> tri_filled;
     Scratch<uint32_t> tri_frame_index;  // where the triangle is in the frame's indices
@@ -716,6 +726,74 @@ void split_blending(std::vector<Run>& runs, const uint8_t* blend, const float* a
     runs.swap(out);
 }
 
+// Software GL draws a 64 × 64 tile whose every draw since the last flush is
+// an upright rectangle with its rectangle rasteriser, and there an
+// untextured rectangle in 8-bit fixed point at about a third of the cost,
+// to the same pixels (see raster_bins.hpp). Untextured rectangles riding
+// along in a textured run or a run with discs get that run's program,
+// which has no such form, so large stretches of them leave it for the
+// untextured program (in order: the picture stays the same).
+void split_solid(std::vector<Run>& runs, const uint8_t* solid, const uint8_t* blend, const float* area,
+                 const float* filled) {
+    auto worth = [&](const Run& r) {
+        if (!((r.variant & TEXTURED) || r.disc) || r.count < 6) return false;
+        float stretch = 0;
+        for (uint32_t t = r.first / 3; t < (r.first + r.count) / 3; ++t) {
+            stretch = solid[t] ? stretch + area[t] : 0;
+            if (stretch > SOLID_RECT_SPLIT_AREA) return true;
+        }
+        return false;
+    };
+    if (std::none_of(runs.begin(), runs.end(), worth)) return;
+    std::vector<Run> out;
+    out.reserve(runs.size() + 8);
+    for (const Run& r : runs) {
+        if (!worth(r)) {
+            out.push_back(r);
+            continue;
+        }
+        const uint32_t t0 = r.first / 3, t1 = (r.first + r.count) / 3;
+        auto piece = [&](uint32_t first, uint32_t end, bool plain) {
+            Run p = r;
+            p.first = first * 3;
+            p.count = (end - first) * 3;
+            if (plain) {
+                p.variant = 0;
+                p.texture = 0;
+                p.page = false;
+                p.disc = false;
+            }
+            p.blend = false;
+            p.area = 0;
+            p.filled = 0;
+            for (uint32_t i = first; i < end; ++i) {
+                p.blend |= blend[i] != 0;
+                p.area += area[i];
+                p.filled += filled[i];
+            }
+            out.push_back(p);
+        };
+        uint32_t rest = t0;  // the first triangle not yet in a piece
+        for (uint32_t t = t0; t < t1;) {
+            if (!solid[t]) {
+                ++t;
+                continue;
+            }
+            uint32_t e = t;
+            float a = 0;
+            while (e < t1 && solid[e]) a += area[e++];
+            if (a > SOLID_RECT_SPLIT_AREA) {
+                if (rest < t) piece(rest, t, false);
+                piece(t, e, true);
+                rest = e;
+            }
+            t = e;
+        }
+        if (rest < t1) piece(rest, t1, false);
+    }
+    runs.swap(out);
+}
+
 }  // namespace
 
 void GlCanvas::render(const CanvasFrame& frame, Color clear) {
@@ -732,6 +810,7 @@ void GlCanvas::begin_into(unsigned framebuffer, int width, int height, Color cle
     draw_calls_ = 0;
     seconds_ = 0;
     pixels_drawn_ = pixels_blended_ = 0;
+    bins_.begin(width, height);
     run_times_.clear();
     s_->uploaded = 0;
     if (!s_->ok) return;
@@ -821,6 +900,7 @@ void GlCanvas::draw_upto(const CanvasFrame& frame, size_t end_index) {
     GpuVertex* const vout = s.vertices.reserve(upto - from);
     uint32_t* const iout = s.indices.reserve(upto - from);
     uint8_t* const tblend = s.tri_blend.reserve((upto - from) / 3 + 1);
+    uint8_t* const tsolid = s.tri_solid.reserve((upto - from) / 3 + 1);
     float* const tarea = s.tri_area.reserve((upto - from) / 3 + 1);
     float* const tfilled = s.tri_filled.reserve((upto - from) / 3 + 1);
     uint32_t* const tframe = s.tri_frame_index.reserve((upto - from) / 3 + 1);
@@ -1031,6 +1111,20 @@ void GlCanvas::draw_upto(const CanvasFrame& frame, size_t end_index) {
                 iout[nidx + 2] = put(ix[3], tag, sl);
                 nidx += 3;
             }
+            bool solid = false;
+            if (quad && !textured && !disc) {
+                float pos[6][2], colour[6 * 4], box[4];
+                for (int k = 0; k < 6; ++k) {
+                    const GpuVertex& g = vout[iout[nidx - 6 + k]];
+                    pos[k][0] = g.x;
+                    pos[k][1] = g.y;
+                    const uint8_t rgba[4] = {g.r, g.g, g.b, g.a};
+                    for (int ch = 0; ch < 4; ++ch) colour[k * 4 + ch] = float(rgba[ch]);
+                }
+                solid = RasterBins::upright_rectangle(pos, colour, 4, box);
+            }
+            tsolid[nidx / 3 - 1] = solid;
+            if (quad) tsolid[nidx / 3 - 2] = solid;
             runs.back().count = nidx - runs.back().first;
             runs.back().filled += filled;
         }
@@ -1039,6 +1133,8 @@ void GlCanvas::draw_upto(const CanvasFrame& frame, size_t end_index) {
 
     // A blended run's large opaque stretches are drawn apart, without blending.
     split_blending(runs, tblend, tarea, tfilled);
+    // Large untextured rectangles in textured runs or runs with discs get a program of their own.
+    split_solid(runs, tsolid, tblend, tarea, tfilled);
 
     // The runs cut into draws (see DRAW_INDICES).
     struct Draw {
@@ -1178,7 +1274,9 @@ void GlCanvas::draw_upto(const CanvasFrame& frame, size_t end_index) {
     };
 
     bool& scissor = pass.scissor;
+    std::optional<PixelRect> clip;  // the scissor's, for the fill meter
     auto set_clip = [&](const CanvasBatch& b) {
+        clip = b.clip;
         if (b.clip) {
             if (!scissor) { glEnable(GL_SCISSOR_TEST); scissor = true; }
             glScissor(b.clip->x, pass.height - (b.clip->y + b.clip->h), b.clip->w, b.clip->h);
@@ -1195,7 +1293,21 @@ void GlCanvas::draw_upto(const CanvasFrame& frame, size_t end_index) {
         since_flush += triangles;
         if (since_flush >= flush_tris) {
             glFlush();
+            if (fill_counting_) bins_.flush();
             since_flush = 0;
+        }
+    };
+    // The fill meter's model of the driver's tiles sees each draw's triangles
+    // as the driver does: in pairs from the draw's start when the count is a
+    // multiple of 6. `corner(k, pos, values)` reads the draw's k-th index.
+    auto bin_draw = [&](uint32_t count, int nvalues, bool opaque, bool fast, auto corner) {
+        float pos[6][2], values[6 * 9];
+        const bool pairs = count % 6 == 0;
+        for (uint32_t i = 0; i + 3 <= count; i += pairs ? 6 : 3) {
+            const int n = pairs ? 6 : 3;
+            for (int k = 0; k < n; ++k) corner(i + uint32_t(k), pos[k], &values[k * nvalues]);
+            if (pairs) bins_.pair(pos, values, nvalues, clip, opaque, fast);
+            else bins_.triangle(pos, clip);
         }
     };
     // A shader material's batch, from the frame's own 32-bit indices.
@@ -1209,6 +1321,16 @@ void GlCanvas::draw_upto(const CanvasFrame& frame, size_t end_index) {
             glDrawRangeElements(GL_TRIANGLES, *lo, *hi, GLsizei(n), GL_UNSIGNED_INT,
                                 reinterpret_cast<const void*>(uintptr_t(first) * sizeof(uint32_t)));
             ++draw_calls_;
+            if (fill_counting_) {
+                bin_draw(n, 8, false, false, [&](uint32_t k, float* p, float* val) {
+                    const CanvasVertex& v = frame.vertices[indices[first + k]];
+                    p[0] = v.x;
+                    p[1] = v.y;
+                    const float out[8] = {v.u, v.v, float(v.r), float(v.g), float(v.b), float(v.a), float(v.slot),
+                                          float(v.mode)};
+                    std::copy(out, out + 8, val);
+                });
+            }
             first += n;
             count -= n;
             flush_now_and_then(n / 3);
@@ -1250,6 +1372,21 @@ void GlCanvas::draw_upto(const CanvasFrame& frame, size_t end_index) {
             glDrawRangeElements(GL_TRIANGLES, 0, d.top, GLsizei(d.count), GL_UNSIGNED_SHORT,
                                 reinterpret_cast<const void*>(uintptr_t(d.first) * sizeof(uint16_t)));
             ++draw_calls_;
+            if (fill_counting_) {
+                // The values the fragment stage reads: colour, then texture and disc coordinates.
+                const bool textured = r.variant & TEXTURED, disc = r.disc;
+                const int nvalues = 4 + (textured ? 2 : 0) + (disc ? 3 : 0);
+                const bool fast = !disc && (!textured || !s.has_glsl130);
+                bin_draw(d.count, nvalues, !r.blend, fast, [&](uint32_t k, float* p, float* val) {
+                    const GpuVertex& g = vout[d.base + dout[d.first + k]];
+                    p[0] = g.x;
+                    p[1] = g.y;
+                    float* o = val;
+                    for (uint8_t c : {g.r, g.g, g.b, g.a}) *o++ = float(c) / 255.0f;
+                    if (textured) { *o++ = g.u; *o++ = g.v; }
+                    if (disc) { *o++ = g.du; *o++ = g.dv; *o++ = g.rim; }
+                });
+            }
             flush_now_and_then(d.count / 3);
         }
         if (run_timing_)
@@ -1329,6 +1466,7 @@ void GlCanvas::draw_upto(const CanvasFrame& frame, size_t end_index) {
         glFlush();
         since_flush = 0;
     }
+    if (fill_counting_) bins_.flush();
     seconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
@@ -1357,7 +1495,10 @@ bool GlCanvas::begin_kept(int width, int height, Color clear, const std::vector<
         if (!kept_fbo_) glGenFramebuffers(1, &kept_fbo_);
         if (!kept_texture_) glGenTextures(1, &kept_texture_);
         glBindTexture(GL_TEXTURE_2D, kept_texture_);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
+        // Unsized, with BGRA bytes: software GL then keeps it as BGRA, the
+        // only order its fast rectangle path draws into (sized GL_RGBA8
+        // becomes RGBA).
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         glBindTexture(GL_TEXTURE_2D, 0);

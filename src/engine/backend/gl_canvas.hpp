@@ -12,6 +12,7 @@
 
 #include "engine/canvas/canvas_renderer.hpp"
 #include "engine/canvas/fill_stats.hpp"
+#include "engine/canvas/raster_bins.hpp"
 #include "engine/core/color.hpp"
 #include "engine/io/image.hpp"
 
@@ -59,6 +60,8 @@ public:
     void set_fill_counting(bool on) { fill_counting_ = on; }
     double pixels_drawn() const { return pixels_drawn_; }
     double pixels_blended() const { return pixels_blended_; }
+    // How software GL sorted the last frame's draws into tiles (while counting).
+    const RasterBins& bins() const { return bins_; }
     // With run timing, every run is finished apart (glFinish before and
     // after it) and the CPU of the whole process meanwhile is kept: what
     // software GL spent on it. It slows the frame down; for measuring only.
@@ -83,6 +86,7 @@ private:
     bool fill_counting_ = false, run_timing_ = false;
     std::vector<TimedRun> run_times_;
     double pixels_drawn_ = 0, pixels_blended_ = 0;
+    RasterBins bins_;
 };
 
 }  // namespace pz

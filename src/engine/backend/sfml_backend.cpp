@@ -126,6 +126,9 @@ struct SfmlBackend::Impl {
         f.drawn = gl.pixels_drawn();
         f.drawn_blended = gl.pixels_blended();
         f.uploaded_bytes = double(gl.uploaded_bytes());
+        f.rect_pixels = gl.bins().rect_pixels();
+        f.rect_tile_pixels = gl.bins().rect_tile_pixels();
+        f.fast_pixels = gl.bins().fast_pixels();
         fill.add(f);
     }
     void log_fill() {

@@ -40,7 +40,8 @@ constexpr double FillRow::* ROW_SUMS[] = {&FillRow::items,     &FillRow::pixels,
 constexpr double FillStats::* TOTALS[] = {&FillStats::screen,       &FillStats::pixels,        &FillStats::blended,
                                           &FillStats::invisible,    &FillStats::pictured,      &FillStats::cpu_ms,
                                           &FillStats::drawn,        &FillStats::drawn_blended, &FillStats::uploaded_bytes,
-                                          &FillStats::present_ms};
+                                          &FillStats::present_ms,   &FillStats::rect_pixels,   &FillStats::rect_tile_pixels,
+                                          &FillStats::fast_pixels};
 
 void add_row(FillRow& to, const FillRow& from) {
     for (double FillRow::* f : ROW_SUMS) to.*f += from.*f;
@@ -162,6 +163,10 @@ std::string FillStats::table(size_t max_rows) const {
                   "GL drew: %.2f screens, %.2f blended; timed runs %.2f ms of CPU, showing the frame %.2f ms; "
                   "%.1f KB of texels sent\n",
                   f.drawn / s, f.drawn_blended / s, f.cpu_ms, f.present_ms, f.uploaded_bytes / 1024);
+    out += line;
+    std::snprintf(line, sizeof line,
+                  "rectangles: %.2f screens, %.2f in rectangle-only tiles, %.2f of them with an 8-bit shader\n",
+                  f.rect_pixels / s, f.rect_tile_pixels / s, f.fast_pixels / s);
     out += line;
     out += "  screens  blended  pictures  invisible  cpu ms  items  layer  item\n";
     for (size_t i = 0; i < f.rows.size() && i < max_rows; ++i) {

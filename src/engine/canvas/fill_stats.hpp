@@ -53,6 +53,10 @@ struct FillStats {
     // What the GL canvas drew of it (after what it leaves out), and blended.
     double drawn = 0, drawn_blended = 0;
     double uploaded_bytes = 0;  // texels sent up to GL
+    // Of what GL drew, the pixels of upright rectangles, of them in tiles
+    // that software GL draws with its rectangle rasteriser, and of those
+    // with an 8-bit shader (see raster_bins.hpp).
+    double rect_pixels = 0, rect_tile_pixels = 0, fast_pixels = 0;
     double present_ms = 0;      // CPU of showing the frame (when runs were timed)
     std::vector<FillRow> rows;   // biggest first (see sort)
     std::map<int, FillRow> layers;

@@ -3,8 +3,10 @@
 // material path draws from its own copy with the general formula), opaque
 // geometry hides exactly what lies under it and only it goes unblended, page
 // overflow and picture updates never show stale texels, discs look the same
-// whatever run they ride in, a long frame cut into many draws loses and
-// shifts nothing, and a convex ring cut for speed looks exactly as its fan.
+// whatever run they ride in, large untextured rectangles leave the runs of
+// pictures and discs they sit in and look as they do alone, a long frame cut
+// into many draws loses and shifts nothing, and a convex ring cut for speed
+// looks exactly as its fan.
 #include <gtest/gtest.h>
 
 #include <epoxy/gl.h>
@@ -331,6 +333,33 @@ TEST_F(RenderTest, ALargeOpaqueStretchOfABlendedRunGoesUnblended) {
         {340, 160, {128, 128, 255, 255}, "half white over the stretch"},
     };
     expect_probes(img, probes);
+}
+
+TEST_F(RenderTest, ALargeUntexturedRectangleAmongPicturesAndDiscsLooksAsAlone) {
+    auto tex = Texture::from_image(busy_picture(8, 8, false, 3));
+    const Color ground(204 / 255.f, 76 / 255.f, 26 / 255.f, 1), veil(51 / 255.f, 153 / 255.f, 230 / 255.f, 0.6f);
+    // Left: in one item, so that the veil rides in the run of the page its
+    // pictures are on, which also holds a disc; right: the veil alone over
+    // the same ground.
+    paint([&](CanvasItem& c) {
+        c.draw_rect({20, 20, 560, 420}, ground);
+        c.draw_texture_rect(tex, {40, 40, 40, 40});
+        c.draw_rect({60, 100, 400, 200}, veil);
+        c.draw_circle({500, 380}, 20, Color(1, 1, 1, 0.8f));
+        c.draw_texture_rect(tex, {40, 360, 40, 40});
+    });
+    paint([&](CanvasItem& c) {
+        c.draw_rect({20, 20, 560, 420}, ground);
+        c.draw_rect({60, 100, 400, 200}, veil);
+    })->set_position({double(HALF), 0});
+    backend->set_fill_stats(true);
+    Image img = shot("veil_among_pictures");
+    // Every draw of both halves is an upright rectangle, so the grounds and
+    // veils are drawn by software GL's 8-bit rectangle path.
+    EXPECT_GE(backend->fill_stats().fast_pixels, 2.0 * (560 * 420 + 400 * 200) - 1);
+    backend->set_fill_stats(false);
+    EXPECT_LE(half_difference(img, 60, 100, 460, 300), 1);
+    EXPECT_TRUE(near(px(img, 300, 200), {112, 122, 148, 255}, 2)) << "the veil over the ground";
 }
 
 TEST_F(RenderTest, ALongFrameCutIntoDrawsLosesNothing) {

@@ -365,12 +365,16 @@ TEST(FillStatsTest, EveryFigureAddsUpOverFramesAndAveragesBack) {
     one.drawn_blended = 400;
     one.uploaded_bytes = 2048;
     one.present_ms = 0.75;
+    one.rect_pixels = 1500;
+    one.rect_tile_pixels = 1200;
+    one.fast_pixels = 600;
     one.rows = {coin};
     one.layers = {{2, coin}};
     const std::string table =
         "fill a frame: 2.50 screens, 0.50 blended (0.25 of pictures), 0.10 invisible (a screen is 1000 pixels)\n"
         "GL drew: 2.00 screens, 0.40 blended; timed runs 1.50 ms of CPU, showing the frame 0.75 ms; 2.0 KB of texels "
         "sent\n"
+        "rectangles: 1.50 screens, 1.20 in rectangle-only tiles, 0.60 of them with an 8-bit shader\n"
         "  screens  blended  pictures  invisible  cpu ms  items  layer  item\n"
         "    1.000    0.300     0.200      0.100    1.25    3.0      2  /root/Coin\n"
         "    1.000    0.300     0.200      0.100    1.25    3.0      2  (the whole layer)\n";
