@@ -113,6 +113,7 @@ struct SfmlBackend::Impl {
     // picture (no copy into it). Not with vertical sync: only a swap waits
     // for the display.
     bool back_kept() const { return can_show_part && show_part_on && !options.vsync; }
+    int back_w = 0, back_h = 0;  // the window's size at the last swap
     // A part of the window was uncovered: what it showed there is gone.
     window_system::ExposeWatch expose;
     uint64_t presented = 0, unchanged = 0;
@@ -275,6 +276,7 @@ void SfmlBackend::set_fullscreen(bool on) {
     impl_->open(on);
     impl_->gl.drop_kept();
     impl_->kept_valid = false;
+    impl_->back_w = impl_->back_h = 0;
     request_frame();
     auto size = impl_->window.getSize();
     viewport_.set_window_size(int(size.x), int(size.y));
@@ -306,6 +308,15 @@ void SfmlBackend::draw_frame() {
         const int w = int(viewport_.window_size().x), h = int(viewport_.window_size().y);
         const int64_t window_pixels = int64_t(std::max(0, w)) * std::max(0, h);
         const bool early = !m.late || m.forced;
+        if (m.back_kept() && (w != m.back_w || h != m.back_h)) {
+            // The driver learns the window's size again only at a swap; shown
+            // by rectangles, the back buffer would stay at the old size. The
+            // swap shows the picture already on screen once more.
+            m.window.display();
+            m.back_w = w;
+            m.back_h = h;
+            m.kept_valid = false;
+        }
         if (early) {
             m.gl.begin(w, h, clear_color_);
             m.front.build(*tree_, viewport_, m.frame, [&m](size_t final_indices) { m.gl.draw_upto(m.frame, final_indices); });
@@ -438,6 +449,7 @@ void SfmlBackend::set_show_in_part(bool on) {
     // The kept picture moves between the back buffer and its own framebuffer.
     impl_->show_part_on = on;
     impl_->kept_valid = false;
+    impl_->back_w = impl_->back_h = 0;
 }
 
 unsigned long SfmlBackend::native_window() const {

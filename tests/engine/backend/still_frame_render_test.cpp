@@ -259,6 +259,17 @@ TEST_F(MovingPage, AFrameShownInPartLeavesTheWindowAsAWholeOneDoes) {
     }
     EXPECT_EQ(checked, 4);
 
+    // Smaller and larger again: the window shows each size's frame, drawn in part after the first.
+    for (const auto& [w, h] : {std::pair{1000, 600}, std::pair{1280, 720}}) {
+        b.set_window_size(w, h);
+        b.poll_events();
+        for (int f = 0; f < 8; ++f) step(150 + f);
+        EXPECT_LT(b.pixels_shown(), int64_t(w) * h / 10) << w;
+        const Image shown = b.window_contents();
+        const Differences d = compare(shown, b.screenshot());
+        EXPECT_TRUE(d.alike()) << w << " x " << h << ": " << d.pixels << " pixels differ, by up to " << d.most;
+    }
+
     // Off, the same frames are shown whole and look the same.
     b.set_show_in_part(false);
     for (int f = 150; f < 160; ++f) step(f);
