@@ -3,25 +3,17 @@
 #include <algorithm>
 #include <cmath>
 
-
 namespace pz {
 
 void VivaReactions::gesture(AnimalModel& f, const Sample& k) {
-    const double u = k.u, e = k.e, s = k.s;
-    const double w = std::sin(3 * kPi * u) * e * s;
+    const double u = k.u, s = k.s;
     switch (index) {
     case 0:
-        roll(f.head, -0.065 * e * s);
-        pitch(f.head, 0.02 * e * s);
-        for (Pivot* ear : f.ears) pitch(ear, 0.065 * std::sin(2 * kPi * (u - 0.10)) * e * s);
+        tilted_blink(f, k, -0.065, 0.02, 0.065);
         break;
-    case 1: {
-        roll(f.rig, 0.075 * w);
-        roll(f.head, -0.035 * w);
-        const double q = std::sin(2 * kPi * u) * e * 0.032 * s;
-        squash(f.rig, 1 + 0.6 * q, 1 - q, 1 + 0.25 * q);
+    case 1:
+        wobble(f, k, 0.075, -0.035, 0.032);
         break;
-    }
     default: {
         const double g = smooth(0.12, 0.42, u) * (1 - smooth(0.70, 1.0, u));
         const double bs = std::sin(kPi * std::clamp((u - 0.15) / 0.70, 0.0, 1.0));

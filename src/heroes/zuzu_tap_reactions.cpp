@@ -71,6 +71,23 @@ double ZuzuReactions::hop(double u) {
 double ZuzuReactions::crouch(double u) { return std::sin(kPi * std::clamp(u / 0.26, 0.0, 1.0)); }
 double ZuzuReactions::landing(double u) { return std::sin(kPi * std::clamp((u - 0.68) / 0.32, 0.0, 1.0)); }
 
+void ZuzuReactions::tilted_blink(AnimalModel& f, const Sample& k, double head_roll, double head_pitch,
+                                 double ear_pitch) {
+    const double u = k.u, e = k.e, s = k.s;
+    roll(f.head, head_roll * e * s);
+    pitch(f.head, head_pitch * e * s);
+    for (Pivot* ear : f.ears) pitch(ear, ear_pitch * std::sin(2 * kPi * (u - 0.10)) * e * s);
+}
+
+void ZuzuReactions::wobble(AnimalModel& f, const Sample& k, double rig_roll, double head_roll, double squash_by) {
+    const double u = k.u, e = k.e, s = k.s;
+    const double w = std::sin(3 * kPi * u) * e * s;
+    roll(f.rig, rig_roll * w);
+    roll(f.head, head_roll * w);
+    const double q = std::sin(2 * kPi * u) * e * squash_by * s;
+    squash(f.rig, 1 + 0.6 * q, 1 - q, 1 + 0.25 * q);
+}
+
 void ZuzuReactions::gesture(AnimalModel& f, const Sample& k) {
     const double u = k.u, e = k.e, s = k.s;
     Pivot* arm0 = f.arms.empty() ? nullptr : f.arms[0];

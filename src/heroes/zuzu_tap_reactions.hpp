@@ -47,6 +47,10 @@ protected:
     static void squash(Pivot* p, double x, double y, double z);
     // Both arms pitched by `pitch_by`, rolled outward by `roll_out` (arm 0 +, arm 1 -).
     static void arms_up(AnimalModel& f, double pitch_by, double roll_out);
+    // A blink with the head tilted and the ears twitching a beat behind.
+    static void tilted_blink(AnimalModel& f, const Sample& k, double head_roll, double head_pitch, double ear_pitch);
+    // The whole figure rocking side to side, the head leaning against it, squashed softly.
+    static void wobble(AnimalModel& f, const Sample& k, double rig_roll, double head_roll, double squash_by);
     static double smooth(double a, double b, double x);
     static constexpr double kPi = 3.14159265358979323846;
     static double hop(double u);

@@ -456,18 +456,8 @@ void NetCoop::step(double dt) {
             sender_.send(room_beacon_payload(my_info().name, static_cast<int>(players.size())));
         }
     }
-    if (active && in_game && link_ && hooks.own_state) {
-        Vec2 pos, vel;
-        double face = 1.0;
-        std::string st;
-        if (hooks.own_state(pos, vel, face, st)) {
-            state_t_ += dt;
-            if (state_t_ >= STATE_EVERY) {
-                state_t_ = 0.0;
-                link_->send(ALL_PEERS, "_state", {Value(pos), Value(vel), Value(face), Value(st)});
-            }
-        }
-    }
+    if (active && in_game && link_)
+        send_own_state(*link_, ALL_PEERS, "_state", hooks.own_state, dt, STATE_EVERY, state_t_);
 }
 
 void NetCoop::_process(double dt) { step(dt); }

@@ -49,7 +49,7 @@ struct CoopHooks {
     std::function<void(int peer)> free_body;
     std::function<void(int peer, Vec2 pos, Vec2 vel, double face, const std::string& st, bool key)> body_state;
     // The own hero, when a stage is being played: false when there is none.
-    std::function<bool(Vec2& pos, Vec2& vel, double& face, std::string& st)> own_state;
+    OwnStateHook own_state;
 };
 
 using CoopLinks = NetLinks;

@@ -24,4 +24,17 @@ NetLinks enet_links(std::shared_ptr<const Protocol> table) {
     return l;
 }
 
+void send_own_state(Transport& link, PeerId to, const char* kind, const OwnStateHook& own, double dt, double every,
+                    double& elapsed) {
+    if (!own) return;
+    Vec2 pos, vel;
+    double face = 1.0;
+    std::string st;
+    if (!own(pos, vel, face, st)) return;
+    elapsed += dt;
+    if (elapsed < every) return;
+    elapsed = 0.0;
+    link.send(to, kind, {Value(pos), Value(vel), Value(face), Value(st)});
+}
+
 }  // namespace pz

@@ -105,18 +105,8 @@ void NetOnline::step(double dt) {
     }
     if (link_) link_->poll();
     graveyard_.clear();
-    if (in_match && link_ && link_->is_connected() && hooks.own_state) {
-        Vec2 pos, vel;
-        double face = 1.0;
-        std::string st;
-        if (hooks.own_state(pos, vel, face, st)) {
-            state_t_ += dt;
-            if (state_t_ >= STATE_EVERY) {
-                state_t_ = 0.0;
-                link_->send(HOST_ID, "_s_state", {Value(pos), Value(vel), Value(face), Value(st)});
-            }
-        }
-    }
+    if (in_match && link_ && link_->is_connected())
+        send_own_state(*link_, HOST_ID, "_s_state", hooks.own_state, dt, STATE_EVERY, state_t_);
 }
 
 // ---- server --------------------------------------------------------------------------------------

@@ -71,7 +71,7 @@ struct RaceHooks {
     std::function<void(int peer)> free_body;
     std::function<void(int peer, Vec2 pos, Vec2 vel, double face, const std::string& st)> body_state;
     // The own hero while the race level is playing: false when there is none.
-    std::function<bool(Vec2& pos, Vec2& vel, double& face, std::string& st)> own_state;
+    OwnStateHook own_state;
     // Seconds of play since the race level started.
     std::function<double()> race_clock;
     // The own finish: the hero celebrates (before the report goes out) ...

@@ -2,6 +2,7 @@
 // resting last frame and the face windows, for every scheduler class.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -212,6 +213,52 @@ TEST(TapReactions, ClassicSkinsWithAFaceRigReactWithZuzusPoses) {
                 EXPECT_FALSE(fig->mouths.at("card_soft")->is_visible());
             }
         }
+    }
+}
+
+TEST(TapReactions, RuvAndVivaLayTheirOwnOffsets) {
+    test::HeroArgs args;
+    // 0.4 into each reaction, where the smile is full and nods the head by 0.031.
+    const double u = 0.4, e = std::pow(std::sin(PI * u), 2), w = std::sin(3 * PI * u) * e;
+    const double q = std::sin(2 * PI * u) * e, ear = std::sin(2 * PI * (u - 0.10)) * e;
+    const double t = (u - 0.12) / 0.30, g = t * t * (3 - 2 * t), b = std::pow(std::sin(PI * 0.25 / 0.70), 2);
+    struct Case {
+        const char* family;
+        int reaction;
+        double head_roll, head_pitch, rig_roll, rig_squash_y, arm_pitch, arm_roll, ear_pitch, lift;
+    };
+    const Case cases[] = {
+        {"ruv", 0, -0.065 * e, 0.025 * e - 0.031, 0, 1, 0, 0, 0.040 * ear, 0},
+        {"ruv", 1, -0.045 * w, -0.031, 0.09 * w, 1 - 0.035 * q, 0, -0.12 * e, 0, 0},
+        {"ruv", 2, 0.10 * e, 0.04 * e - 0.031, 0, 1, -2.05 * e, 0.10 * e, 0, 0},
+        {"viva", 0, -0.065 * e, 0.02 * e - 0.031, 0, 1, 0, 0, 0.065 * ear, 0},
+        {"viva", 1, -0.035 * w, -0.031, 0.075 * w, 1 - 0.032 * q, 0, 0, 0, 0},
+        {"viva", 2, 0, -0.025 * b - 0.031, 0, 1, -1.55 * g, 0.36 * g, 0, 0.065 * b},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.family) + " reaction " + std::to_string(c.reaction));
+        const Family& fam = *std::find_if(std::begin(FAMILIES), std::end(FAMILIES),
+                                          [&](const Family& f) { return std::string(f.name) == c.family; });
+        auto fig = test::built(fam.skin);
+        ASSERT_FALSE(fig->ears.empty());
+        auto r = fam.make();
+        ASSERT_TRUE(r->start(c.reaction));
+        const double dt = ZuzuReactions::DURATIONS[size_t(c.reaction)] * u;
+        r->prepare_face(*fig, dt);
+        fig->mood = "happy";
+        fig->pose(0.0, fam.state, 0.0, 0.0, dt);
+        const glm::vec3 head0 = fig->head->rotation(), arm0 = fig->arms[0]->rotation(), ear0 = fig->ears[0]->rotation();
+        const glm::vec3 rig0 = fig->rig->rotation(), at0 = fig->rig->position(), scale0 = fig->rig->scale();
+        r->apply(*fig);
+        const glm::vec3 head = fig->head->rotation() - head0, arm = fig->arms[0]->rotation() - arm0;
+        EXPECT_NEAR(head.z, c.head_roll, 1e-5);
+        EXPECT_NEAR(head.x, c.head_pitch, 1e-5);
+        EXPECT_NEAR((fig->rig->rotation() - rig0).z, c.rig_roll, 1e-5);
+        EXPECT_NEAR(fig->rig->scale().y / scale0.y, c.rig_squash_y, 1e-5);
+        EXPECT_NEAR(arm.x, c.arm_pitch, 1e-5);
+        EXPECT_NEAR(arm.z, c.arm_roll, 1e-5);
+        EXPECT_NEAR((fig->ears[0]->rotation() - ear0).x, c.ear_pitch, 1e-5);
+        EXPECT_NEAR(fig->rig->position().y - at0.y, c.lift, 1e-5);
     }
 }
 

@@ -188,7 +188,46 @@ bool near(uint32_t v, uint32_t rgb, int tol) {
 
 Control* shown_with(Node* n, const std::string& text);
 
+// Where the settings, profile and activities controls stand on a 1280 × 720
+// window, taken from a headless hub in the same state (layout is the same
+// with and without a window).
+struct FormSpots {
+    Vec2 gear, back, sixty, chip, field, save, activities, prestasi;
+};
+
+std::optional<FormSpots> find_form_spots() {
+    testing::PageRig rig;
+    Game& g = rig.g();
+    Interface& ui = rig.ui();
+    auto centre = [](Control* c) { return c ? c->screen_rect().center() : Vec2{-1, -1}; };
+    auto named = [&](const std::string& n) { return dynamic_cast<Control*>(ui.find_child(n, true)); };
+    FormSpots s;
+    rig.run(3);
+    s.gear = centre(named("SettingsButton"));
+    s.chip = centre(named("ProfileChip"));
+    s.activities = centre(named("ActivitiesTile"));
+    ui.open_activities();
+    rig.run(2);
+    s.prestasi = centre(shown_with(&ui, "PRESTASI"));
+    ui._dismiss_modal();
+    g.show_settings();
+    for (int i = 0; i < 10 && ui.settings_building; ++i) rig.run(1);
+    rig.run(2);
+    s.back = centre(named("Back"));
+    s.sixty = centre(ui._graphics_chips["graphics_fps"]["60"].get());
+    g.show_profile();
+    rig.run(3);
+    s.field = centre(named("NameField"));
+    s.save = centre(named("SaveName"));
+    for (Vec2 v : {s.gear, s.back, s.sixty, s.chip, s.field, s.save, s.activities, s.prestasi})
+        if (v.x < 0) return std::nullopt;
+    return s;
+}
+
 TEST_F(ProgramInput, ClicksWalkTheLobbyAndTheSettings) {
+    const std::optional<FormSpots> spots = find_form_spots();
+    ASSERT_TRUE(spots) << "the headless layout lacks a control";
+    const FormSpots& at = *spots;
     Program p;
     ASSERT_TRUE(p.start_server()) << "no X server";
     p.start_game(path);
@@ -199,14 +238,14 @@ TEST_F(ProgramInput, ClicksWalkTheLobbyAndTheSettings) {
     EXPECT_EQ(lobby->width, 1280);
 
     // The gear at the top right, then the back button at the top left.
-    p.click(1201, 47);
+    p.click(static_cast<int>(at.gear.x), static_cast<int>(at.gear.y));
     ASSERT_TRUE(p.wait_page("settings")) << p.page();
     std::this_thread::sleep_for(600ms);
     auto settings = p.shot("2_settings");
     ASSERT_TRUE(settings);
     // The header's back button, the page's first ordinary button, stands in violet.
     EXPECT_TRUE(near(settings->pixel(64, 60), 0x9a7cf5, 10)) << std::hex << settings->pixel(64, 60);
-    p.click(96, 82);
+    p.click(static_cast<int>(at.back.x), static_cast<int>(at.back.y));
     ASSERT_TRUE(p.wait_page("menu")) << p.page();
     std::this_thread::sleep_for(600ms);
     auto again = p.shot("3_lobby_again");
@@ -630,41 +669,6 @@ int last_on_row(const Image& img, uint32_t rgb, int y, int x0, int x1, int tol =
     for (int x = x0; x < x1; ++x)
         if (near(img.pixel(x, y), rgb, tol)) last = x;
     return last;
-}
-
-// Where the settings, profile and activities controls stand on a 1280 × 720
-// window, taken from a headless hub as the collection's spots are.
-struct FormSpots {
-    Vec2 gear, back, sixty, chip, field, save, activities, prestasi;
-};
-
-std::optional<FormSpots> find_form_spots() {
-    testing::PageRig rig;
-    Game& g = rig.g();
-    Interface& ui = rig.ui();
-    auto centre = [](Control* c) { return c ? c->screen_rect().center() : Vec2{-1, -1}; };
-    auto named = [&](const std::string& n) { return dynamic_cast<Control*>(ui.find_child(n, true)); };
-    FormSpots s;
-    rig.run(3);
-    s.gear = centre(named("SettingsButton"));
-    s.chip = centre(named("ProfileChip"));
-    s.activities = centre(named("ActivitiesTile"));
-    ui.open_activities();
-    rig.run(2);
-    s.prestasi = centre(shown_with(&ui, "PRESTASI"));
-    ui._dismiss_modal();
-    g.show_settings();
-    for (int i = 0; i < 10 && ui.settings_building; ++i) rig.run(1);
-    rig.run(2);
-    s.back = centre(named("Back"));
-    s.sixty = centre(ui._graphics_chips["graphics_fps"]["60"].get());
-    g.show_profile();
-    rig.run(3);
-    s.field = centre(named("NameField"));
-    s.save = centre(named("SaveName"));
-    for (Vec2 v : {s.gear, s.back, s.sixty, s.chip, s.field, s.save, s.activities, s.prestasi})
-        if (v.x < 0) return std::nullopt;
-    return s;
 }
 
 TEST_F(ProgramInput, SettingsNameAndAClaimReachTheSavedFile) {

@@ -281,15 +281,10 @@ int run(const std::string& role, const std::filesystem::path& out) {
     }
     p.finish_stage(tokens0, clears0);
     p.wait(1.0);  // the other phone completes too before this one goes
-    say("done");
-    app.tree().root()->free_children();
-    return 0;
+    return p.done();
 }
 
 }  // namespace
 }  // namespace pz
 
-int main(int argc, char** argv) {
-    return pz::testing::peer_main(argc, argv, "coop_peer", "host|guest",
-                                  [](const std::string& role, const std::filesystem::path& out) { return pz::run(role, out); });
-}
+int main(int argc, char** argv) { return pz::testing::peer_main(argc, argv, "coop_peer", "host|guest", pz::run); }

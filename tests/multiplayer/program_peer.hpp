@@ -138,14 +138,22 @@ struct PeerDriver {
         frame();
     }
 
+    // The last line of a phone that got through: "done", with the game taken
+    // down before its App goes. The phone's exit status.
+    int done() {
+        say("done");
+        app.tree().root()->free_children();
+        return 0;
+    }
+
     // The paced frames so far, and when the first one began.
     long paced_frames_ = 0;
     double paced_from_ = 0;
 };
 
 // The main of a phone program: ROLE OUT_DIR, `roles` naming the two roles in its usage line.
-template <class Run>
-int peer_main(int argc, char** argv, const char* name, const char* roles, Run run) {
+inline int peer_main(int argc, char** argv, const char* name, const char* roles,
+                     int (*run)(const std::string& role, const std::filesystem::path& out)) {
     if (argc != 3) {
         std::fprintf(stderr, "usage: %s %s OUT_DIR\n", name, roles);
         return 2;

@@ -8,28 +8,21 @@
 // set, so a packet can pass the cap), a channel byte and that many bytes.
 // Whatever the gate lets through must be whole, sent by the connection's own
 // peer, one of the calls to the server and within the table's bounds.
-#include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <set>
 #include <span>
 #include <string>
 #include <vector>
 
-#include "engine/core/clock.hpp"
-#include "engine/core/log.hpp"
-#include "engine/net/memory_transport.hpp"
 #include "multiplayer/coop_protocol.hpp"
 #include "multiplayer/emotes.hpp"
+#include "multiplayer/gate_fuzz.hpp"
 #include "multiplayer/race_protocol.hpp"
 
 namespace {
 
-void require(bool ok) {
-    if (!ok) std::abort();
-}
-
-bool in(double v, double lo, double hi) { return std::isfinite(v) && v >= lo && v <= hi; }
+using pz::fuzz::in;
+using pz::fuzz::require;
 
 void check_message(const pz::Message& m, pz::PeerId peer, bool& greeted) {
     require(m.def != nullptr && m.args.size() == m.def->args.size());
@@ -40,17 +33,11 @@ void check_message(const pz::Message& m, pz::PeerId peer, bool& greeted) {
     greeted = true;
     if (kind == "_s_queue") {
         const pz::PlayerInfo p = pz::player_info_from_value(m.args[0]);
-        require(p.name.size() <= 96 && p.outfit.size() <= 16);
-        require(p.skin >= 0 && p.skin <= 53 && p.border >= 0 && p.border <= 8);
-        require(p.stars >= 0 && p.stars <= 90 && p.cleared >= 0 && p.cleared <= 30);
+        pz::fuzz::check_player(p);
+        require(p.outfit.size() <= 16);
         require(p.full_time == -1.0 || in(p.full_time, 0.0, 1e9));
     } else if (kind == "_s_state") {
-        const pz::Vec2 pos = m.args[0].as_vec2(), vel = m.args[1].as_vec2();
-        require(in(pos.x, -1e5, 1e5) && in(pos.y, -1e5, 1e5));
-        require(in(vel.x, -5000, 5000) && in(vel.y, -5000, 5000));
-        require(in(m.args[2].as_float(), -1, 1));
-        const std::string st = m.args[3].as_text();
-        require(st == "idle" || st == "run" || st == "jump" || st == "fall");
+        pz::fuzz::check_state(m);
     } else if (kind == "_s_emote") {
         require(pz::Emotes::is_known_id(m.args[0].as_text()));
     } else if (kind == "_s_finish") {
@@ -62,30 +49,22 @@ void check_message(const pz::Message& m, pz::PeerId peer, bool& greeted) {
 }
 
 void check_gate(bool greet, std::span<const uint8_t> bytes) {
-    pz::FakeClock clock;
     pz::NetSettings s;
     s.role = pz::Role::Race;
     s.version = pz::race_protocol()->fingerprint();
     s.max_peers = 64;
     s.max_packet_bytes = 8192;
     s.greeting_kind = "_s_queue";
-    s.clock = &clock;
-    pz::MemoryNetwork net;
-    pz::MemoryTransport host(net, pz::race_protocol(), s);
-    pz::MemoryTransport peer(net, pz::race_protocol(), s);
-    host.listen("fuzz", 1);
-    peer.connect("fuzz", 1);
-    host.poll();
-    peer.poll();
-    host.poll();
-    const pz::PeerId id = peer.my_id();
+    pz::fuzz::GateLink link(pz::race_protocol(), s);
+    const pz::PeerId id = link.peer.my_id();
     bool greeted = false;
     // The server handles only its own calls, as the race node does.
-    for (const pz::KindSpec* k : host.protocol().kinds())
-        if (k->name.starts_with("_s_")) host.on(k->name, [id, &greeted](const pz::Message& m) { check_message(m, id, greeted); });
+    for (const pz::KindSpec* k : link.host.protocol().kinds())
+        if (k->name.starts_with("_s_"))
+            link.host.on(k->name, [id, &greeted](const pz::Message& m) { check_message(m, id, greeted); });
     if (greet) {
-        peer.send(pz::HOST_ID, "_s_queue", {pz::player_info_to_value(pz::PlayerInfo{})});
-        host.poll();
+        link.peer.send(pz::HOST_ID, "_s_queue", {pz::player_info_to_value(pz::PlayerInfo{})});
+        link.host.poll();
     }
     size_t at = 0;
     for (int packets = 0; packets < 24 && at + 2 <= bytes.size(); ++packets) {
@@ -99,10 +78,8 @@ void check_gate(bool greet, std::span<const uint8_t> bytes) {
                                     bytes.begin() + static_cast<std::ptrdiff_t>(at + n));
         // A long claim on a short input still tests the cap.
         if (len > n && len > s.max_packet_bytes) packet.resize(len, 0);
-        peer.send_raw(pz::HOST_ID, channel, std::move(packet));
+        link.feed(channel, std::move(packet));
         at += n;
-        clock.advance(0.01);
-        host.poll();
     }
     // A results list read back by a phone: distinct ids, times -1 or a finish, at most four rows.
     std::vector<pz::RaceResult> rows;
@@ -122,11 +99,7 @@ void check_gate(bool greet, std::span<const uint8_t> bytes) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool quiet = [] {
-        pz::log::set_sink([](pz::log::Level, std::string_view) {});
-        return true;
-    }();
-    (void)quiet;
+    pz::fuzz::quiet();
     if (size == 0) return 0;
     check_gate(data[0] & 0x40, std::span<const uint8_t>(data + 1, size - 1));
     return 0;

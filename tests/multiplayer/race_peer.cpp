@@ -204,15 +204,10 @@ int run(const std::string& role, const std::filesystem::path& out) {
     p.tap("KE LOBI");
     p.need([&] { return g->page == "menu" && !net.connected; }, 60, "the lobby again");
     p.wait(0.3);
-    say("done");
-    app.tree().root()->free_children();
-    return 0;
+    return p.done();
 }
 
 }  // namespace
 }  // namespace pz
 
-int main(int argc, char** argv) {
-    return pz::testing::peer_main(argc, argv, "race_peer", "first|second",
-                                  [](const std::string& role, const std::filesystem::path& out) { return pz::run(role, out); });
-}
+int main(int argc, char** argv) { return pz::testing::peer_main(argc, argv, "race_peer", "first|second", pz::run); }

@@ -33,13 +33,21 @@ std::string label_of(const CanvasItem& item) {
     return out;
 }
 
+// The figures that add up over frames, and so divide back into a frame's
+// share: one list for both, so that a new figure cannot be left out of one.
+constexpr double FillRow::* ROW_SUMS[] = {&FillRow::items,     &FillRow::pixels,   &FillRow::blended,
+                                          &FillRow::invisible, &FillRow::pictured, &FillRow::cpu_ms};
+constexpr double FillStats::* TOTALS[] = {&FillStats::screen,       &FillStats::pixels,        &FillStats::blended,
+                                          &FillStats::invisible,    &FillStats::pictured,      &FillStats::cpu_ms,
+                                          &FillStats::drawn,        &FillStats::drawn_blended, &FillStats::uploaded_bytes,
+                                          &FillStats::present_ms};
+
 void add_row(FillRow& to, const FillRow& from) {
-    to.items += from.items;
-    to.pixels += from.pixels;
-    to.blended += from.blended;
-    to.invisible += from.invisible;
-    to.pictured += from.pictured;
-    to.cpu_ms += from.cpu_ms;
+    for (double FillRow::* f : ROW_SUMS) to.*f += from.*f;
+}
+
+void scale_row(FillRow& r, double n) {
+    for (double FillRow::* f : ROW_SUMS) r.*f /= n;
 }
 
 }  // namespace
@@ -116,16 +124,7 @@ double triangle_area_in(const float* x, const float* y, const PixelRect& r) {
 
 void FillStats::add(const FillStats& o) {
     frames += o.frames;
-    screen += o.screen;
-    pixels += o.pixels;
-    blended += o.blended;
-    invisible += o.invisible;
-    pictured += o.pictured;
-    cpu_ms += o.cpu_ms;
-    drawn += o.drawn;
-    drawn_blended += o.drawn_blended;
-    uploaded_bytes += o.uploaded_bytes;
-    present_ms += o.present_ms;
+    for (double FillStats::* f : TOTALS) this->*f += o.*f;
     for (const FillRow& r : o.rows) {
         // Runs of frames see mostly the same rows in the same order.
         auto it = std::find_if(rows.begin(), rows.end(),
@@ -142,27 +141,10 @@ void FillStats::add(const FillStats& o) {
 FillStats FillStats::per_frame() const {
     FillStats f = *this;
     const double n = frames > 0 ? frames : 1;
-    auto scale = [n](FillRow& r) {
-        r.items /= n;
-        r.pixels /= n;
-        r.blended /= n;
-        r.invisible /= n;
-        r.pictured /= n;
-        r.cpu_ms /= n;
-    };
     f.frames = 1;
-    f.screen /= n;
-    f.pixels /= n;
-    f.blended /= n;
-    f.invisible /= n;
-    f.pictured /= n;
-    f.cpu_ms /= n;
-    f.drawn /= n;
-    f.drawn_blended /= n;
-    f.uploaded_bytes /= n;
-    f.present_ms /= n;
-    for (FillRow& r : f.rows) scale(r);
-    for (auto& [layer, r] : f.layers) scale(r);
+    for (double FillStats::* t : TOTALS) f.*t /= n;
+    for (FillRow& r : f.rows) scale_row(r, n);
+    for (auto& [layer, r] : f.layers) scale_row(r, n);
     std::stable_sort(f.rows.begin(), f.rows.end(), [](const FillRow& a, const FillRow& b) { return a.pixels > b.pixels; });
     return f;
 }

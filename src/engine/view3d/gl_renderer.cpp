@@ -30,10 +30,13 @@ enum Feature : unsigned {
 // Side of the shadow map, in texels.
 constexpr int SHADOW_SIZE = 2048;
 constexpr unsigned LIGHT_SHIFT = 4;  // two bits: how many lights the variant adds up
-// Triangles queued before a flush (see draw_items). A small view has only a
-// few tiles to share out, so smaller scenes overlap better: 2,000 drew the
-// 192 px test figure about a tenth faster than 4,000.
-constexpr int FLUSH_TRIANGLES = 2000;
+// Triangles queued before a flush (see draw_runs). Every flush wakes each of
+// the software rasteriser's threads, and the scene is done only once the
+// last of them has run, so on a busy machine each one adds a wait for the
+// slowest thread: one scene per view drew the pursuer's monster (3,352
+// triangles) and a 192 px hero figure (9,000-14,000) faster at load 10-40
+// than scenes of 2,000. Only views far larger are split.
+constexpr int FLUSH_TRIANGLES = 16000;
 // The most indices the software vertex stage shades in one go, each vertex once.
 constexpr size_t RUN_INDICES = 4095;
 
@@ -918,9 +921,9 @@ void GlRenderer::bind_mesh(const GpuMesh& g) {
 
 void GlRenderer::draw_runs(const GpuMesh& g) {
     // A software rasteriser draws what was flushed while the next triangles are
-    // sorted into tiles; one flush at the end would leave it idle until then.
-    // So a flush follows whenever enough triangles are queued. The ranges
-    // spare the driver a scan of the indices on every draw.
+    // sorted into tiles, so a view of very many triangles is flushed part-way
+    // (see FLUSH_TRIANGLES). The ranges spare the driver a scan of the indices
+    // on every draw.
     const size_t index_size = g.index_type == GL_UNSIGNED_SHORT ? 2 : 4;
     for (const IndexRun& r : g.runs) {
         const void* offset = reinterpret_cast<void*>(r.first * index_size);
@@ -1008,6 +1011,7 @@ bool GlRenderer::draw_shadow_map(const RenderList& rl, int light) {
     Program* p = program_for(F_DEPTH_ONLY);
     if (!p->id) return false;
     glBindFramebuffer(GL_FRAMEBUFFER, shadow_.fbo);
+    flush_budget_ = FLUSH_TRIANGLES;  // another target: what was queued went with the switch
     glViewport(0, 0, SHADOW_SIZE, SHADOW_SIZE);
     // The 2D pass may leave a clip rectangle on: the map is drawn whole.
     glDisable(GL_SCISSOR_TEST);
@@ -1055,6 +1059,7 @@ void GlRenderer::render(View3D& view) {
         }
     }
     glBindFramebuffer(GL_FRAMEBUFFER, t->samples ? t->ms_fbo : t->fbo);
+    flush_budget_ = FLUSH_TRIANGLES;
     glViewport(0, 0, t->w, t->h);
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_STENCIL_TEST);

@@ -349,6 +349,39 @@ TEST_F(SceneTest, FillMeterCountsEachItemsPixelsAndWhatIsBlended) {
     EXPECT_EQ(spans.size(), 8u);
 }
 
+TEST(FillStatsTest, EveryFigureAddsUpOverFramesAndAveragesBack) {
+    // Each figure its own number: one left out of the sum or the average shows in the table.
+    const FillRow coin{"/root/Coin", 2, 3, 1000, 300, 100, 200, 1.25};
+    FillStats one;
+    one.frames = 1;
+    one.screen = 1000;
+    one.pixels = 2500;
+    one.blended = 500;
+    one.invisible = 100;
+    one.pictured = 250;
+    one.cpu_ms = 1.5;
+    one.drawn = 2000;
+    one.drawn_blended = 400;
+    one.uploaded_bytes = 2048;
+    one.present_ms = 0.75;
+    one.rows = {coin};
+    one.layers = {{2, coin}};
+    const std::string table =
+        "fill a frame: 2.50 screens, 0.50 blended (0.25 of pictures), 0.10 invisible (a screen is 1000 pixels)\n"
+        "GL drew: 2.00 screens, 0.40 blended; timed runs 1.50 ms of CPU, showing the frame 0.75 ms; 2.0 KB of texels "
+        "sent\n"
+        "  screens  blended  pictures  invisible  cpu ms  items  layer  item\n"
+        "    1.000    0.300     0.200      0.100    1.25    3.0      2  /root/Coin\n"
+        "    1.000    0.300     0.200      0.100    1.25    3.0      2  (the whole layer)\n";
+    EXPECT_EQ(one.table(), table);
+    FillStats three;
+    for (int i = 0; i < 3; ++i) three.add(one);
+    EXPECT_DOUBLE_EQ(three.frames, 3);
+    EXPECT_DOUBLE_EQ(three.uploaded_bytes, 3 * 2048);
+    EXPECT_DOUBLE_EQ(three.rows.at(0).items, 9);
+    EXPECT_EQ(three.table(), table);
+}
+
 TEST_F(SceneTest, ParallaxShiftsByTheCameraAndRepeatsItsTile) {
     auto* cam = add<Camera2D>();
     cam->set_position({1000, 400});
