@@ -804,6 +804,10 @@ void GlCanvas::render(const CanvasFrame& frame, Color clear) {
 
 void GlCanvas::begin(int width, int height, Color clear) { begin_into(0, width, height, clear, nullptr); }
 
+void GlCanvas::begin_part(int width, int height, Color clear, const std::vector<PixelRect>& redraw) {
+    begin_into(0, width, height, clear, &redraw);
+}
+
 void GlCanvas::begin_into(unsigned framebuffer, int width, int height, Color clear,
                           const std::vector<PixelRect>* redraw) {
     auto t0 = std::chrono::steady_clock::now();

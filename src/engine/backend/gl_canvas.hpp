@@ -33,6 +33,9 @@ public:
     // the triangles up to an index now and then (the frame only grows), then
     // end. Software GL rasterises each part while the next is made.
     void begin(int width, int height, Color clear);
+    // The same into the window's back buffer, redrawing only `redraw`
+    // (cleared first); the rest keeps what it holds.
+    void begin_part(int width, int height, Color clear, const std::vector<PixelRect>& redraw);
     void draw_upto(const CanvasFrame& frame, size_t end_index);
     void end();
     // The same into the kept picture: a framebuffer of the window's size that

@@ -108,6 +108,12 @@ struct SfmlBackend::Impl {
     bool late = false, forced = true, left_out = false;
     bool kept_valid = false;  // the kept picture is the frame on screen
     bool can_show_part = false, show_part_on = true;
+    // Where the window system shows rectangles of the back buffer, every
+    // frame is shown that way and the back buffer itself is the kept
+    // picture (no copy into it). Not with vertical sync: only a swap waits
+    // for the display.
+    bool back_kept() const { return can_show_part && show_part_on && !options.vsync; }
+    int back_w = 0, back_h = 0;  // the window's size at the last swap
     // A part of the window was uncovered: what it showed there is gone.
     window_system::ExposeWatch expose;
     uint64_t presented = 0, unchanged = 0;
@@ -273,6 +279,7 @@ void SfmlBackend::set_fullscreen(bool on) {
     impl_->open(on);
     impl_->gl.drop_kept();
     impl_->kept_valid = false;
+    impl_->back_w = impl_->back_h = 0;
     request_frame();
     auto size = impl_->window.getSize();
     viewport_.set_window_size(int(size.x), int(size.y));
@@ -304,6 +311,15 @@ void SfmlBackend::draw_frame() {
         const int w = int(viewport_.window_size().x), h = int(viewport_.window_size().y);
         const int64_t window_pixels = int64_t(std::max(0, w)) * std::max(0, h);
         const bool early = !m.late || m.forced;
+        if (m.back_kept() && (w != m.back_w || h != m.back_h)) {
+            // The driver learns the window's size again only at a swap; shown
+            // by rectangles, the back buffer would stay at the old size. The
+            // swap shows the picture already on screen once more.
+            m.window.display();
+            m.back_w = w;
+            m.back_h = h;
+            m.kept_valid = false;
+        }
         if (early) {
             m.gl.begin(w, h, clear_color_);
             m.front.build(*tree_, viewport_, m.frame, [&m](size_t final_indices) { m.gl.draw_upto(m.frame, final_indices); });
@@ -327,8 +343,29 @@ void SfmlBackend::draw_frame() {
             return;
         }
         bool fresh = false;
-        if (!early && !damage.whole &&
-            m.gl.begin_kept(w, h, clear_color_, m.kept_valid ? damage.rects : std::vector<PixelRect>{}, fresh)) {
+        if (m.back_kept()) {
+            // Nothing but shows of its rectangles reaches the window, and
+            // those leave the back buffer as it was: it is the kept picture.
+            const bool in_part = !early && !damage.whole && m.kept_valid;
+            if (in_part) {
+                m.gl.begin_part(w, h, clear_color_, damage.rects);
+                damaged_part(m.frame, damage, m.part);
+                m.gl.draw_upto(m.part, m.part.indices.size());
+                m.redrawn_pixels = damage.area(w, h);
+                shown_rects = std::move(damage.rects);
+            } else {
+                if (!early) m.gl.begin(w, h, clear_color_);
+                m.gl.draw_upto(m.frame, m.frame.indices.size());
+                m.redrawn_pixels = window_pixels;
+                shown_rects = {PixelRect{0, 0, w, h}};
+            }
+            m.gl.end();
+            if (m.fill_on) m.count_fill();
+            m.kept_valid = true;
+            part_shown = true;
+            m.shown_pixels = m.redrawn_pixels;
+        } else if (!early && !damage.whole &&
+                   m.gl.begin_kept(w, h, clear_color_, m.kept_valid ? damage.rects : std::vector<PixelRect>{}, fresh)) {
             const bool whole = fresh || !m.kept_valid;
             if (whole) {
                 m.gl.draw_upto(m.frame, m.frame.indices.size());
@@ -353,8 +390,10 @@ void SfmlBackend::draw_frame() {
             m.kept_valid = false;
             m.redrawn_pixels = window_pixels;
         }
-        m.shown_pixels = part_shown ? m.redrawn_pixels : window_pixels;
-        if (part_shown) shown_rects = std::move(damage.rects);
+        if (!m.back_kept()) {
+            m.shown_pixels = part_shown ? m.redrawn_pixels : window_pixels;
+            if (part_shown) shown_rects = std::move(damage.rects);
+        }
         m.late = !damage.whole;
         m.forced = false;
         m.shown_clear = clear_color_;
@@ -383,6 +422,8 @@ Image SfmlBackend::screenshot() {
     impl_->window.setActive(true);
     impl_->front.build(*tree_, viewport_, impl_->frame);
     impl_->gl.render(impl_->frame, clear_color_);
+    // Drawn over the back buffer: when that is the kept picture, the next frame is drawn whole.
+    if (impl_->back_kept()) impl_->kept_valid = false;
     return impl_->gl.read_pixels(impl_->frame.width, impl_->frame.height);
 }
 
@@ -406,7 +447,13 @@ uint64_t SfmlBackend::frames_unchanged() const { return impl_->unchanged; }
 int64_t SfmlBackend::pixels_redrawn() const { return impl_->redrawn_pixels; }
 int64_t SfmlBackend::pixels_shown() const { return impl_->shown_pixels; }
 bool SfmlBackend::shows_in_part() const { return impl_->can_show_part && impl_->show_part_on; }
-void SfmlBackend::set_show_in_part(bool on) { impl_->show_part_on = on; }
+void SfmlBackend::set_show_in_part(bool on) {
+    if (on == impl_->show_part_on) return;
+    // The kept picture moves between the back buffer and its own framebuffer.
+    impl_->show_part_on = on;
+    impl_->kept_valid = false;
+    impl_->back_w = impl_->back_h = 0;
+}
 
 unsigned long SfmlBackend::native_window() const {
     return impl_->window.isOpen() ? static_cast<unsigned long>(impl_->window.getSystemHandle()) : 0;
@@ -421,6 +468,10 @@ Image SfmlBackend::window_contents() {
 Image SfmlBackend::kept_picture() {
     if (!impl_->window.isOpen() || !impl_->gl_ok || !impl_->kept_valid) return {};
     impl_->window.setActive(true);
+    if (impl_->back_kept()) {
+        const Vec2 size = viewport_.window_size();
+        return impl_->gl.read_pixels(int(size.x), int(size.y));
+    }
     return impl_->gl.read_kept();
 }
 double SfmlBackend::last_build_seconds() const { return impl_->build_seconds; }

@@ -44,9 +44,11 @@ public:
     Image window_contents();
     // The window's id in the window system (an X window), 0 without one.
     unsigned long native_window() const;
-    // The kept picture, which the last frame drawn in part was copied to
-    // the window from; empty when the last frame drawn went straight to the
-    // window (whole).
+    // The kept picture that frames drawn in part are drawn into: the back
+    // buffer itself where frames are shown by rectangles, else a picture of
+    // its own copied to the window; empty while it does not hold the frame
+    // on screen (after a frame drawn whole straight to a window that swaps,
+    // or a screenshot drawn over the back buffer).
     Image kept_picture();
     double last_draw_seconds() const override;
     double last_build_seconds() const override;

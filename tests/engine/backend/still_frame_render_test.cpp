@@ -202,10 +202,16 @@ TEST_F(MovingPage, OnlyWhatMovesIsRedrawnAndThePictureStaysAWholeRedraw) {
     int64_t most = 0;
     for (int f = 3; f < 180; ++f) {
         step(f);
-        most = std::max(most, b.pixels_redrawn());
+        // A screenshot may draw over the kept picture (the back buffer
+        // where frames are shown by rectangles): the frame after it is whole.
+        if (f % 45 == 1 && b.shows_in_part())
+            EXPECT_EQ(b.pixels_redrawn(), window) << "frame " << f;
+        else
+            most = std::max(most, b.pixels_redrawn());
         if (f % 45 == 0 || f == 179) {
             // What the window was given after many partial frames: the whole frame, no trails.
-            const Differences d = compare(b.kept_picture(), b.screenshot());
+            const Image kept = b.kept_picture();  // before the screenshot draws over the back buffer
+            const Differences d = compare(kept, b.screenshot());
             EXPECT_TRUE(d.alike()) << "frame " << f << ": " << d.pixels << " pixels differ, by up to " << d.most;
         }
     }
@@ -226,7 +232,8 @@ TEST_F(MovingPage, OnlyWhatMovesIsRedrawnAndThePictureStaysAWholeRedraw) {
     step(183);
     EXPECT_GT(b.pixels_redrawn(), 0);
     EXPECT_LT(b.pixels_redrawn(), 1000 * 600 / 10);
-    const Differences d = compare(b.kept_picture(), b.screenshot());
+    const Image kept = b.kept_picture();
+    const Differences d = compare(kept, b.screenshot());
     EXPECT_TRUE(d.alike()) << "after a resize: " << d.pixels << " pixels differ, by up to " << d.most;
 }
 
@@ -252,12 +259,24 @@ TEST_F(MovingPage, AFrameShownInPartLeavesTheWindowAsAWholeOneDoes) {
     }
     EXPECT_EQ(checked, 4);
 
+    // Smaller and larger again: the window shows each size's frame, drawn in part after the first.
+    for (const auto& [w, h] : {std::pair{1000, 600}, std::pair{1280, 720}}) {
+        b.set_window_size(w, h);
+        b.poll_events();
+        for (int f = 0; f < 8; ++f) step(150 + f);
+        EXPECT_LT(b.pixels_shown(), int64_t(w) * h / 10) << w;
+        const Image shown = b.window_contents();
+        const Differences d = compare(shown, b.screenshot());
+        EXPECT_TRUE(d.alike()) << w << " x " << h << ": " << d.pixels << " pixels differ, by up to " << d.most;
+    }
+
     // Off, the same frames are shown whole and look the same.
     b.set_show_in_part(false);
     for (int f = 150; f < 160; ++f) step(f);
     EXPECT_EQ(b.pixels_shown(), window);
     EXPECT_LT(b.pixels_redrawn(), window / 10);
-    const Differences d = compare(b.window_contents(), b.screenshot());
+    const Image shown = b.window_contents();
+    const Differences d = compare(shown, b.screenshot());
     EXPECT_TRUE(d.alike()) << "shown whole: " << d.pixels << " pixels differ, by up to " << d.most;
 }
 
