@@ -171,7 +171,8 @@ void main() {
 }
 )";
 
-enum Variant : int { TEXTURED = 1, RAW = 2, DISC = 4, VARIANTS = 8 };
+// ROWS: perspective varyings, for runs of pictures drawn texel for pixel (see texel_for_pixel).
+enum Variant : int { TEXTURED = 1, RAW = 2, DISC = 4, ROWS = 8, VARIANTS = 16 };
 
 // Fixed attribute places, shared by every program.
 enum Attrib : GLuint { A_POS = 0, A_UV = 1, A_DISC = 2, A_COLOR = 3, A_EXTRA = 4 };
@@ -228,10 +229,11 @@ bool link(Program& p, const std::string& vs, const std::string& fs, std::string&
 // multiply per value at every pixel. It also keeps textured runs off its
 // 8-bit rectangle path (which samples only perspective coordinates), whose
 // filtering lands a level or two below the full path's; untextured
-// rectangles take that path and come out the same.
+// rectangles take that path and come out the same, and so do pictures drawn
+// texel for pixel (ROWS), whose runs keep perspective varyings.
 std::string variant_defines(int v, bool glsl130) {
-    std::string d = glsl130 ? "#version 130\n#define PZ_OUT noperspective out\n#define PZ_IN noperspective in\n"
-                            : "#version 120\n#define PZ_OUT varying\n#define PZ_IN varying\n";
+    std::string d = glsl130 && !(v & ROWS) ? "#version 130\n#define PZ_OUT noperspective out\n#define PZ_IN noperspective in\n"
+                                           : "#version 120\n#define PZ_OUT varying\n#define PZ_IN varying\n";
     if (v & TEXTURED) d += "#define PZ_TEXTURED 1\n";
     if (v & RAW) d += "#define PZ_RAW 1\n";
     if (v & DISC) d += "#define PZ_DISC 1\n";
@@ -293,6 +295,9 @@ struct TexRecord {
     // Whether every texel is opaque, for the version it was read from.
     bool opaque = false;
     uint64_t opaque_version = UINT64_MAX;
+    // Whether every texel is clear, opaque or white (see texel_for_pixel), likewise.
+    bool tint_exact = false;
+    uint64_t tint_version = UINT64_MAX;
 };
 
 std::mutex released_mutex;
@@ -350,6 +355,7 @@ struct GlCanvas::State {
     // Per converted triangle: whether it lets what is under it show, and its pixels.
     Scratch<uint8_t> tri_blend;
     Scratch<uint8_t> tri_solid;  // half of an untextured upright rectangle (see split_solid)
+    Scratch<uint8_t> tri_rows;   // half of a picture drawn texel for pixel (see texel_for_pixel)
     Scratch<float> tri_area;
     Scratch<float> tri_filled;
     Scratch<uint32_t> tri_frame_index;  // where the triangle is in the frame's indices
@@ -381,6 +387,7 @@ struct GlCanvas::State {
     GLuint own_copy(const Texture* t, TexRecord& r);
     bool on_page(const Texture* t, TexRecord& r);
     bool opaque(const Texture* t, TexRecord& r);
+    bool tint_exact(const Texture* t, TexRecord& r);
     void upload_to_page(const Texture* t, const TexRecord& r);
     void upload_rect(const Image& img, int x, int y, int w, int h);
     void trim_scratch();
@@ -421,7 +428,7 @@ bool GlCanvas::init() {
     s_->has_mipmap_gen = s_->has_fbo;
     s_->has_glsl130 = glsl_version() >= 130;
     // The common kinds are made now, not in the middle of a frame.
-    for (int v : {0, int(TEXTURED), int(DISC), TEXTURED | DISC}) {
+    for (int v : {0, int(TEXTURED), int(DISC), TEXTURED | DISC, TEXTURED | ROWS}) {
         if (!s_->fast_program(v)) return false;
     }
     glGenBuffers(1, &s_->raw_vbo);
@@ -618,6 +625,20 @@ bool GlCanvas::State::opaque(const Texture* t, TexRecord& r) {
     return r.opaque;
 }
 
+bool GlCanvas::State::tint_exact(const Texture* t, TexRecord& r) {
+    if (r.tint_version != t->version()) {
+        const std::vector<uint8_t>& texels = t->image().rgba;
+        bool all = !texels.empty();
+        for (size_t i = 0; all && i < texels.size(); i += 4) {
+            const uint8_t a = texels[i + 3];
+            all = a == 0 || a == 255 || (texels[i] == 255 && texels[i + 1] == 255 && texels[i + 2] == 255);
+        }
+        r.tint_exact = all;
+        r.tint_version = t->version();
+    }
+    return r.tint_exact;
+}
+
 namespace {
 
 // One draw of the fast programs: a range of the converted indices.
@@ -627,6 +648,7 @@ struct Run {
     GLuint texture = 0;
     bool page = false;    // the texture is a page: untextured geometry may join
     bool disc = false;
+    bool rows = false;    // every triangle is of a picture drawn texel for pixel (ROWS)
     // Some triangle lets what is under it show; the others are drawn without
     // blending, which software GL then spares reading what is there.
     bool blend = false;
@@ -724,6 +746,29 @@ void split_blending(std::vector<Run>& runs, const uint8_t* blend, const float* a
         }
     }
     runs.swap(out);
+}
+
+bool want_raw(const CanvasVertex& v) { return v.mode == uint8_t(BlendMode::Premultiplied); }
+
+// Whether a textured quad (corners a, b, c, d as converted, coordinates in
+// a texture of tw × th texels) lays its texels on the pixels one for one:
+// upright, unflipped, at whole pixels and whole texels. Software GL's 8-bit
+// rectangle path then fetches the very texels the full path's filter would
+// (it treats such sampling as nearest), and comes out the same where the
+// shader rounds once: premultiplied pictures, and straight ones whose texels
+// are all clear, opaque or white (premultiplying those in 8 bits is exact);
+// other straight texels times a colour round twice, up to 3 levels off.
+bool texel_for_pixel(const GpuVertex* const q[4], float tw, float th) {
+    const float du = q[0]->u * tw - q[0]->x, dv = q[0]->v * th - q[0]->y;
+    if (du != std::floor(du) || dv != std::floor(dv)) return false;
+    for (int k = 0; k < 4; ++k) {
+        const GpuVertex& g = *q[k];
+        if (g.x != std::floor(g.x) || g.y != std::floor(g.y)) return false;
+        if (g.u * tw - g.x != du || g.v * th - g.y != dv) return false;
+    }
+    // Upright: corners on two columns and two rows (a texel step per pixel then holds both ways).
+    return (q[0]->x == q[3]->x && q[1]->x == q[2]->x && q[0]->y == q[1]->y && q[2]->y == q[3]->y) ||
+           (q[0]->y == q[3]->y && q[1]->y == q[2]->y && q[0]->x == q[1]->x && q[2]->x == q[3]->x);
 }
 
 // Software GL draws a 64 × 64 tile whose every draw since the last flush is
@@ -905,6 +950,7 @@ void GlCanvas::draw_upto(const CanvasFrame& frame, size_t end_index) {
     uint32_t* const iout = s.indices.reserve(upto - from);
     uint8_t* const tblend = s.tri_blend.reserve((upto - from) / 3 + 1);
     uint8_t* const tsolid = s.tri_solid.reserve((upto - from) / 3 + 1);
+    uint8_t* const trows = s.tri_rows.reserve((upto - from) / 3 + 1);
     float* const tarea = s.tri_area.reserve((upto - from) / 3 + 1);
     float* const tfilled = s.tri_filled.reserve((upto - from) / 3 + 1);
     uint32_t* const tframe = s.tri_frame_index.reserve((upto - from) / 3 + 1);
@@ -933,6 +979,7 @@ void GlCanvas::draw_upto(const CanvasFrame& frame, size_t end_index) {
             GLuint own = 0;      // its own copy, once a triangle needed it
             bool page = false;
             int8_t opaque = -1;  // every texel opaque (-1: not looked at yet)
+            int8_t tint = -1;    // every texel clear, opaque or white (likewise)
             float u0 = 0, v0 = 0, su = 1, sv = 1;
         };
         Slot slots[CanvasBatch::MAX_TEXTURE_SLOTS + 1];
@@ -1129,6 +1176,22 @@ void GlCanvas::draw_upto(const CanvasFrame& frame, size_t end_index) {
             }
             tsolid[nidx / 3 - 1] = solid;
             if (quad) tsolid[nidx / 3 - 2] = solid;
+            // Untextured geometry in a textured run reads the page's white
+            // block, which the 8-bit filter returns exactly.
+            bool rows = !textured && !disc;
+            // (Mipmapped pictures have no 8-bit form: software GL samples only one level there.)
+            if (quad && textured && !disc && sl.rec && (tag == TAG_PAGE || !sl.texture->mipmaps())) {
+                if (sl.tint < 0) sl.tint = s.tint_exact(sl.texture, *sl.rec) ? 1 : 0;
+                if (want_raw(v0) || sl.tint) {
+                    const GpuVertex* q[4] = {&vout[iout[nidx - 6]], &vout[iout[nidx - 5]], &vout[iout[nidx - 4]],
+                                             &vout[iout[nidx - 1]]};
+                    const float tw = tag == TAG_PAGE ? float(PAGE_SIZE) : float(sl.texture->width());
+                    const float th = tag == TAG_PAGE ? float(PAGE_SIZE) : float(sl.texture->height());
+                    rows = texel_for_pixel(q, tw, th);
+                }
+            }
+            trows[nidx / 3 - 1] = rows;
+            if (quad) trows[nidx / 3 - 2] = rows;
             runs.back().count = nidx - runs.back().first;
             runs.back().filled += filled;
         }
@@ -1139,6 +1202,10 @@ void GlCanvas::draw_upto(const CanvasFrame& frame, size_t end_index) {
     split_blending(runs, tblend, tarea, tfilled);
     // Large untextured rectangles in textured runs or runs with discs get a program of their own.
     split_solid(runs, tsolid, tblend, tarea, tfilled);
+    for (Run& r : runs) {
+        r.rows = (r.variant & TEXTURED) && !r.disc && r.count > 0;
+        for (uint32_t t = r.first / 3; r.rows && t < (r.first + r.count) / 3; ++t) r.rows = trows[t] != 0;
+    }
 
     // The runs cut into draws (see DRAW_INDICES).
     struct Draw {
@@ -1358,7 +1425,7 @@ void GlCanvas::draw_upto(const CanvasFrame& frame, size_t end_index) {
 
     auto draw_run = [&](size_t ri) {
         const Run& r = runs[ri];
-        Program* p = s.fast_program(r.variant | (r.disc ? DISC : 0));
+        Program* p = s.fast_program(r.variant | (r.disc ? DISC : 0) | (r.rows ? ROWS : 0));
         if (!p || r.count == 0) return;
         use_layout(FAST);
         use_program(*p);
@@ -1380,7 +1447,7 @@ void GlCanvas::draw_upto(const CanvasFrame& frame, size_t end_index) {
                 // The values the fragment stage reads: colour, then texture and disc coordinates.
                 const bool textured = r.variant & TEXTURED, disc = r.disc;
                 const int nvalues = 4 + (textured ? 2 : 0) + (disc ? 3 : 0);
-                const bool fast = !disc && (!textured || !s.has_glsl130);
+                const bool fast = !disc && (!textured || r.rows || !s.has_glsl130);
                 bin_draw(d.count, nvalues, !r.blend, fast, [&](uint32_t k, float* p, float* val) {
                     const GpuVertex& g = vout[d.base + dout[d.first + k]];
                     p[0] = g.x;

@@ -4,9 +4,10 @@
 // geometry hides exactly what lies under it and only it goes unblended, page
 // overflow and picture updates never show stale texels, discs look the same
 // whatever run they ride in, large untextured rectangles leave the runs of
-// pictures and discs they sit in and look as they do alone, a long frame cut
-// into many draws loses and shifts nothing, and a convex ring cut for speed
-// looks exactly as its fan.
+// pictures and discs they sit in and look as they do alone, pictures drawn
+// texel for pixel take the 8-bit rectangle path only where it draws the same
+// as the general formula, a long frame cut into many draws loses and shifts
+// nothing, and a convex ring cut for speed looks exactly as its fan.
 #include <gtest/gtest.h>
 
 #include <epoxy/gl.h>
@@ -200,6 +201,64 @@ TEST_F(RenderTest, AConvexRingCutForSpeedLooksExactlyAsItsFan) {
     EXPECT_EQ(half_difference(img, 0, 0, HALF, 720), 0);
     // The rings did draw: pink in the middle of the pad.
     EXPECT_GT(px(img, HALF + 90, 90).r, 90);
+}
+
+TEST_F(RenderTest, PicturesDrawnTexelForPixelTakeTheFastPathOnlyWhereItDrawsTheSame) {
+    enum Texels { BUSY, CLEAR_OR_OPAQUE, WHITE_COVERAGE };
+    struct Case {
+        const char* name;
+        Texels texels;
+        TextureFilter filter;
+        BlendMode mode;
+        Color modulate;
+        double x;   // the picture's left edge
+        int w, h;   // 300 wide: its own texture
+        bool fast;  // drawn by the 8-bit rectangle path
+    };
+    const Color tint(1, 0.5f, 0.25f, 0.8f), white(1, 1, 1, 1);
+    const Case cases[] = {
+        {"clear or opaque, tinted", CLEAR_OR_OPAQUE, TextureFilter::Linear, BlendMode::Alpha, tint, 100, 40, 30, true},
+        {"white with coverage, tinted", WHITE_COVERAGE, TextureFilter::Linear, BlendMode::Alpha, tint, 100, 40, 30, true},
+        {"nearest", CLEAR_OR_OPAQUE, TextureFilter::Nearest, BlendMode::Alpha, tint, 100, 40, 30, true},
+        {"additive", WHITE_COVERAGE, TextureFilter::Linear, BlendMode::Add, tint, 100, 40, 30, true},
+        {"premultiplied, tinted", BUSY, TextureFilter::Linear, BlendMode::Premultiplied, tint, 100, 40, 30, true},
+        {"own texture", CLEAR_OR_OPAQUE, TextureFilter::Linear, BlendMode::Alpha, tint, 100, 300, 20, true},
+        // Straight see-through texels times a colour round twice in 8 bits;
+        // off the pixel grid the filter mixes texels: the general path.
+        {"see-through texels, tinted", BUSY, TextureFilter::Linear, BlendMode::Alpha, tint, 100, 40, 30, false},
+        {"see-through texels, white", BUSY, TextureFilter::Linear, BlendMode::Alpha, white, 100, 40, 30, false},
+        {"off the pixel grid", CLEAR_OR_OPAQUE, TextureFilter::Linear, BlendMode::Alpha, tint, 100.5, 40, 30, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tree->root()->free_children();
+        const bool premultiplied = c.mode == BlendMode::Premultiplied;
+        Image img = busy_picture(c.w, c.h, premultiplied, 7);
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x) {
+                const uint32_t p = img.pixel(x, y), a = p & 0xFFu;
+                if (c.texels == CLEAR_OR_OPAQUE) img.set_pixel(x, y, (p & ~0xFFu) | (a < 128 ? 0u : 0xFFu));
+                if (c.texels == WHITE_COVERAGE) img.set_pixel(x, y, 0xFFFFFF00u | a);
+            }
+        auto tex = Texture::from_image(img, c.filter);
+        for (int half = 0; half < 2; ++half) {
+            auto* bg = paint([](CanvasItem& ci) { ci.draw_rect({80, 40, 340, 100}, Color(0.4f, 0.45f, 0.5f, 1)); });
+            bg->set_position({double(half * HALF), 0});
+            auto* p = paint([&c, tex](CanvasItem& ci) { ci.draw_texture_rect(tex, {c.x, 60, double(c.w), double(c.h)}, c.modulate); });
+            p->set_position({double(half * HALF), 0});
+            p->set_blend_mode(c.mode);
+            // Left: the general formula, as a shader material.
+            if (half == 0) p->set_material(reference_material(premultiplied));
+        }
+        backend->set_fill_stats(true);
+        backend->request_frame();  // drawn whole, not just where it changed from the last case
+        Image shot_img = shot(std::string("texel_for_pixel_") + c.name);
+        const double fast = backend->fill_stats().fast_pixels;
+        backend->set_fill_stats(false);
+        // Both grounds are untextured rectangles; the fast picture adds its own pixels.
+        EXPECT_EQ(fast, 2.0 * 340 * 100 + (c.fast ? double(c.w) * c.h : 0));
+        EXPECT_LE(half_difference(shot_img, 80, 40, 420, 140), 1);
+    }
 }
 
 TEST_F(RenderTest, OpaqueGeometryHidesOnlyWhatLiesUnderIt) {
