@@ -30,9 +30,8 @@ const char* const FILES[] = {"zuzu_v126", "dudi_v126", "ruv_v126", "dodi_v126", 
 
 const char* const BODY_PARTS[] = {"body", "head", "armL", "armR", "legL", "legR", "footL", "footR", "tail", "earL", "earR"};
 
-// Every edge in exactly two triangles once coincident corners are welded, and
-// the volume by the stored (counter-clockwise) winding.
-std::pair<bool, double> closed_volume(const Mesh& m) {
+// One id per corner, shared by corners that lie on the same spot (to 1e-5).
+std::vector<uint32_t> welded_ids(const Mesh& m) {
     const auto& a = m.arrays();
     std::map<std::tuple<long, long, long>, uint32_t> weld;
     std::vector<uint32_t> id(a.positions.size());
@@ -41,6 +40,14 @@ std::pair<bool, double> closed_volume(const Mesh& m) {
         auto key = std::make_tuple(std::lround(p.x * 1e5), std::lround(p.y * 1e5), std::lround(p.z * 1e5));
         id[i] = weld.emplace(key, uint32_t(weld.size())).first->second;
     }
+    return id;
+}
+
+// Every edge in exactly two triangles once coincident corners are welded, and
+// the volume by the stored (counter-clockwise) winding.
+std::pair<bool, double> closed_volume(const Mesh& m) {
+    const auto& a = m.arrays();
+    const std::vector<uint32_t> id = welded_ids(m);
     std::map<std::pair<uint32_t, uint32_t>, int> edges;
     double volume = 0;
     for (size_t t = 0; t + 2 < a.indices.size(); t += 3) {
@@ -169,13 +176,7 @@ TEST(HeroMeshes, WornPartsLeaveOutOnlyWhatThePartUnderThemHides) {
             seen.insert(part);
             // The rim of the hole: welded edges on one triangle only.
             const auto& a = m.meshes.at(part)->arrays();
-            std::map<std::tuple<long, long, long>, uint32_t> weld;
-            std::vector<uint32_t> id(a.positions.size());
-            for (size_t i = 0; i < a.positions.size(); ++i) {
-                const auto& p = a.positions[i];
-                auto key = std::make_tuple(std::lround(p.x * 1e5), std::lround(p.y * 1e5), std::lround(p.z * 1e5));
-                id[i] = weld.emplace(key, uint32_t(weld.size())).first->second;
-            }
+            const std::vector<uint32_t> id = welded_ids(*m.meshes.at(part));
             std::map<std::pair<uint32_t, uint32_t>, std::pair<int, uint32_t>> edges;
             for (size_t t = 0; t + 2 < a.indices.size(); t += 3)
                 for (int k = 0; k < 3; ++k) {
