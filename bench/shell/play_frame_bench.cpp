@@ -141,6 +141,8 @@ void measure(benchmark::State& state, const std::string& what, SceneTree& tree, 
     const char* fill_mode = std::getenv("PZ_FILL_STATS");
     const bool fill = fill_mode != nullptr;
     if (fill) s.backend->set_fill_stats(true, 0, std::atoi(fill_mode) >= 2);
+    // PZ_BENCH_CULL=0: every triangle goes to GL, also those outside the window.
+    s.backend->set_culling(switch_on("PZ_BENCH_CULL"));
     // PZ_BENCH_VIEWS=0: the 3D views keep their last picture (what they cost a frame, by difference).
     const bool views_on = switch_on("PZ_BENCH_VIEWS");
     ViewServer& views = s.backend->views();
@@ -188,6 +190,7 @@ void measure(benchmark::State& state, const std::string& what, SceneTree& tree, 
         state.counters["upload_kb"] = f.uploaded_bytes / 1024;
         // Screens drawn by software GL's rectangle rasteriser (see raster_bins.hpp).
         state.counters["rect_tile_screens"] = f.screen > 0 ? f.rect_tile_pixels / f.screen : 0;
+        state.counters["culled_tris"] = f.culled_triangles;
         if (f.cpu_ms > 0) {
             state.counters["runs_cpu_ms"] = f.cpu_ms;
             state.counters["present_cpu_ms"] = f.present_ms;

@@ -349,7 +349,7 @@ void SfmlBackend::draw_frame() {
             const bool in_part = !early && !damage.whole && m.kept_valid;
             if (in_part) {
                 m.gl.begin_part(w, h, clear_color_, damage.rects);
-                damaged_part(m.frame, damage, m.part);
+                damaged_part(m.frame, damage, m.part, m.front.culling());
                 m.gl.draw_upto(m.part, m.part.indices.size());
                 m.redrawn_pixels = damage.area(w, h);
                 shown_rects = std::move(damage.rects);
@@ -371,7 +371,7 @@ void SfmlBackend::draw_frame() {
                 m.gl.draw_upto(m.frame, m.frame.indices.size());
                 m.redrawn_pixels = window_pixels;
             } else {
-                damaged_part(m.frame, damage, m.part);
+                damaged_part(m.frame, damage, m.part, m.front.culling());
                 m.gl.draw_upto(m.part, m.part.indices.size());
                 m.redrawn_pixels = damage.area(w, h);
             }
@@ -438,6 +438,11 @@ void SfmlBackend::set_fill_stats(bool on, int log_every, bool timed) {
 }
 const FillStats& SfmlBackend::fill_stats() const { return impl_->fill; }
 void SfmlBackend::reset_fill_stats() { impl_->fill = FillStats{}; }
+void SfmlBackend::set_culling(bool on) {
+    if (on == impl_->front.culling()) return;
+    impl_->front.set_culling(on);
+    request_frame();
+}
 
 int SfmlBackend::draw_calls() const { return impl_->left_out ? 0 : impl_->gl.draw_calls(); }
 double SfmlBackend::last_draw_seconds() const { return impl_->left_out ? 0.0 : impl_->gl.seconds(); }

@@ -63,6 +63,8 @@ public:
     void set_fill_stats(bool on, int log_every = 0, bool timed = false);
     const FillStats& fill_stats() const;
     void reset_fill_stats();
+    // Leaves out geometry that cannot touch the window (on by default; off for comparing).
+    void set_culling(bool on);
 
 protected:
     void draw_frame() override;

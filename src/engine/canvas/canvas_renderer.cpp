@@ -42,6 +42,44 @@ bool cache_fits(const ItemGeometry* g, const DrawList& list, double ppu) {
     return true;
 }
 
+enum class Side { Out, In, Cut };
+
+// Where boxes of an item's own coordinates land against the pixels being
+// drawn: the window, within the item's clip.
+struct Reach {
+    double ax, ay, bx, by, ox, oy;
+    double x0, y0, x1, y1;
+
+    Side side(float bx0, float by0, float bx1, float by1) const {
+        if (!(bx0 <= bx1) || !(by0 <= by1)) return Side::Out;  // no vertex
+        if (!std::isfinite(bx0) || !std::isfinite(by0) || !std::isfinite(bx1) || !std::isfinite(by1)) return Side::Cut;
+        // The transformed box's own bounds: rotation, scale and skew included.
+        const double cx = 0.5 * (double(bx0) + bx1), cy = 0.5 * (double(by0) + by1);
+        const double ex = 0.5 * (double(bx1) - bx0), ey = 0.5 * (double(by1) - by0);
+        const double px = ax * cx + bx * cy + ox, py = ay * cx + by * cy + oy;
+        const double hx = std::abs(ax) * ex + std::abs(bx) * ey, hy = std::abs(ay) * ex + std::abs(by) * ey;
+        // Vertices reach the driver in floats: room for their rounding, and
+        // a pixel more, so that a triangle a hair from a pixel's centre stays.
+        const double room = 2.0 + 1e-5 * (std::abs(px) + std::abs(py) + hx + hy);
+        if (!(px + hx >= x0 - room && px - hx <= x1 + room && py + hy >= y0 - room && py - hy <= y1 + room))
+            return Side::Out;
+        if (px - hx >= x0 - room && px + hx <= x1 + room && py - hy >= y0 - room && py + hy <= y1 + room)
+            return Side::In;
+        return Side::Cut;
+    }
+};
+
+Reach cull_reach(const Transform2D& xf, const std::optional<PixelRect>& clip, int width, int height) {
+    Reach r{xf.x.x, xf.x.y, xf.y.x, xf.y.y, xf.origin.x, xf.origin.y, 0, 0, double(width), double(height)};
+    if (clip) {
+        r.x0 = std::max(r.x0, double(clip->x));
+        r.y0 = std::max(r.y0, double(clip->y));
+        r.x1 = std::min(r.x1, double(clip->x) + clip->w);
+        r.y1 = std::min(r.y1, double(clip->y) + clip->h);
+    }
+    return r;
+}
+
 }  // namespace
 
 void CanvasRenderer::walk(Node* node, Canvas& canvas, const Transform2D& parent_xf, Color parent_mod,
@@ -182,18 +220,19 @@ void CanvasRenderer::build(SceneTree& tree, const Viewport& vp, CanvasFrame& out
             }
             const Entry& e = c.entries[i];
             const size_t first = out.indices.size();
-            emit(e, out);
-            if (spans_ && out.indices.size() > first)
+            const bool drawn = emit(e, out);
+            // An item left out still counts as one of its row in the fill meter, with no pixels.
+            if (spans_ && (out.indices.size() > first || !drawn))
                 spans_->push_back({uint32_t(first), uint32_t(out.indices.size() - first), e.item, c.layer});
             if (ready && ++done % every == 0) ready(out.indices.size());
         }
 }
 
-void CanvasRenderer::emit(const Entry& e, CanvasFrame& out) {
+bool CanvasRenderer::emit(const Entry& e, CanvasFrame& out) {
     CanvasItem* item = e.item;
     const DrawList& list = item->draw_list();
     double ppu = std::sqrt(std::abs(e.xform.determinant()));
-    if (ppu < 1e-9) return;
+    if (ppu < 1e-9) return true;
     ItemGeometry* g = item->geometry_cache();
     if (!cache_fits(g, list, ppu)) {
         if (!g) {
@@ -204,7 +243,34 @@ void CanvasRenderer::emit(const Entry& e, CanvasFrame& out) {
     } else if (g->has_text) {
         for (const Texture* t : g->textures) detail::atlas_drawn(t);
     }
-    if (g->indices.empty()) return;
+    if (g->indices.empty()) return true;
+    // Which of its chunks can reach the pixels drawn (all, none or some).
+    bool partial = false;
+    if (culling_ && !g->chunks.empty()) {
+        const Reach r = cull_reach(e.xform, e.clip, out.width, out.height);
+        const Side whole = r.side(g->x0, g->y0, g->x1, g->y1);
+        if (whole == Side::Out) {
+            ++out.items_culled;
+            out.triangles_culled += uint32_t(g->indices.size() / 3);
+            return false;
+        }
+        if (whole == Side::Cut) {
+            kept_.clear();
+            uint32_t culled = 0;
+            for (uint32_t k = 0; k < g->chunks.size(); ++k) {
+                const GeoChunk& c = g->chunks[k];
+                if (r.side(c.x0, c.y0, c.x1, c.y1) == Side::Out) culled += c.index_count / 3;
+                else kept_.push_back(k);
+            }
+            if (kept_.empty()) {
+                ++out.items_culled;
+                out.triangles_culled += uint32_t(g->indices.size() / 3);
+                return false;
+            }
+            out.triangles_culled += culled;
+            partial = culled > 0;
+        }
+    }
     ++out.items_drawn;
     // The item's share of the frame, closed on every way out.
     struct SpanScope {
@@ -297,6 +363,13 @@ void CanvasRenderer::emit(const Entry& e, CanvasFrame& out) {
             b.textures = trial.textures;
             b.texture_count = trial.texture_count;
             const uint32_t base = uint32_t(out.vertices.size());
+            if (partial) {
+                emit_kept(*g, out, [&](CanvasVertex& o, const GeoVertex& v) {
+                    write_vertex(o, v, v.texture < 64 ? remap[v.texture] : 0);
+                });
+                b.index_count = uint32_t(out.indices.size()) - b.first_index;
+                return true;
+            }
             out.vertices.resize(base + g->vertices.size());
             CanvasVertex* dv = out.vertices.data() + base;
             for (const GeoVertex& v : g->vertices) write_vertex(*dv++, v, v.texture < 64 ? remap[v.texture] : 0);
@@ -305,7 +378,7 @@ void CanvasRenderer::emit(const Entry& e, CanvasFrame& out) {
             uint32_t* di = out.indices.data() + first;
             for (uint32_t i : g->indices) *di++ = base + i;
             b.index_count = uint32_t(out.indices.size()) - b.first_index;
-            return;
+            return true;
         }
     }
     // More textures than one batch holds: split at the triangles that overflow it.
@@ -319,7 +392,12 @@ void CanvasRenderer::emit(const Entry& e, CanvasFrame& out) {
         std::fill(tmap.begin(), tmap.end(), -1);
         tmap[0] = 0;
     };
-    for (size_t i = 0; i + 2 < g->indices.size(); i += 3) {
+    // Only the chunks kept, when some are left out.
+    const uint32_t nchunks = partial ? uint32_t(kept_.size()) : 1;
+    for (uint32_t ck = 0; ck < nchunks; ++ck) {
+    const size_t lo = partial ? g->chunks[kept_[ck]].first_index : 0;
+    const size_t hi = partial ? lo + g->chunks[kept_[ck]].index_count : g->indices.size();
+    for (size_t i = lo; i + 2 < hi; i += 3) {
         uint16_t t = g->vertices[g->indices[i]].texture;
         if (t >= GEO_DISC_HARD) t = 0;
         if (tmap[t] < 0) {
@@ -340,7 +418,55 @@ void CanvasRenderer::emit(const Entry& e, CanvasFrame& out) {
             out.indices.push_back(uint32_t(vmap[gi]));
         }
     }
+    }
     out.batches.back().index_count = uint32_t(out.indices.size()) - out.batches.back().first_index;
+    return true;
+}
+
+template <class Write>
+void CanvasRenderer::emit_kept(const ItemGeometry& g, CanvasFrame& out, const Write& write) {
+    // The vertices the kept chunks use, as a few disjoint runs (chunks use
+    // runs of vertices that mostly follow one another).
+    vertex_runs_.clear();
+    bool ordered = true;
+    for (uint32_t k : kept_) {
+        const GeoChunk& c = g.chunks[k];
+        if (c.end_vertex <= c.first_vertex) continue;
+        if (!vertex_runs_.empty() && c.first_vertex < vertex_runs_.back().first) ordered = false;
+        vertex_runs_.push_back({c.first_vertex, c.end_vertex, 0});
+    }
+    if (!ordered)
+        std::sort(vertex_runs_.begin(), vertex_runs_.end(),
+                  [](const VertexRun& a, const VertexRun& b) { return a.first < b.first; });
+    size_t n = 0;
+    for (const VertexRun& r : vertex_runs_) {
+        if (n > 0 && r.first <= vertex_runs_[n - 1].end) vertex_runs_[n - 1].end = std::max(vertex_runs_[n - 1].end, r.end);
+        else vertex_runs_[n++] = r;
+    }
+    vertex_runs_.resize(n);
+    uint32_t at = uint32_t(out.vertices.size());
+    size_t count = 0;
+    for (VertexRun& r : vertex_runs_) {
+        r.at = at + uint32_t(count);
+        count += r.end - r.first;
+    }
+    out.vertices.resize(at + count);
+    for (const VertexRun& r : vertex_runs_) {
+        CanvasVertex* dv = out.vertices.data() + r.at;
+        for (uint32_t v = r.first; v < r.end; ++v) write(*dv++, g.vertices[v]);
+    }
+    // Each chunk's vertices lie in one run.
+    for (uint32_t k : kept_) {
+        const GeoChunk& c = g.chunks[k];
+        auto it = std::upper_bound(vertex_runs_.begin(), vertex_runs_.end(), c.first_vertex,
+                                   [](uint32_t v, const VertexRun& r) { return v < r.first; });
+        const uint32_t shift = it == vertex_runs_.begin() ? 0 : std::prev(it)->at - std::prev(it)->first;
+        const size_t first = out.indices.size();
+        out.indices.resize(first + c.index_count);
+        uint32_t* di = out.indices.data() + first;
+        const uint32_t* si = g.indices.data() + c.first_index;
+        for (uint32_t i = 0; i < c.index_count; ++i) di[i] = si[i] + shift;
+    }
 }
 
 }  // namespace pz

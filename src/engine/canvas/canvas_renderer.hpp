@@ -58,8 +58,19 @@ struct CanvasFrame {
     std::vector<CanvasBatch> batches;
     std::vector<CanvasSpan> spans;  // in drawing order
     int items_drawn = 0;
+    // Left out because they cannot touch a pixel of the window (or of their
+    // clip): whole items, and triangles (theirs and those of items drawn in part).
+    int items_culled = 0;
+    uint32_t triangles_culled = 0;
 
-    void clear() { vertices.clear(); indices.clear(); batches.clear(); spans.clear(); items_drawn = 0; }
+    void clear() {
+        vertices.clear();
+        indices.clear();
+        batches.clear();
+        spans.clear();
+        items_drawn = items_culled = 0;
+        triangles_culled = 0;
+    }
 };
 
 class CanvasRenderer {
@@ -76,6 +87,10 @@ public:
     // With a list, each build records there which indices every item
     // emitted (for the fill meter); null stops it.
     void record_spans(std::vector<FillSpan>* spans) { spans_ = spans; }
+    // Whether geometry that cannot reach the window (or its clip) is left
+    // out (on by default; off draws every triangle, for comparing).
+    void set_culling(bool on) { culling_ = on; }
+    bool culling() const { return culling_; }
 
 private:
     struct Entry {
@@ -94,7 +109,11 @@ private:
     void collect(SceneTree& tree, const Viewport& viewport);
     void walk(Node* node, Canvas& canvas, const Transform2D& xform, Color modulate,
               std::optional<PixelRect> clip, int z, const Viewport& viewport, const Transform2D& to_pixels);
-    void emit(const Entry& e, CanvasFrame& out);
+    // False when the item was left out whole (it cannot touch the window).
+    bool emit(const Entry& e, CanvasFrame& out);
+    // The vertices and triangles of the chunks in kept_, `write` making each vertex.
+    template <class Write>
+    void emit_kept(const ItemGeometry& g, CanvasFrame& out, const Write& write);
     Canvas new_canvas(int layer);
 
     std::vector<Canvas> canvases_;
@@ -104,6 +123,14 @@ private:
     std::vector<Entry> sorted_;
     std::vector<uint64_t> keys_;
     std::vector<FillSpan>* spans_ = nullptr;
+    bool culling_ = true;
+    // Scratch of items drawn in part: their chunks kept, and the runs of
+    // vertices those use (first, end, where in the frame).
+    std::vector<uint32_t> kept_;
+    struct VertexRun {
+        uint32_t first, end, at;
+    };
+    std::vector<VertexRun> vertex_runs_;
 };
 
 }  // namespace pz

@@ -41,7 +41,7 @@ constexpr double FillStats::* TOTALS[] = {&FillStats::screen,       &FillStats::
                                           &FillStats::invisible,    &FillStats::pictured,      &FillStats::cpu_ms,
                                           &FillStats::drawn,        &FillStats::drawn_blended, &FillStats::uploaded_bytes,
                                           &FillStats::present_ms,   &FillStats::rect_pixels,   &FillStats::rect_tile_pixels,
-                                          &FillStats::fast_pixels};
+                                          &FillStats::fast_pixels,  &FillStats::culled_items,  &FillStats::culled_triangles};
 
 void add_row(FillRow& to, const FillRow& from) {
     for (double FillRow::* f : ROW_SUMS) to.*f += from.*f;
@@ -168,6 +168,9 @@ std::string FillStats::table(size_t max_rows) const {
                   "rectangles: %.2f screens, %.2f in rectangle-only tiles, %.2f of them with an 8-bit shader\n",
                   f.rect_pixels / s, f.rect_tile_pixels / s, f.fast_pixels / s);
     out += line;
+    std::snprintf(line, sizeof line, "left out before GL: %.1f items, %.0f triangles\n", f.culled_items,
+                  f.culled_triangles);
+    out += line;
     out += "  screens  blended  pictures  invisible  cpu ms  items  layer  item\n";
     for (size_t i = 0; i < f.rows.size() && i < max_rows; ++i) {
         const FillRow& r = f.rows[i];
@@ -200,6 +203,8 @@ FillStats FillMeter::measure(const CanvasFrame& frame, const std::vector<FillSpa
     FillStats st;
     st.frames = 1;
     st.screen = double(frame.width) * frame.height;
+    st.culled_items = frame.items_culled;
+    st.culled_triangles = frame.triangles_culled;
     const PixelRect window{0, 0, frame.width, frame.height};
     const size_t nv = frame.vertices.size();
     size_t bi = 0;

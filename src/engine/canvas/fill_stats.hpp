@@ -58,6 +58,8 @@ struct FillStats {
     // with an 8-bit shader (see raster_bins.hpp).
     double rect_pixels = 0, rect_tile_pixels = 0, fast_pixels = 0;
     double present_ms = 0;      // CPU of showing the frame (when runs were timed)
+    // Left out before GL: items and triangles that could not touch the window.
+    double culled_items = 0, culled_triangles = 0;
     std::vector<FillRow> rows;   // biggest first (see sort)
     std::map<int, FillRow> layers;
 

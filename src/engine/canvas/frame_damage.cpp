@@ -103,6 +103,23 @@ PixelRect span_limit(const CanvasFrame& f, const CanvasSpan& s) {
     return s.first_batch < s.end_batch ? intersect(window, clips) : window;
 }
 
+// Whether the triangles of `count` indices from `ix` may touch a pixel of
+// `r` (a pixel to spare for rounding; a vertex out of range or not finite
+// always may).
+bool reaches(const CanvasFrame& f, const uint32_t* ix, uint32_t count, const PixelRect& r) {
+    float x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    for (uint32_t k = 0; k < count; ++k) {
+        if (ix[k] >= f.vertices.size()) return true;
+        const CanvasVertex& v = f.vertices[ix[k]];
+        if (!std::isfinite(v.x) || !std::isfinite(v.y)) return true;
+        x0 = std::min(x0, v.x);
+        y0 = std::min(y0, v.y);
+        x1 = std::max(x1, v.x);
+        y1 = std::max(y1, v.y);
+    }
+    return x1 >= float(r.x - 1) && x0 <= float(r.x + r.w + 1) && y1 >= float(r.y - 1) && y0 <= float(r.y + r.h + 1);
+}
+
 // The window pixels a span can touch.
 PixelRect span_box(const CanvasFrame& f, const CanvasSpan& s) {
     Bounds b;
@@ -376,7 +393,7 @@ FrameDamage frame_damage(const CanvasFrame& before, const std::vector<uint64_t>&
     return d;
 }
 
-void damaged_part(const CanvasFrame& frame, const FrameDamage& damage, CanvasFrame& out) {
+void damaged_part(const CanvasFrame& frame, const FrameDamage& damage, CanvasFrame& out, bool cull) {
     out.clear();
     out.width = frame.width;
     out.height = frame.height;
@@ -411,8 +428,21 @@ void damaged_part(const CanvasFrame& frame, const FrameDamage& damage, CanvasFra
                     out.batches.push_back(nb);
                     last = &out.batches.back();
                 }
-                out.indices.insert(out.indices.end(), frame.indices.begin() + lo, frame.indices.begin() + hi);
-                last->index_count += hi - lo;
+                // Triangles that miss the rectangle stay out (quads whole, as the GL canvas pairs them).
+                const uint32_t before = uint32_t(out.indices.size());
+                uint32_t run = lo;
+                for (uint32_t i = lo; i + 2 < hi;) {
+                    const uint32_t* ix = &frame.indices[i];
+                    const uint32_t step = i + 5 < hi && ix[3] == ix[0] && ix[4] == ix[2] ? 6 : 3;
+                    if (cull && !reaches(frame, ix, step, clip)) {
+                        out.indices.insert(out.indices.end(), frame.indices.begin() + run, frame.indices.begin() + i);
+                        out.triangles_culled += step / 3;
+                        run = i + step;
+                    }
+                    i += step;
+                }
+                out.indices.insert(out.indices.end(), frame.indices.begin() + run, frame.indices.begin() + hi);
+                last->index_count += uint32_t(out.indices.size()) - before;
             }
         }
     }

@@ -34,8 +34,9 @@ FrameDamage frame_damage(const CanvasFrame& before, const std::vector<uint64_t>&
                          int64_t whole_above, size_t max_rects = 8);
 
 // The part of `frame` that draws the damage: for each rectangle, the
-// triangles of the spans reaching into it, in order, clipped to it.
-void damaged_part(const CanvasFrame& frame, const FrameDamage& damage, CanvasFrame& out);
+// triangles of the spans reaching into it, in order, clipped to it; with
+// `cull`, less those that miss it.
+void damaged_part(const CanvasFrame& frame, const FrameDamage& damage, CanvasFrame& out, bool cull = true);
 
 // Adds `r` to disjoint rectangles, merging what overlaps, and keeps at most
 // `max_rects` by merging the pair that grows least.

@@ -296,6 +296,55 @@ void Builder::text(const draw::Text& t) {
 
 }  // namespace
 
+void make_chunks(ItemGeometry& g) {
+    g.chunks.clear();
+    const uint32_t n = uint32_t(g.indices.size() / 3 * 3);
+    const uint32_t nv = uint32_t(g.vertices.size());
+    const uint32_t* ix = g.indices.data();
+    g.x0 = g.y0 = INFINITY;
+    g.x1 = g.y1 = -INFINITY;
+    for (uint32_t i = 0; i < n;) {
+        GeoChunk c;
+        c.first_index = i;
+        c.first_vertex = UINT32_MAX;
+        float x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+        bool finite = true;
+        for (uint32_t t = 0; t < GEO_CHUNK_TRIANGLES && i < n; ++t) {
+            // Quads step as the GL canvas pairs them, so that none is cut in two.
+            const bool quad = i + 5 < n && ix[i + 3] == ix[i] && ix[i + 4] == ix[i + 2];
+            const uint32_t step = quad ? 6 : 3;
+            for (uint32_t k = i; k < i + step; ++k) {
+                const uint32_t v = ix[k];
+                if (v >= nv) continue;  // drawn by nobody
+                c.first_vertex = std::min(c.first_vertex, v);
+                c.end_vertex = std::max(c.end_vertex, v + 1);
+                const float x = g.vertices[v].x, y = g.vertices[v].y;
+                if (!std::isfinite(x) || !std::isfinite(y)) finite = false;
+                x0 = std::min(x0, x);
+                y0 = std::min(y0, y);
+                x1 = std::max(x1, x);
+                y1 = std::max(y1, y);
+            }
+            i += step;
+        }
+        c.index_count = i - c.first_index;
+        if (c.first_vertex == UINT32_MAX) c.first_vertex = c.end_vertex = 0;
+        if (!finite) {
+            x0 = y0 = -INFINITY;
+            x1 = y1 = INFINITY;
+        }
+        c.x0 = x0;
+        c.y0 = y0;
+        c.x1 = x1;
+        c.y1 = y1;
+        g.x0 = std::min(g.x0, x0);
+        g.y0 = std::min(g.y0, y0);
+        g.x1 = std::max(g.x1, x1);
+        g.y1 = std::max(g.y1, y1);
+        g.chunks.push_back(c);
+    }
+}
+
 void tessellate(const DrawList& list, double pixels_per_unit, ItemGeometry& out) {
     for (int attempt = 0; attempt < 3; ++attempt) {
         uint64_t gen = detail::atlas_generation();
@@ -380,6 +429,7 @@ void tessellate(const DrawList& list, double pixels_per_unit, ItemGeometry& out)
         out.list_version = list.version();
         out.pixels_per_unit = pixels_per_unit;
         out.atlas_generation = detail::atlas_generation();
+        make_chunks(out);
         // A page emptied for a glyph or line may have held earlier ones: once more.
         if (!out.has_text || out.atlas_generation == gen) return;
     }

@@ -34,9 +34,23 @@ struct GeoVertex {
     float rim = 0;
 };
 
+// A run of an item's triangles with the box (item coordinates) of every
+// vertex they use: whole runs that cannot reach the pixels being drawn are
+// left out. A run never ends inside a quad, and its vertices lie in
+// [first_vertex, end_vertex).
+struct GeoChunk {
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    uint32_t first_index = 0, index_count = 0;
+    uint32_t first_vertex = 0, end_vertex = 0;
+};
+
 struct ItemGeometry {
     std::vector<GeoVertex> vertices;
     std::vector<uint32_t> indices;
+    // Made with the triangles; the item's box is the union of theirs. Not
+    // finite (a vertex at infinity or NaN): never left out.
+    std::vector<GeoChunk> chunks;
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     std::vector<const Texture*> textures;
     std::vector<Vec2> texture_sizes;  // sizes the texture coordinates were made for
     // What the cache was made for.
@@ -45,10 +59,22 @@ struct ItemGeometry {
     uint64_t atlas_generation = 0;
     bool has_text = false;
 
-    void clear() { vertices.clear(); indices.clear(); textures.clear(); texture_sizes.clear(); has_text = false; }
+    void clear() {
+        vertices.clear();
+        indices.clear();
+        chunks.clear();
+        textures.clear();
+        texture_sizes.clear();
+        has_text = false;
+    }
 };
 
 void tessellate(const DrawList& list, double pixels_per_unit, ItemGeometry& out);
+
+// Triangles per chunk (a little more where a quad would be cut).
+constexpr uint32_t GEO_CHUNK_TRIANGLES = 32;
+// Cuts `g`'s triangles into chunks and sets their boxes (tessellate does it).
+void make_chunks(ItemGeometry& g);
 
 // The glyph atlas: a few fixed pages for every font, size and outline.
 bool is_glyph_atlas_page(const Texture* t);

@@ -13,11 +13,13 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "engine/canvas/fill_stats.hpp"
+#include "engine/canvas/font.hpp"
 #include "engine/canvas/render_fixture.hpp"
 #include "engine/canvas/shader_material.hpp"
 #include "engine/canvas/texture.hpp"
@@ -540,6 +542,86 @@ TEST_F(RenderTest, DiscsLookTheSameAmongPicturesAsAlone) {
         EXPECT_LE(half_difference(img, 120, 140, 280, 260), 2);
         EXPECT_GT(px(img, HALF + 200, 200).r + px(img, HALF + 200, 200).g + px(img, HALF + 200, 200).b, 100);
     }
+}
+
+TEST_F(RenderTest, GeometryLeftOutOfTheWindowChangesNoPixel) {
+    // Items partly and wholly outside, turned, scaled, skewed and clipped,
+    // of every kind of geometry: the frame is the same pixel for pixel
+    // whether what cannot touch the window is sent or not.
+    auto tex = Texture::from_image(busy_picture(16, 16, false, 21));
+    Font font;
+    // Scenery: a long strip of triangles with soft edges, far past both sides.
+    auto strip = [](CanvasItem& c) {
+        for (int i = 0; i < 120; ++i) {
+            const double x = -1500.0 + 37.5 * i, top = 40 * std::sin(i * 0.4);
+            c.draw_colored_polygon({{x, 500 + top}, {x + 30, 480 + top}, {x + 34, 560}, {x + 2, 570}},
+                                   Color(0.2f + 0.005f * i, 0.6f, 0.3f, 1), true);
+        }
+    };
+    struct Piece {
+        std::function<void(CanvasItem&)> draw;
+        Vec2 at;
+        double turn = 0;
+        Vec2 scale{1, 1};
+        double skew = 0;
+    };
+    const Piece pieces[] = {
+        {strip, {0, 0}},
+        {strip, {640, -200}, 0.35, {1.3, 0.8}},
+        {strip, {200, 100}, -0.2, {0.6, 0.6}, 0.4},
+        {[&](CanvasItem& c) { c.draw_texture_rect(tex, {-60, 100, 120, 90}); }, {0, 0}},
+        {[&](CanvasItem& c) { c.draw_texture_rect(tex, {0, 0, 150, 150}, Color(1, 1, 1, 0.7f)); }, {1250, 650}, 0.8},
+        {[&](CanvasItem& c) { c.draw_string(font, {-40, 60}, "Koin 1250 - Nyawa 3", 32, Color(1, 1, 0.6f, 1), 2); },
+         {0, 0}},
+        {[&](CanvasItem& c) { c.draw_string(font, {1500, 60}, "tidak terlihat", 32, Color(1, 1, 1, 1)); }, {0, 0}},
+        {[](CanvasItem& c) {
+             c.draw_circle({-50.5, 300}, 50, Color(1, 0.4f, 0.2f, 0.9f));
+             c.draw_circle({640, 770.6}, 50, Color(0.4f, 0.4f, 1, 0.9f));
+             c.draw_circle({-200, -200}, 40, Color(1, 1, 1, 1));
+         },
+         {0, 0}},
+        {[](CanvasItem& c) {
+             c.draw_line({-1.2, 380}, {-1.2, 440}, Color(1, 1, 1, 1), 2, true);
+             c.draw_polyline({{1279.5, 100}, {1400, 200}, {1281, 300}}, Color(0, 1, 1, 1), 3, true);
+             c.draw_arc({1300, 400}, 60, 0, TAU, 0, Color(1, 0, 1, 1), 4, true);
+         },
+         {0, 0}},
+    };
+    for (const Piece& p : pieces) {
+        Painter* item = paint(p.draw);
+        item->set_position(p.at);
+        item->set_rotation(p.turn);
+        item->set_scale(p.scale);
+        item->set_skew(p.skew);
+    }
+    // Clipped: a window of the strip, and a clip that misses what it holds.
+    Painter* framed = paint([](CanvasItem&) {});
+    framed->set_clip_rect(Rect2{300, 150, 400, 120});
+    paint(strip, framed)->set_position({0, -380});
+    Painter* missed = paint([](CanvasItem& c) { c.draw_rect({0, 0, 200, 200}, Color(1, 0, 0, 1)); });
+    missed->set_clip_rect(Rect2{900, 0, 100, 100});
+    missed->set_position({600, 300});
+    // A material drawn partly outside.
+    Painter* shaded = paint([](CanvasItem& c) { c.draw_rect({-100, 600, 400, 200}, Color(0.5f, 0.5f, 0.5f, 1)); });
+    shaded->set_material(ShaderMaterial::make("vec4 shade() { return vec4(pz_uv.x, 0.3, 0.8, 1.0) * pz_color; }"));
+
+    backend->set_fill_stats(true);
+    backend->set_culling(false);
+    const Image whole = shot("cull_off");
+    backend->set_culling(true);
+    backend->reset_fill_stats();
+    const Image culled = shot("cull_on");
+    const double left_out = backend->fill_stats().per_frame().culled_triangles;
+    backend->set_fill_stats(false);
+    EXPECT_GT(left_out, 500) << "most of the strips lie outside";
+    ASSERT_EQ(whole.width, culled.width);
+    ASSERT_EQ(whole.height, culled.height);
+    int differ = 0;
+    for (int y = 0; y < whole.height; ++y)
+        for (int x = 0; x < whole.width; ++x)
+            if (whole.pixel(x, y) != culled.pixel(x, y) && ++differ <= 5) ADD_FAILURE() << "at " << x << "," << y;
+    EXPECT_EQ(differ, 0);
+    EXPECT_GT(ink_box(culled, not_black).size.x, 1200) << "the frame drew something";
 }
 
 }  // namespace

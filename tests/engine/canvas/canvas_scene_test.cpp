@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <map>
 
 #include "engine/canvas/camera_2d.hpp"
 #include "engine/canvas/canvas_layer.hpp"
@@ -187,9 +189,10 @@ TEST_F(SceneTest, ModulateIsInheritedAndSelfModulateIsNot) {
 }
 
 TEST_F(SceneTest, ClipsNestByIntersectionAndHideWhatFallsOutside) {
-    auto* outer = add([](CanvasItem& c) { c.draw_rect({0, 0, 50, 50}, Color()); });
+    // Each draws inside its clip (what lies wholly outside is left out).
+    auto* outer = add([](CanvasItem& c) { c.draw_rect({100, 100, 50, 50}, Color()); });
     outer->set_clip_rect(Rect2{100, 100, 200, 200});
-    auto* inner = outer->add<Painter>([](CanvasItem& c) { c.draw_rect({0, 0, 50, 50}, Color()); });
+    auto* inner = outer->add<Painter>([](CanvasItem& c) { c.draw_rect({100, 100, 50, 50}, Color()); });
     inner->set_position({50, 50});
     inner->set_clip_rect(Rect2{100, 100, 300, 300});  // local: (150, 150) on screen
     auto* gone = outer->add<Painter>([](CanvasItem& c) { c.draw_rect({0, 0, 50, 50}, Color()); });
@@ -238,6 +241,156 @@ TEST_F(SceneTest, ManyItemsWithAFewTexturesMakeFewBatches) {
     EXPECT_EQ(f.indices.size(), 9u * 6);
 }
 
+// One triangle as the driver gets it: its corners, the picture they read
+// (by identity: slots differ once other items are left out) and its clip.
+struct SentTriangle {
+    CanvasVertex v[3];
+    const Texture* texture = nullptr;
+    std::optional<PixelRect> clip;
+    const void* item = nullptr;
+    bool same(const SentTriangle& o) const {
+        return std::memcmp(v, o.v, sizeof v) == 0 && texture == o.texture && clip == o.clip && item == o.item;
+    }
+};
+
+std::vector<SentTriangle> sent_triangles(const CanvasFrame& f) {
+    std::vector<SentTriangle> out;
+    size_t span = 0;
+    for (const CanvasBatch& b : f.batches)
+        for (uint32_t i = b.first_index; i + 3 <= b.first_index + b.index_count; i += 3) {
+            SentTriangle t;
+            for (int k = 0; k < 3; ++k) {
+                t.v[k] = f.vertices[f.indices[i + k]];
+                if (t.v[k].slot >= 1 && t.v[k].slot <= CanvasBatch::MAX_TEXTURE_SLOTS) {
+                    t.texture = b.textures[t.v[k].slot - 1];
+                    t.v[k].slot = 1;
+                }
+            }
+            t.clip = b.clip;
+            while (span < f.spans.size() && f.spans[span].first_index + f.spans[span].index_count <= i) ++span;
+            if (span < f.spans.size()) t.item = f.spans[span].item;
+            out.push_back(t);
+        }
+    return out;
+}
+
+// Whether a triangle lies wholly outside the window (within its clip).
+bool misses_window(const SentTriangle& t, int w, int h) {
+    double x0 = 0, y0 = 0, x1 = w, y1 = h;
+    if (t.clip) {
+        x0 = std::max(x0, double(t.clip->x));
+        y0 = std::max(y0, double(t.clip->y));
+        x1 = std::min(x1, double(t.clip->x + t.clip->w));
+        y1 = std::min(y1, double(t.clip->y + t.clip->h));
+    }
+    float lx = INFINITY, ly = INFINITY, hx = -INFINITY, hy = -INFINITY;
+    for (const CanvasVertex& v : t.v) {
+        lx = std::min(lx, v.x);
+        ly = std::min(ly, v.y);
+        hx = std::max(hx, v.x);
+        hy = std::max(hy, v.y);
+    }
+    return hx <= x0 || lx >= x1 || hy <= y0 || ly >= y1;
+}
+
+TEST_F(SceneTest, GeometryThatCannotReachTheWindowIsLeftOutAndNothingElse) {
+    Font font;
+    // A row of 96 quads 40 wide every 50 from x = -1600: as scenery draws,
+    // many triangles in one item reaching far past both edges.
+    auto row = [](CanvasItem& c) {
+        for (int i = 0; i < 96; ++i) c.draw_rect({-1600.0 + 50 * i, 600, 40, 40}, Color(0.3f, 0.6f, 0.2f, 1));
+    };
+    struct Case {
+        const char* name;
+        std::function<void(CanvasItem&)> draw;
+        std::function<void(Painter&)> place;
+        int culled;  // triangles left out; -1: all of them, as many as it has
+    };
+    const Case cases[] = {
+        {"inside", [](CanvasItem& c) { c.draw_rect({100, 100, 50, 50}, Color()); }, {}, 0},
+        {"left of it", [](CanvasItem& c) { c.draw_rect({-500, 100, 400, 50}, Color()); }, {}, -1},
+        {"disc below", [](CanvasItem& c) { c.draw_circle({640, 800}, 50, Color()); }, {}, -1},
+        // Its quad's pixel of room for the soft rim reaches into the first column.
+        {"disc's rim over the edge", [](CanvasItem& c) { c.draw_circle({-50.5, 300}, 50, Color()); }, {}, 0},
+        {"fringe over the edge",
+         [](CanvasItem& c) { c.draw_colored_polygon({{-80, 320}, {-0.25, 320}, {-0.25, 360}, {-80, 360}}, Color(), true); },
+         {}, 0},
+        {"stroke over the edge", [](CanvasItem& c) { c.draw_line({-1.2, 380}, {-1.2, 420}, Color(), 2, true); }, {}, 0},
+        {"flipped out", [](CanvasItem& c) { c.draw_rect({20, 0, 100, 50}, Color()); },
+         [](Painter& p) { p.set_position({10, 10}); p.set_scale(Vec2{-1, 1}); }, -1},
+        {"turned in", [](CanvasItem& c) { c.draw_rect({0, 0, 100, 50}, Color()); },
+         [](Painter& p) { p.set_position({1300, 300}); p.set_rotation(PI); }, 0},
+        {"skewed", [](CanvasItem& c) { c.draw_rect({0, 0, 100, 100}, Color()); },
+         [](Painter& p) { p.set_position({-60, 450}); p.set_skew(0.6); }, 0},
+        {"text past the right", [&font](CanvasItem& c) { c.draw_string(font, {1400, 100}, "Koin 12", 24, Color()); }, {}, -1},
+        {"row", row, {}, 128},
+        // Half as large: x from -800 to 1600.
+        {"row at half size", row, [](Painter& p) { p.set_scale(0.5); p.set_position({0, 300}); }, 64},
+    };
+    std::vector<Painter*> items;
+    for (const Case& c : cases) {
+        Painter* p = add(c.draw);
+        p->set_name(c.name);
+        if (c.place) c.place(*p);
+        items.push_back(p);
+    }
+    // Clipped away: its clip (window pixels, at no transform) misses what it
+    // draws; its child draws inside the clip.
+    Painter* clipped = add([](CanvasItem& c) { c.draw_rect({0, 0, 50, 50}, Color()); });
+    clipped->set_clip_rect(Rect2{600, 600, 100, 100});
+    Painter* in_clip = clipped->add<Painter>([](CanvasItem& c) { c.draw_rect({620, 620, 20, 20}, Color()); });
+
+    CanvasFrame all, culled;
+    renderer.set_culling(false);
+    renderer.build(tree, vp, all);
+    EXPECT_EQ(all.items_culled, 0);
+    EXPECT_EQ(all.triangles_culled, 0u);
+    renderer.set_culling(true);
+    renderer.build(tree, vp, culled);
+
+    const std::vector<SentTriangle> every = sent_triangles(all), sent = sent_triangles(culled);
+    // What is sent is every triangle in order, less some that miss the window.
+    std::map<const void*, int> left_out;
+    size_t j = 0;
+    for (const SentTriangle& t : every) {
+        if (j < sent.size() && sent[j].same(t)) {
+            ++j;
+            continue;
+        }
+        ++left_out[t.item];
+        EXPECT_TRUE(misses_window(t, 1280, 720)) << static_cast<const CanvasItem*>(t.item)->name();
+    }
+    EXPECT_EQ(j, sent.size()) << "a triangle sent that the whole frame does not hold";
+    uint32_t total = 0;
+    int whole = 0;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const int mine = int(std::count_if(every.begin(), every.end(), [&](auto& t) { return t.item == items[i]; }));
+        ASSERT_GT(mine, 0);
+        const int want = cases[i].culled < 0 ? mine : cases[i].culled;
+        EXPECT_EQ(left_out[items[i]], want);
+        total += uint32_t(want);
+        whole += want == mine ? 1 : 0;
+    }
+    EXPECT_EQ(left_out[clipped], 2);
+    EXPECT_EQ(left_out[in_clip], 0);
+    EXPECT_EQ(culled.items_culled, whole + 1);
+    EXPECT_EQ(culled.triangles_culled, total + 2);
+    EXPECT_EQ(culled.items_drawn + culled.items_culled, all.items_drawn);
+
+    // The geometry is made once; what is left out follows the item's place
+    // in each frame.
+    items[1]->set_position({600, 0});
+    items[10]->set_position({1600, 0});  // the row now spans 0 to 4800
+    renderer.build(tree, vp, culled);
+    const std::vector<SentTriangle> moved = sent_triangles(culled);
+    auto count_of = [&](const void* item) {
+        return std::count_if(moved.begin(), moved.end(), [&](auto& t) { return t.item == item; });
+    };
+    EXPECT_EQ(count_of(items[1]), 2);
+    EXPECT_EQ(count_of(items[10]), 64);  // its first two chunks, from 0 to 1600
+}
+
 TEST(FillMeter, TriangleAreaIsClippedToTheRectangle) {
     struct Case {
         const char* what;
@@ -276,6 +429,8 @@ TEST_F(SceneTest, FillMeterCountsEachItemsPixelsAndWhatIsBlended) {
     pane->set_clip_rect(Rect2{0, 0, 100, 30});
     auto* ghost = add([](CanvasItem& c) { c.draw_rect({0, 0, 200, 100}, Color(1, 1, 1, 0)); });
     ghost->set_name("Ghost");
+    // Wholly outside: left out before GL, still one of its row.
+    add([](CanvasItem& c) { c.draw_rect({-300, 0, 200, 100}, Color(1, 0, 0, 1)); })->set_name("Away");
     auto* hud = add<CanvasLayer>("Hud", 3);
     hud->add<Painter>([](CanvasItem& c) { c.draw_rect({0, 0, 640, 720}, Color(0, 0, 0, 1)); })->set_name("Bar");
 
@@ -297,6 +452,7 @@ TEST_F(SceneTest, FillMeterCountsEachItemsPixelsAndWhatIsBlended) {
         {"/root/Coin", 0, 3, 3 * 2000, 3 * 2000, 0, 0},
         {"/root/Pane", 0, 1, 3000, 3000, 0, 3000},
         {"/root/Edge", 0, 1, 500, 0, 0, 0},
+        {"/root/Away", 0, 1, 0, 0, 0, 0},
     };
     ASSERT_EQ(st.rows.size(), std::size(want));
     for (size_t i = 0; i < std::size(want); ++i) {
@@ -317,11 +473,13 @@ TEST_F(SceneTest, FillMeterCountsEachItemsPixelsAndWhatIsBlended) {
     EXPECT_NEAR(st.screens(), all / (1280.0 * 720), 1e-9);
     ASSERT_EQ(st.layers.size(), 2u);
     EXPECT_NEAR(st.layers.at(3).pixels, 640.0 * 720, 1e-3);
+    EXPECT_DOUBLE_EQ(st.culled_items, 1);
+    EXPECT_DOUBLE_EQ(st.culled_triangles, 2);
 
     // Timed runs share their CPU among the items by the pixels they drew in
     // them: one run of the sky alone, one from the second coin through the
     // edge (coins of 2000 pixels, the edge of 500).
-    ASSERT_EQ(spans.size(), 8u);
+    ASSERT_EQ(spans.size(), 9u);
     const std::vector<TimedRun> runs = {
         {spans[0].first_index, spans[0].first_index + spans[0].index_count, 0.004},
         {spans[2].first_index, spans[4].first_index + spans[4].index_count, 0.003},
@@ -347,7 +505,7 @@ TEST_F(SceneTest, FillMeterCountsEachItemsPixelsAndWhatIsBlended) {
     EXPECT_NE(two.table().find("/root/Coin"), std::string::npos);
     renderer.record_spans(nullptr);
     renderer.build(tree, vp, f);
-    EXPECT_EQ(spans.size(), 8u);
+    EXPECT_EQ(spans.size(), 9u);
 }
 
 TEST(FillStatsTest, EveryFigureAddsUpOverFramesAndAveragesBack) {
@@ -368,6 +526,8 @@ TEST(FillStatsTest, EveryFigureAddsUpOverFramesAndAveragesBack) {
     one.rect_pixels = 1500;
     one.rect_tile_pixels = 1200;
     one.fast_pixels = 600;
+    one.culled_items = 2;
+    one.culled_triangles = 300;
     one.rows = {coin};
     one.layers = {{2, coin}};
     const std::string table =
@@ -375,6 +535,7 @@ TEST(FillStatsTest, EveryFigureAddsUpOverFramesAndAveragesBack) {
         "GL drew: 2.00 screens, 0.40 blended; timed runs 1.50 ms of CPU, showing the frame 0.75 ms; 2.0 KB of texels "
         "sent\n"
         "rectangles: 1.50 screens, 1.20 in rectangle-only tiles, 0.60 of them with an 8-bit shader\n"
+        "left out before GL: 2.0 items, 300 triangles\n"
         "  screens  blended  pictures  invisible  cpu ms  items  layer  item\n"
         "    1.000    0.300     0.200      0.100    1.25    3.0      2  /root/Coin\n"
         "    1.000    0.300     0.200      0.100    1.25    3.0      2  (the whole layer)\n";

@@ -201,6 +201,35 @@ TEST_F(Page, TheDamagedPartHoldsOnlyWhatReachesIntoTheDamageClippedToIt) {
     EXPECT_EQ(part.indices, after.indices);
 }
 
+TEST_F(Page, AnItemOfManyTrianglesSendsOnlyThoseReachingTheDamage) {
+    // One mote of twelve moves a little: the layer of motes reaches into
+    // the damage, but only the moved mote's quad does (its neighbours lie
+    // 90 pixels away), and the backdrop's.
+    const FrameDamage d = change([&] {
+        motes->at[3].x += 4;
+        motes->queue_redraw();
+    });
+    ASSERT_FALSE(d.whole);
+    ASSERT_FALSE(d.rects.empty());
+    CanvasFrame part;
+    damaged_part(after, d, part);
+    EXPECT_EQ(part.indices.size(), d.rects.size() * 12);
+    EXPECT_EQ(part.triangles_culled, d.rects.size() * 22);
+    // Each triangle sent reaches into its rectangle.
+    for (const CanvasBatch& b : part.batches)
+        for (uint32_t i = b.first_index; i + 3 <= b.first_index + b.index_count; i += 3) {
+            float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = -1e9f;
+            for (uint32_t k = i; k < i + 3; ++k) {
+                const CanvasVertex& v = part.vertices[part.indices[k]];
+                x0 = std::min(x0, v.x);
+                x1 = std::max(x1, v.x);
+                y0 = std::min(y0, v.y);
+                y1 = std::max(y1, v.y);
+            }
+            EXPECT_TRUE(x1 > b.clip->x && x0 < b.clip->x + b.clip->w && y1 > b.clip->y && y0 < b.clip->y + b.clip->h);
+        }
+}
+
 TEST(DamageRects, StayDisjointWithinTheirCapAndCoverEverythingAdded) {
     std::mt19937 rng(7);
     for (size_t cap : {size_t(1), size_t(3), size_t(8)}) {
