@@ -75,12 +75,19 @@ Color CanvasItem::inherited_modulate() const {
     return c;
 }
 
+bool CanvasItem::drawn_at_full_strength() {
+    const bool full = full_strength(inherited_modulate() * modulate_ * self_modulate_);
+    drawn_full_ = full ? 1 : 0;
+    return full;
+}
+
 void CanvasItem::queue_redraw() { redraw_queued_ = true; }
 
 void CanvasItem::update_draw_list() {
     if (!redraw_queued_) return;
     // Cleared first, so that _draw() may queue the next redraw (animations).
     redraw_queued_ = false;
+    drawn_full_ = -1;
     list_.clear();
     _draw();
     draw.emit();

@@ -85,6 +85,16 @@ public:
     void set_self_modulate(Color c) { self_modulate_ = c; }
     // Product of the modulates from the canvas down to this item (self excluded).
     Color inherited_modulate() const;
+    // Whether the item lands at full strength: every modulate from its canvas
+    // down to it (its own included) opaque, plain blending, no material. A
+    // _draw() that leaves out what its own opaque parts hide asks here, and the
+    // renderer draws the item again whenever the answer changes (a fade).
+    bool drawn_at_full_strength();
+    // For the renderer: whether the list was drawn for another strength than
+    // `effective` (the product of every modulate down to the item) gives.
+    bool strength_stale(Color effective) const {
+        return drawn_full_ >= 0 && full_strength(effective) != (drawn_full_ == 1);
+    }
     BlendMode blend_mode() const { return blend_; }
     void set_blend_mode(BlendMode m) { blend_ = m; }
     const MaterialPtr& material() const { return material_; }
@@ -162,7 +172,12 @@ private:
     std::optional<Rect2> clip_;
     DrawList list_;
     bool redraw_queued_ = true;
+    // -1 when the list does not depend on the item's strength, else what it was drawn for.
+    int8_t drawn_full_ = -1;
     std::unique_ptr<ItemGeometry> geometry_;
+    bool full_strength(Color effective) const {
+        return effective.a >= 1.0f && blend_ == BlendMode::Alpha && !material_;
+    }
 };
 
 // Nearest canvas item above `node` (skipping plain nodes), stopping at a

@@ -111,11 +111,14 @@ void CanvasRenderer::walk(Node* node, Canvas& canvas, const Transform2D& parent_
             walk(child, canvas, parent_xf, parent_mod, clip, parent_z, vp, to_pixels);
             continue;
         }
-        // Queued redraws run here, the first time the frame reaches the item.
+        Color mod = parent_mod * item->modulate();
+        // Queued redraws run here, the first time the frame reaches the item;
+        // a list that left out what the item's opaque parts hide is drawn
+        // again once the item fades (or stops fading).
+        if (item->strength_stale(mod * item->self_modulate())) item->queue_redraw();
         item->update_draw_list();
         int z = std::clamp(item->z_as_relative() ? parent_z + item->z_index() : item->z_index(),
                            CanvasItem::Z_MIN, CanvasItem::Z_MAX);
-        Color mod = parent_mod * item->modulate();
         Transform2D local = item->transform();
         auto* px = kind & KIND_PARALLAX_LAYER ? static_cast<ParallaxLayer*>(item) : nullptr;
         Vec2 shift;

@@ -1,6 +1,7 @@
 #include "engine/ui/style_box.hpp"
 
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "engine/canvas/canvas_item.hpp"
@@ -56,6 +57,67 @@ Contour grown(const Contour& k, double d) {
     return g;
 }
 
+// The part of convex `poly` on one side of an upright line, x = v (axis 0)
+// or y = v (axis 1): at or below v when `below`, else at or above. A crossing
+// is worked out from its edge's ends in one order whichever way the edge runs
+// and put exactly on the line, so pieces cut apart there meet edge to edge.
+Vec2 crossing(Vec2 a, Vec2 b, int axis, double v) {
+    if (b.x < a.x || (b.x == a.x && b.y < a.y)) std::swap(a, b);
+    const double from = axis == 0 ? a.x : a.y, to = axis == 0 ? b.x : b.y;
+    Vec2 x = a + (b - a) * ((v - from) / (to - from));
+    (axis == 0 ? x.x : x.y) = v;
+    return x;
+}
+
+std::vector<Vec2> clip_upright(const std::vector<Vec2>& poly, int axis, double v, bool below) {
+    auto at = [axis](Vec2 p) { return axis == 0 ? p.x : p.y; };
+    auto keep = [&](Vec2 p) { return below ? at(p) <= v : at(p) >= v; };
+    std::vector<Vec2> out;
+    const size_t n = poly.size();
+    for (size_t i = 0; i < n; ++i) {
+        const Vec2 p = poly[i], q = poly[(i + 1) % n];
+        if (keep(p)) out.push_back(p);
+        if ((at(p) - v) * (at(q) - v) < 0) out.push_back(crossing(p, q, axis, v));
+    }
+    return out;
+}
+
+// `poly` with the points (xs[i], y) added on its edges that lie along y,
+// where they fall strictly inside one, so that a neighbour's corner there is
+// a corner of both.
+std::vector<Vec2> with_points_on_row(const std::vector<Vec2>& poly, double y, const std::array<double, 2>& xs) {
+    std::vector<Vec2> out;
+    const size_t n = poly.size();
+    for (size_t i = 0; i < n; ++i) {
+        const Vec2 p = poly[i], q = poly[(i + 1) % n];
+        out.push_back(p);
+        if (p.y != y || q.y != y) continue;
+        const bool rightwards = q.x > p.x;
+        for (int k = 0; k < 2; ++k) {
+            const double x = xs[size_t(rightwards ? k : 1 - k)];
+            if (x > std::min(p.x, q.x) && x < std::max(p.x, q.x)) out.push_back({x, y});
+        }
+    }
+    return out;
+}
+
+// An upright rectangle inside contour `k` (drawn with `seg`, upright) with a
+// margin of `px` all round. Each corner is a chain of chords, which keeps out
+// of a quarter ellipse cos(pi / 4n) of the corner's size; the rectangle's
+// corners sit on those at 45 degrees.
+Rect2 inside_corners(const Contour& k, const std::array<int, 4>& seg, double px) {
+    std::array<double, 4> kx{}, ky{};
+    for (int c = 0; c < 4; ++c) {
+        if (seg[c] <= 0) continue;
+        const double f = 1.0 - std::cos(PI / (4.0 * seg[c])) * std::sqrt(0.5);
+        kx[c] = k.rx[c] * f;
+        ky[c] = k.ry[c] * f;
+    }
+    const double l = k.x0 + std::max(kx[0], kx[3]) + px, t = k.y0 + std::max(ky[0], ky[1]) + px;
+    const double r = k.x1 - std::max(kx[1], kx[2]) - px, b = k.y1 - std::max(ky[2], ky[3]) - px;
+    return {l, t, r - l, b - t};
+}
+
 struct Mesh {
     std::vector<Vec2> points;
     std::vector<Color> colors;
@@ -77,6 +139,34 @@ struct Mesh {
     void fill(int base, int n) {
         const std::vector<Vec2> ring(points.begin() + base, points.begin() + base + n);
         for (int i : triangulate_convex(ring)) indices.push_back(base + i);
+    }
+    // A convex ring of one colour but for the upright rectangle `hole`: the
+    // part above the hole, the part below it and the two beside it. Where the
+    // pieces meet they share their corners, so each pixel is still filled once.
+    void fill_around(const std::vector<Vec2>& ring, Color c, Rect2 hole) {
+        const double l = hole.left(), t = hole.top(), r = hole.right(), b = hole.bottom();
+        // The ring's crossings of the hole's rows first, so that every piece takes the same points.
+        std::vector<Vec2> cut = with_rows(with_rows(ring, t), b);
+        std::vector<Vec2> band = clip_upright(clip_upright(cut, 1, t, false), 1, b, true);
+        for (const std::vector<Vec2>& piece :
+             {with_points_on_row(clip_upright(cut, 1, t, true), t, {l, r}),
+              with_points_on_row(clip_upright(cut, 1, b, false), b, {l, r}), clip_upright(band, 0, l, true),
+              clip_upright(band, 0, r, false)}) {
+            if (piece.size() < 3) continue;
+            const int base = add(piece, c);
+            for (int i : triangulate_convex(piece)) indices.push_back(base + i);
+        }
+    }
+    // The ring with a point added wherever an edge crosses the row at y.
+    static std::vector<Vec2> with_rows(const std::vector<Vec2>& ring, double y) {
+        std::vector<Vec2> out;
+        const size_t n = ring.size();
+        for (size_t i = 0; i < n; ++i) {
+            const Vec2 p = ring[i], q = ring[(i + 1) % n];
+            out.push_back(p);
+            if ((p.y - y) * (q.y - y) < 0) out.push_back(crossing(p, q, 1, y));
+        }
+        return out;
     }
     // Quads between two rings of n points each.
     void band(int a, int b, int n) {
@@ -221,6 +311,17 @@ void StyleBoxFlat::draw(CanvasItem& item, Rect2 rect) const {
         emit_contour(k, seg, d.skew, skew_mid, out);
     };
 
+    bool has_border = d.border_color.a > 0 && (bw[0] > 0 || bw[1] > 0 || bw[2] > 0 || bw[3] > 0);
+    bool fill = d.draw_center && d.bg.a > 0;
+    double half = fringe * 0.5;
+    // The shadow is left out where the box's own face hides it whole: the face
+    // opaque, upright and drawn at full strength (a fading item draws again).
+    std::optional<Rect2> hidden;
+    if (shadow && fill && d.bg.a >= 1 && (!has_border || d.border_color.a >= 1) && d.skew == 0 &&
+        item.drawn_at_full_strength()) {
+        Rect2 core = inside_corners(grown(outer, -half), seg, 1.0 / std::max(ppu, 1e-3));
+        if (core.size.x > 0 && core.size.y > 0) hidden = core;
+    }
     if (shadow) {
         Contour sh = outer;
         sh.x0 += d.shadow_offset.x; sh.x1 += d.shadow_offset.x;
@@ -236,13 +337,11 @@ void StyleBoxFlat::draw(CanvasItem& item, Rect2 rect) const {
         int n = int(a.size());
         int ia = m.add(a, d.shadow_color);
         int ib = m.add(b, d.shadow_color.with_alpha(0));
-        m.fill(ia, n);
+        if (hidden) m.fill_around(a, d.shadow_color, *hidden);
+        else m.fill(ia, n);
         m.band(ia, ib, n);
     }
 
-    bool has_border = d.border_color.a > 0 && (bw[0] > 0 || bw[1] > 0 || bw[2] > 0 || bw[3] > 0);
-    bool fill = d.draw_center && d.bg.a > 0;
-    double half = fringe * 0.5;
     if (!has_border) {
         if (fill) {
             contour(grown(outer, -half), mid, a);
