@@ -412,6 +412,46 @@ TEST(FillMeter, TriangleAreaIsClippedToTheRectangle) {
     EXPECT_EQ(overlap({0, 0, 10, 10}, {20, 20, 5, 5}).w, 0);
 }
 
+TEST(FillMeter, TrianglesShadeTheFourByFourBlocksTheirPixelsFallIn) {
+    struct Case {
+        const char* what;
+        float x[3], y[3];
+        PixelRect r;
+        int pixels, blocks;
+    };
+    const PixelRect window{0, 0, 1280, 720};
+    const Case cases[] = {
+        // Half of a 16 x 16 square on the grid: the blocks on its diagonal are shaded by both halves.
+        {"half a square, one side", {0, 16, 16}, {0, 0, 16}, window, 136, 10},
+        {"half a square, the other", {0, 16, 0}, {0, 16, 16}, window, 120, 10},
+        {"upside down winding", {0, 0, 16}, {0, 16, 16}, window, 120, 10},
+        // A sliver fills 6.4 pixels' area and shades 32 pixels' run in 8 blocks.
+        {"sliver", {0, 64, 0}, {0.4f, 0.6f, 0.6f}, window, 32, 8},
+        {"between pixel centres", {0.1f, 0.4f, 0.1f}, {0.1f, 0.1f, 0.4f}, window, 0, 0},
+        {"off the grid", {2, 6, 6}, {2, 2, 6}, window, 10, 3},
+        {"clipped to a rectangle on the grid", {-100, 300, -100}, {-100, -100, 300}, {0, 0, 8, 8}, 64, 4},
+        // Blocks lie on the window's grid, not the clip rectangle's.
+        {"clipped off the grid", {-100, 300, -100}, {-100, -100, 300}, {2, 2, 4, 4}, 16, 4},
+        {"outside", {-50, -10, -50}, {0, 0, 40}, window, 0, 0},
+        // Flatter than a pixel a row: its rows' runs (pixels 5, 15-16, 25-27, 35-38) miss the blocks between.
+        {"a sliver that skips blocks", {0, 40.2f, 44.2f}, {0, 4, 4}, window, 10, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int pixels = 0;
+        triangle_spans_in(c.x, c.y, c.r, [&](int y, int x0, int x1) {
+            EXPECT_GE(y, c.r.y);
+            EXPECT_LT(y, c.r.y + c.r.h);
+            EXPECT_GE(x0, c.r.x);
+            EXPECT_LE(x1, c.r.x + c.r.w);
+            EXPECT_LT(x0, x1);
+            pixels += x1 - x0;
+        });
+        EXPECT_EQ(pixels, c.pixels);
+        EXPECT_EQ(triangle_blocks_in(c.x, c.y, c.r), c.blocks);
+    }
+}
+
 TEST_F(SceneTest, FillMeterCountsEachItemsPixelsAndWhatIsBlended) {
     const TexturePtr solid = Texture::from_image(Image::blank(4, 4, 0x336699FFu));
     const TexturePtr glass = Texture::from_image(Image::blank(4, 4, 0x33669980u));
@@ -475,6 +515,12 @@ TEST_F(SceneTest, FillMeterCountsEachItemsPixelsAndWhatIsBlended) {
     EXPECT_NEAR(st.layers.at(3).pixels, 640.0 * 720, 1e-3);
     EXPECT_DOUBLE_EQ(st.culled_items, 1);
     EXPECT_DOUBLE_EQ(st.culled_triangles, 2);
+    // The bar's two halves share the blocks on their diagonal: it shades more than it fills, the
+    // whole screen at most one block a row more.
+    const double bar = st.layers.at(3).shaded;
+    EXPECT_GT(bar, 640.0 * 720);
+    EXPECT_LT(bar, 640.0 * 720 + 16 * 720 / 4 * 2);
+    EXPECT_GE(st.shaded, st.pixels);
 
     // Timed runs share their CPU among the items by the pixels they drew in
     // them: one run of the sky alone, one from the second coin through the
@@ -510,7 +556,7 @@ TEST_F(SceneTest, FillMeterCountsEachItemsPixelsAndWhatIsBlended) {
 
 TEST(FillStatsTest, EveryFigureAddsUpOverFramesAndAveragesBack) {
     // Each figure its own number: one left out of the sum or the average shows in the table.
-    const FillRow coin{"/root/Coin", 2, 3, 1000, 300, 100, 200, 1.25};
+    const FillRow coin{"/root/Coin", 2, 3, 1000, 300, 100, 200, 1.25, 4000};
     FillStats one;
     one.frames = 1;
     one.screen = 1000;
@@ -528,17 +574,19 @@ TEST(FillStatsTest, EveryFigureAddsUpOverFramesAndAveragesBack) {
     one.fast_pixels = 600;
     one.culled_items = 2;
     one.culled_triangles = 300;
+    one.shaded = 5000;
     one.rows = {coin};
     one.layers = {{2, coin}};
     const std::string table =
         "fill a frame: 2.50 screens, 0.50 blended (0.25 of pictures), 0.10 invisible (a screen is 1000 pixels)\n"
         "GL drew: 2.00 screens, 0.40 blended; timed runs 1.50 ms of CPU, showing the frame 0.75 ms; 2.0 KB of texels "
         "sent\n"
+        "shaded in 4x4 blocks: 5.00 screens, 2.00 times what is filled\n"
         "rectangles: 1.50 screens, 1.20 in rectangle-only tiles, 0.60 of them with an 8-bit shader\n"
         "left out before GL: 2.0 items, 300 triangles\n"
-        "  screens  blended  pictures  invisible  cpu ms  items  layer  item\n"
-        "    1.000    0.300     0.200      0.100    1.25    3.0      2  /root/Coin\n"
-        "    1.000    0.300     0.200      0.100    1.25    3.0      2  (the whole layer)\n";
+        "  screens  blended  pictures  invisible  shaded  x fill  cpu ms  items  layer  item\n"
+        "    1.000    0.300     0.200      0.100   4.000    4.00    1.25    3.0      2  /root/Coin\n"
+        "    1.000    0.300     0.200      0.100   4.000    4.00    1.25    3.0      2  (the whole layer)\n";
     EXPECT_EQ(one.table(), table);
     FillStats three;
     for (int i = 0; i < 3; ++i) three.add(one);
