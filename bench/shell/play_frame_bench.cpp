@@ -185,6 +185,9 @@ void measure(benchmark::State& state, const std::string& what, SceneTree& tree, 
         const FillStats f = s.backend->fill_stats().per_frame();
         state.counters["fill_screens"] = f.screens();
         state.counters["blended_screens"] = f.blended_screens();
+        // Screens of the 4 x 4 blocks software GL shades for them, and that over the fill.
+        state.counters["shaded_screens"] = f.shaded_screens();
+        state.counters["shaded_x_fill"] = f.pixels > 0 ? f.shaded / f.pixels : 0;
         state.counters["gl_screens"] = f.screen > 0 ? f.drawn / f.screen : 0;
         state.counters["gl_blended_screens"] = f.screen > 0 ? f.drawn_blended / f.screen : 0;
         state.counters["upload_kb"] = f.uploaded_bytes / 1024;

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <utility>
 #include <string>
 
 #include "engine/canvas/canvas_item.hpp"
@@ -36,12 +38,14 @@ std::string label_of(const CanvasItem& item) {
 // The figures that add up over frames, and so divide back into a frame's
 // share: one list for both, so that a new figure cannot be left out of one.
 constexpr double FillRow::* ROW_SUMS[] = {&FillRow::items,     &FillRow::pixels,   &FillRow::blended,
-                                          &FillRow::invisible, &FillRow::pictured, &FillRow::cpu_ms};
+                                          &FillRow::invisible, &FillRow::pictured, &FillRow::cpu_ms,
+                                          &FillRow::shaded};
 constexpr double FillStats::* TOTALS[] = {&FillStats::screen,       &FillStats::pixels,        &FillStats::blended,
                                           &FillStats::invisible,    &FillStats::pictured,      &FillStats::cpu_ms,
                                           &FillStats::drawn,        &FillStats::drawn_blended, &FillStats::uploaded_bytes,
                                           &FillStats::present_ms,   &FillStats::rect_pixels,   &FillStats::rect_tile_pixels,
-                                          &FillStats::fast_pixels,  &FillStats::culled_items,  &FillStats::culled_triangles};
+                                          &FillStats::fast_pixels,  &FillStats::culled_items,  &FillStats::culled_triangles,
+                                          &FillStats::shaded};
 
 void add_row(FillRow& to, const FillRow& from) {
     for (double FillRow::* f : ROW_SUMS) to.*f += from.*f;
@@ -51,7 +55,86 @@ void scale_row(FillRow& r, double n) {
     for (double FillRow::* f : ROW_SUMS) r.*f /= n;
 }
 
+using Wide = __int128;
+
+Wide floor_div(Wide a, Wide b) {  // b > 0
+    Wide q = a / b;
+    if (a % b != 0 && a < 0) --q;
+    return q;
+}
+
+Wide ceil_div(Wide a, Wide b) { return -floor_div(-a, b); }
+
 }  // namespace
+
+void triangle_spans_in(const float* x, const float* y, const PixelRect& r,
+                       const std::function<void(int y, int x0, int x1)>& span) {
+    if (r.w <= 0 || r.h <= 0) return;
+    // Far past any window a corner can only be a bug upstream; GL clips such triangles before this.
+    constexpr float FAR = 1 << 22;
+    for (int k = 0; k < 3; ++k)
+        if (!(std::abs(x[k]) < FAR && std::abs(y[k]) < FAR)) return;
+    // Pixel centres fall on whole numbers once half a pixel is taken off; corners snap to 1/256.
+    constexpr int ONE = 256;
+    int64_t px[3], py[3];
+    for (int k = 0; k < 3; ++k) {
+        px[k] = std::lround((double(x[k]) - 0.5) * ONE);
+        py[k] = std::lround((double(y[k]) - 0.5) * ONE);
+    }
+    const Wide turn = Wide(px[1] - px[0]) * (py[2] - py[0]) - Wide(px[2] - px[0]) * (py[1] - py[0]);
+    if (turn == 0) return;
+    if (turn < 0) {  // clockwise on screen from here on: inside every edge is positive
+        std::swap(px[1], px[2]);
+        std::swap(py[1], py[2]);
+    }
+    const int64_t lo_y = std::min({py[0], py[1], py[2]}), hi_y = std::max({py[0], py[1], py[2]});
+    const int row0 = int(std::max<Wide>(r.y, ceil_div(lo_y, ONE)));
+    const int row1 = int(std::min<Wide>(Wide(r.y) + r.h - 1, floor_div(hi_y, ONE)));
+    for (int row = row0; row <= row1; ++row) {
+        const int64_t cy = int64_t(row) * ONE;
+        Wide lo = r.x, hi = Wide(r.x) + r.w - 1;
+        for (int e = 0; e < 3 && lo <= hi; ++e) {
+            const int b = (e + 1) % 3;
+            const int64_t dx = px[b] - px[e], dy = py[b] - py[e];
+            // Inside: dx (cy - ay) - dy (cx - ax) >= t, where a top or left edge takes its own centres.
+            const int t = (dy < 0 || (dy == 0 && dx > 0)) ? 0 : 1;
+            const Wide c = Wide(dx) * (cy - py[e]) + Wide(dy) * px[e];
+            if (dy == 0) {
+                if (c < t) hi = lo - 1;
+            } else if (dy < 0) {
+                lo = std::max(lo, ceil_div(t - c, Wide(-dy) * ONE));
+            } else {
+                hi = std::min(hi, floor_div(c - t, Wide(dy) * ONE));
+            }
+        }
+        if (lo <= hi) span(row, int(lo), int(hi) + 1);
+    }
+}
+
+int triangle_blocks_in(const float* x, const float* y, const PixelRect& r) {
+    // Up to four rows' runs fall in one row of blocks; a sliver's runs need not overlap.
+    int blocks = 0, band = 0, runs = 0;
+    std::pair<int, int> run[4];
+    auto close = [&] {
+        std::sort(run, run + runs);
+        int end = INT32_MIN;
+        for (int i = 0; i < runs; ++i) {
+            const int a = std::max(run[i].first, end), b = run[i].second;
+            if (b > a) blocks += b - a;
+            end = std::max(end, b);
+        }
+        runs = 0;
+    };
+    auto floor4 = [](int v) { return v >= 0 ? v / 4 : -((3 - v) / 4); };
+    triangle_spans_in(x, y, r, [&](int row, int x0, int x1) {
+        const int b = floor4(row);
+        if (runs > 0 && b != band) close();
+        band = b;
+        run[runs++] = {floor4(x0), floor4(x1 - 1) + 1};
+    });
+    if (runs > 0) close();
+    return blocks;
+}
 
 PixelRect overlap(const PixelRect& a, const PixelRect& b) {
     const int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
@@ -165,22 +248,29 @@ std::string FillStats::table(size_t max_rows) const {
                   f.drawn / s, f.drawn_blended / s, f.cpu_ms, f.present_ms, f.uploaded_bytes / 1024);
     out += line;
     std::snprintf(line, sizeof line,
+                  "shaded in 4x4 blocks: %.2f screens, %.2f times what is filled\n", f.shaded / s,
+                  f.pixels > 0 ? f.shaded / f.pixels : 0);
+    out += line;
+    std::snprintf(line, sizeof line,
                   "rectangles: %.2f screens, %.2f in rectangle-only tiles, %.2f of them with an 8-bit shader\n",
                   f.rect_pixels / s, f.rect_tile_pixels / s, f.fast_pixels / s);
     out += line;
     std::snprintf(line, sizeof line, "left out before GL: %.1f items, %.0f triangles\n", f.culled_items,
                   f.culled_triangles);
     out += line;
-    out += "  screens  blended  pictures  invisible  cpu ms  items  layer  item\n";
+    out += "  screens  blended  pictures  invisible  shaded  x fill  cpu ms  items  layer  item\n";
     for (size_t i = 0; i < f.rows.size() && i < max_rows; ++i) {
         const FillRow& r = f.rows[i];
-        std::snprintf(line, sizeof line, "  %7.3f  %7.3f  %8.3f  %9.3f  %6.2f  %5.1f  %5d  %s\n", r.pixels / s,
-                      r.blended / s, r.pictured / s, r.invisible / s, r.cpu_ms, r.items, r.layer, r.label.c_str());
+        std::snprintf(line, sizeof line, "  %7.3f  %7.3f  %8.3f  %9.3f  %6.3f  %6.2f  %6.2f  %5.1f  %5d  %s\n",
+                      r.pixels / s, r.blended / s, r.pictured / s, r.invisible / s, r.shaded / s,
+                      r.pixels > 0 ? r.shaded / r.pixels : 0, r.cpu_ms, r.items, r.layer, r.label.c_str());
         out += line;
     }
     for (const auto& [layer, r] : f.layers) {
-        std::snprintf(line, sizeof line, "  %7.3f  %7.3f  %8.3f  %9.3f  %6.2f  %5.1f  %5d  (the whole layer)\n",
-                      r.pixels / s, r.blended / s, r.pictured / s, r.invisible / s, r.cpu_ms, r.items, layer);
+        std::snprintf(line, sizeof line,
+                      "  %7.3f  %7.3f  %8.3f  %9.3f  %6.3f  %6.2f  %6.2f  %5.1f  %5d  (the whole layer)\n", r.pixels / s,
+                      r.blended / s, r.pictured / s, r.invisible / s, r.shaded / s, r.pixels > 0 ? r.shaded / r.pixels : 0,
+                      r.cpu_ms, r.items, layer);
         out += line;
     }
     return out;
@@ -236,6 +326,7 @@ FillStats FillMeter::measure(const CanvasFrame& frame, const std::vector<FillSpa
             const PixelRect r = b.clip ? overlap(window, *b.clip) : window;
             const double a = triangle_area_in(xs, ys, r);
             if (a <= 0) continue;
+            row.shaded += 16.0 * triangle_blocks_in(xs, ys, r);
             while (run < runs.size() && runs[run].end_index <= i) ++run;
             if (run < runs.size() && runs[run].first_index <= i) {
                 run_pixels[run] += a;
@@ -262,6 +353,7 @@ FillStats FillMeter::measure(const CanvasFrame& frame, const std::vector<FillSpa
         st.blended += row.blended;
         st.invisible += row.invisible;
         st.pictured += row.pictured;
+        st.shaded += row.shaded;
         auto [it, fresh] = st.layers.try_emplace(span.layer, row);
         if (!fresh) add_row(it->second, row);
         auto [at, is_new] = where.try_emplace(row.label + '\n' + std::to_string(row.layer), st.rows.size());

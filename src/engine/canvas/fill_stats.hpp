@@ -5,7 +5,15 @@
 // meter adds up every triangle's area on screen (clipped to the window and
 // its clip rectangle) per item and per canvas layer, and how much of it is
 // blended. It is off unless asked for (it walks every triangle).
+//
+// It also models what the rasteriser shades: software GL walks a triangle
+// in 4 × 4 pixel blocks and runs the fragment program for all 16 pixels of
+// every block that holds one pixel the triangle covers (the rest masked).
+// A thin triangle, or the two beside an inner edge, so shades far more than
+// it fills; `shaded` counts those blocks' pixels (rectangles drawn on its
+// rectangle path are counted the same, though they skip the blocks).
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -19,6 +27,14 @@ namespace pz {
 PixelRect overlap(const PixelRect& a, const PixelRect& b);
 // Pixels of the triangle (x0, y0), (x1, y1), (x2, y2) inside `r`.
 double triangle_area_in(const float* x, const float* y, const PixelRect& r);
+// The pixels inside `r` whose centres the triangle covers, as software GL
+// decides it: corners snapped to 1/256 pixel, a centre on an edge belongs to
+// the triangle whose top or left edge it is (so triangles sharing an edge
+// never both take a pixel). `span(y, x0, x1)` gets each row's run, x1 past it.
+void triangle_spans_in(const float* x, const float* y, const PixelRect& r,
+                       const std::function<void(int y, int x0, int x1)>& span);
+// How many 4 × 4 blocks on the window's grid hold a pixel of those spans.
+int triangle_blocks_in(const float* x, const float* y, const PixelRect& r);
 
 // The indices one item emitted into a frame.
 struct FillSpan {
@@ -41,6 +57,7 @@ struct FillRow {
     double invisible = 0;  // drawn with alpha 0 at every corner: nothing shows
     double pictured = 0;   // blended and sampling a picture: the dearest pixels
     double cpu_ms = 0;     // when runs were timed: their CPU, shared by triangles
+    double shaded = 0;     // pixels of the 4 × 4 blocks its triangles shade (see above)
 };
 
 struct FillStats {
@@ -50,6 +67,7 @@ struct FillStats {
     double invisible = 0;
     double pictured = 0;
     double cpu_ms = 0;  // of the timed runs
+    double shaded = 0;  // pixels of the shaded 4 × 4 blocks
     // What the GL canvas drew of it (after what it leaves out), and blended.
     double drawn = 0, drawn_blended = 0;
     double uploaded_bytes = 0;  // texels sent up to GL
@@ -69,6 +87,7 @@ struct FillStats {
     FillStats per_frame() const;
     double screens() const { return screen > 0 ? pixels / screen : 0; }
     double blended_screens() const { return screen > 0 ? blended / screen : 0; }
+    double shaded_screens() const { return screen > 0 ? shaded / screen : 0; }
     // A table of the biggest rows and every layer, in screen-fulls.
     std::string table(size_t max_rows = 24) const;
 };

@@ -64,7 +64,31 @@ struct Builder {
         std::vector<int> idx = given_indices ? *given_indices : convex ? std::vector<int>{} : triangulate_polygon(pts);
         bool fan = convex;
         if (!fan && idx.empty()) return;
+        // Where every corner carries the same colour and picture place, any cut
+        // draws the same pixels, so it is cut for software GL's 4 x 4 blocks.
+        bool flat = !given_indices;
+        for (size_t i = 1; i < n && flat; ++i) flat = col(i) == col(0) && uv(i) == uv(0);
+        auto recut = [&](const std::vector<Vec2>& at) {
+            if (!flat) return;
+            if (fan) {
+                // Turning one way all round twice (a pentagram) is no ring: its fan overlaps itself.
+                std::vector<Vec2> edges;
+                for (size_t i = 0; i < n; ++i)
+                    if (at[(i + 1) % n] != at[i]) edges.push_back(at[(i + 1) % n] - at[i]);
+                double turned = 0;
+                for (size_t i = 0; i < edges.size(); ++i) {
+                    const Vec2 e0 = edges[i], e1 = edges[(i + 1) % edges.size()];
+                    turned += std::atan2(e0.cross(e1), e0.dot(e1));
+                }
+                if (std::abs(std::abs(turned) - TAU) > 0.5) return;
+                idx = triangulate_convex(at);
+                fan = idx.empty();
+            } else {
+                shorten_inner_edges(at, idx);
+            }
+        };
         if (!aa) {
+            recut(pts);
             uint32_t base = uint32_t(g.vertices.size());
             for (size_t i = 0; i < n; ++i) vertex(pts[i], col(i), uv(i), tex);
             if (fan) for (size_t i = 1; i + 1 < n; ++i) tri(base, base + uint32_t(i), base + uint32_t(i + 1));
@@ -90,8 +114,12 @@ struct Builder {
             }
             normals[i] = m;
         }
+        std::vector<Vec2> inside(n);
+        for (size_t i = 0; i < n; ++i) inside[i] = pts[i] - normals[i] * (0.5 * px);
+        // The cut is judged where it is drawn: on the inner ring.
+        recut(inside);
         uint32_t inner = uint32_t(g.vertices.size());
-        for (size_t i = 0; i < n; ++i) vertex(pts[i] - normals[i] * (0.5 * px), col(i), uv(i), tex);
+        for (size_t i = 0; i < n; ++i) vertex(inside[i], col(i), uv(i), tex);
         uint32_t outer = uint32_t(g.vertices.size());
         for (size_t i = 0; i < n; ++i) {
             Color c = col(i);

@@ -1,6 +1,8 @@
 #include "engine/canvas/triangulate.hpp"
 
 #include <cmath>
+#include <cstdint>
+#include <unordered_map>
 
 namespace pz {
 
@@ -204,6 +206,88 @@ std::vector<int> triangulate_convex(const std::vector<Vec2>& ring) {
         }
     }
     return out;
+}
+
+void shorten_inner_edges(const std::vector<Vec2>& p, std::vector<int>& idx) {
+    const size_t nt = idx.size() / 3;
+    if (nt < 2 || idx.size() % 3 != 0) return;
+    for (int i : idx)
+        if (i < 0 || size_t(i) >= p.size()) return;
+    auto twice = [&](int a, int b, int c) { return (p[size_t(b)] - p[size_t(a)]).cross(p[size_t(c)] - p[size_t(a)]); };
+    // Only a cut of triangles turning one way that add up to the polygon's area covers it once.
+    const double whole = std::abs(polygon_signed_area2(p));
+    double sum = 0, sign = 0;
+    for (size_t t = 0; t < nt; ++t) {
+        const double a = twice(idx[t * 3], idx[t * 3 + 1], idx[t * 3 + 2]);
+        if (a == 0) continue;
+        if (sign == 0) sign = a > 0 ? 1 : -1;
+        if (a * sign < 0) return;
+        sum += std::abs(a);
+    }
+    if (sign == 0 || std::abs(sum - whole) > 1e-9 * std::max(1.0, whole)) return;
+
+    auto key = [](int a, int b) { return a < b ? (uint64_t(uint32_t(a)) << 32) | uint32_t(b) : (uint64_t(uint32_t(b)) << 32) | uint32_t(a); };
+    // Each edge's triangles (two for an inner edge); more than two means the input repeats a
+    // corner so that edges coincide: then nothing is swapped.
+    std::unordered_map<uint64_t, std::pair<int, int>> sides;
+    auto attach = [&](size_t t) {
+        for (int k = 0; k < 3; ++k) {
+            auto [it, fresh] = sides.try_emplace(key(idx[t * 3 + k], idx[t * 3 + (k + 1) % 3]), int(t), -1);
+            if (fresh) continue;
+            if (it->second.second >= 0) return false;
+            it->second.second = int(t);
+        }
+        return true;
+    };
+    for (size_t t = 0; t < nt; ++t)
+        if (!attach(t)) return;
+    auto retag = [&](int a, int b, int from, int to) {
+        auto it = sides.find(key(a, b));
+        if (it == sides.end()) return;
+        if (it->second.first == from) it->second.first = to;
+        else if (it->second.second == from) it->second.second = to;
+    };
+    std::vector<std::pair<int, int>> todo;
+    for (size_t t = 0; t < nt; ++t)
+        for (int k = 0; k < 3; ++k) todo.push_back({idx[t * 3 + k], idx[t * 3 + (k + 1) % 3]});
+    // Every swap shortens the cut, so this ends; the guard only bounds rounding's worst case.
+    size_t guard = 64 * todo.size() + 64;
+    while (!todo.empty() && guard-- > 0) {
+        const auto [a, b] = todo.back();
+        todo.pop_back();
+        auto it = sides.find(key(a, b));
+        if (it == sides.end() || it->second.second < 0) continue;
+        const int t0 = it->second.first, t1 = it->second.second;
+        auto other = [&](int t) {
+            for (int k = 0; k < 3; ++k) {
+                const int v = idx[size_t(t) * 3 + k];
+                if (v != a && v != b) return v;
+            }
+            return -1;
+        };
+        const int c = other(t0), d = other(t1);
+        if (c < 0 || d < 0 || c == d) continue;
+        const Vec2 pa = p[size_t(a)], pb = p[size_t(b)], pc = p[size_t(c)], pd = p[size_t(d)];
+        if (pc.distance_squared_to(pd) >= pa.distance_squared_to(pb) * (1 - 1e-9)) continue;
+        // The quad a c b d is convex when c d crosses a b strictly: the new triangles keep the turn.
+        const double ca = twice(c, d, a), cb = twice(c, d, b);
+        if (!((ca > 0 && cb < 0) || (ca < 0 && cb > 0))) continue;
+        if (twice(a, b, c) * twice(a, b, d) >= 0) continue;
+        if (sides.count(key(c, d))) continue;  // c d is an edge already (a repeated corner)
+        int n0[3] = {c, d, a}, n1[3] = {d, c, b};
+        if (twice(n0[0], n0[1], n0[2]) * sign < 0) std::swap(n0[0], n0[1]);
+        if (twice(n1[0], n1[1], n1[2]) * sign < 0) std::swap(n1[0], n1[1]);
+        sides.erase(it);
+        // a c stays with the triangle that takes a, b d with the one that takes b.
+        retag(b, c, t0, t1);
+        retag(a, d, t1, t0);
+        for (int k = 0; k < 3; ++k) {
+            idx[size_t(t0) * 3 + k] = n0[k];
+            idx[size_t(t1) * 3 + k] = n1[k];
+        }
+        sides.emplace(key(c, d), std::make_pair(t0, t1));
+        todo.insert(todo.end(), {{a, c}, {c, b}, {b, d}, {d, a}});
+    }
 }
 
 }  // namespace pz

@@ -22,5 +22,15 @@ bool polygon_is_convex(const std::vector<Vec2>& points);
 // blocks again along every edge. Any cut of a convex ring covers each pixel
 // once, so a ring of one colour and no picture looks exactly as its fan.
 std::vector<int> triangulate_convex(const std::vector<Vec2>& ring);
+// Makes a cut of a simple polygon (`indices` into `points`, three per
+// triangle) cheaper for software GL: every inner edge whose two triangles
+// make a convex quad is swapped for the quad's other diagonal while that is
+// shorter. Ear clipping leaves long thin triangles, and both triangles beside
+// an inner edge shade every 4 × 4 pixel block it crosses, so the shorter the
+// inner edges, the fewer blocks shaded. The triangles cover the same area
+// once, so a fill of one colour looks the same; one whose corners carry
+// different colours or picture places would not, and must keep its cut.
+// A cut that does not cover the polygon once (self-crossing input) is kept.
+void shorten_inner_edges(const std::vector<Vec2>& points, std::vector<int>& indices);
 
 }  // namespace pz

@@ -205,6 +205,50 @@ TEST_F(RenderTest, AConvexRingCutForSpeedLooksExactlyAsItsFan) {
     EXPECT_GT(px(img, HALF + 90, 90).r, 90);
 }
 
+TEST_F(RenderTest, AConcaveOutlineWithShorterInnerEdgesLooksExactlyAsItsEarCut) {
+    // Outlines as the world art makes them, off the pixel grid: a hill's
+    // silhouette over a flat foot, a comb, a star and a notched block.
+    std::vector<Vec2> hill;
+    for (int i = 0; i <= 60; ++i)
+        hill.push_back({20.3 + i * 9.7, 200.6 - 60 * std::sin(i * 0.21) * std::sin(i * 0.05) - 30});
+    hill.push_back({602.3, 300.4});
+    hill.push_back({20.3, 300.4});
+    std::vector<Vec2> comb = {{30.2, 330.7}, {600.2, 330.7}, {600.2, 470.7}};
+    for (int t = 0; t < 12; ++t) {
+        const double x = 560.2 - t * 45.0;
+        comb.insert(comb.end(), {{x, 470.7}, {x - 6.5, 380.2}, {x - 20.5, 380.2}, {x - 27, 470.7}});
+    }
+    comb.push_back({30.2, 470.7});
+    std::vector<Vec2> star;
+    for (int i = 0; i < 14; ++i) {
+        const double r = i % 2 ? 40 : 110;
+        star.push_back({160.4 + r * std::cos(i * TAU / 14), 600.6 + r * std::sin(i * TAU / 14)});
+    }
+    const std::vector<Vec2> notched = {{320.6, 500.1}, {620.6, 500.1}, {620.6, 700.3}, {480.1, 700.3},
+                                       {470.9, 560.8}, {455.3, 700.3}, {320.6, 700.3}};
+    const std::vector<std::vector<Vec2>> outlines = {hill, comb, star, notched};
+    for (int half = 0; half < 2; ++half) {
+        // Stripes under the outlines, so that blending over every pixel shows.
+        auto* bg = paint([](CanvasItem& c) {
+            for (int x = 0; x < 640; x += 6) c.draw_rect({double(x), 0, 3, 720}, Color(0.3f, 0.6f, 0.2f, 1));
+        });
+        bg->set_position({double(half * HALF), 0});
+        paint([&outlines, half](CanvasItem& c) {
+            for (const auto& outline : outlines) {
+                std::vector<Vec2> pts = outline;
+                for (Vec2& p : pts) p.x += half * HALF;
+                std::vector<int> idx = triangulate_polygon(pts);
+                if (half == 1) shorten_inner_edges(pts, idx);
+                c.draw_triangles(std::move(pts), std::move(idx), {Color(0.9f, 0.3f, 0.7f, 0.45f)});
+            }
+        });
+    }
+    Image img = shot("concave_cut");
+    EXPECT_EQ(half_difference(img, 0, 0, HALF, 720), 0);
+    // The outlines did draw: pink inside the hill's foot.
+    EXPECT_GT(px(img, HALF + 300, 290).r, 90);
+}
+
 TEST_F(RenderTest, PicturesDrawnTexelForPixelTakeTheFastPathOnlyWhereItDrawsTheSame) {
     enum Texels { BUSY, CLEAR_OR_OPAQUE, WHITE_COVERAGE };
     struct Case {

@@ -412,6 +412,46 @@ TEST(FillMeter, TriangleAreaIsClippedToTheRectangle) {
     EXPECT_EQ(overlap({0, 0, 10, 10}, {20, 20, 5, 5}).w, 0);
 }
 
+TEST(FillMeter, TrianglesShadeTheFourByFourBlocksTheirPixelsFallIn) {
+    struct Case {
+        const char* what;
+        float x[3], y[3];
+        PixelRect r;
+        int pixels, blocks;
+    };
+    const PixelRect window{0, 0, 1280, 720};
+    const Case cases[] = {
+        // Half of a 16 x 16 square on the grid: the blocks on its diagonal are shaded by both halves.
+        {"half a square, one side", {0, 16, 16}, {0, 0, 16}, window, 136, 10},
+        {"half a square, the other", {0, 16, 0}, {0, 16, 16}, window, 120, 10},
+        {"upside down winding", {0, 0, 16}, {0, 16, 16}, window, 120, 10},
+        // A sliver fills 6.4 pixels' area and shades 32 pixels' run in 8 blocks.
+        {"sliver", {0, 64, 0}, {0.4f, 0.6f, 0.6f}, window, 32, 8},
+        {"between pixel centres", {0.1f, 0.4f, 0.1f}, {0.1f, 0.1f, 0.4f}, window, 0, 0},
+        {"off the grid", {2, 6, 6}, {2, 2, 6}, window, 10, 3},
+        {"clipped to a rectangle on the grid", {-100, 300, -100}, {-100, -100, 300}, {0, 0, 8, 8}, 64, 4},
+        // Blocks lie on the window's grid, not the clip rectangle's.
+        {"clipped off the grid", {-100, 300, -100}, {-100, -100, 300}, {2, 2, 4, 4}, 16, 4},
+        {"outside", {-50, -10, -50}, {0, 0, 40}, window, 0, 0},
+        // Flatter than a pixel a row: its rows' runs (pixels 5, 15-16, 25-27, 35-38) miss the blocks between.
+        {"a sliver that skips blocks", {0, 40.2f, 44.2f}, {0, 4, 4}, window, 10, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int pixels = 0;
+        triangle_spans_in(c.x, c.y, c.r, [&](int y, int x0, int x1) {
+            EXPECT_GE(y, c.r.y);
+            EXPECT_LT(y, c.r.y + c.r.h);
+            EXPECT_GE(x0, c.r.x);
+            EXPECT_LE(x1, c.r.x + c.r.w);
+            EXPECT_LT(x0, x1);
+            pixels += x1 - x0;
+        });
+        EXPECT_EQ(pixels, c.pixels);
+        EXPECT_EQ(triangle_blocks_in(c.x, c.y, c.r), c.blocks);
+    }
+}
+
 TEST_F(SceneTest, FillMeterCountsEachItemsPixelsAndWhatIsBlended) {
     const TexturePtr solid = Texture::from_image(Image::blank(4, 4, 0x336699FFu));
     const TexturePtr glass = Texture::from_image(Image::blank(4, 4, 0x33669980u));
@@ -475,6 +515,12 @@ TEST_F(SceneTest, FillMeterCountsEachItemsPixelsAndWhatIsBlended) {
     EXPECT_NEAR(st.layers.at(3).pixels, 640.0 * 720, 1e-3);
     EXPECT_DOUBLE_EQ(st.culled_items, 1);
     EXPECT_DOUBLE_EQ(st.culled_triangles, 2);
+    // The bar's two halves share the blocks on their diagonal: it shades more than it fills, the
+    // whole screen at most one block a row more.
+    const double bar = st.layers.at(3).shaded;
+    EXPECT_GT(bar, 640.0 * 720);
+    EXPECT_LT(bar, 640.0 * 720 + 16 * 720 / 4 * 2);
+    EXPECT_GE(st.shaded, st.pixels);
 
     // Timed runs share their CPU among the items by the pixels they drew in
     // them: one run of the sky alone, one from the second coin through the
@@ -510,7 +556,7 @@ TEST_F(SceneTest, FillMeterCountsEachItemsPixelsAndWhatIsBlended) {
 
 TEST(FillStatsTest, EveryFigureAddsUpOverFramesAndAveragesBack) {
     // Each figure its own number: one left out of the sum or the average shows in the table.
-    const FillRow coin{"/root/Coin", 2, 3, 1000, 300, 100, 200, 1.25};
+    const FillRow coin{"/root/Coin", 2, 3, 1000, 300, 100, 200, 1.25, 4000};
     FillStats one;
     one.frames = 1;
     one.screen = 1000;
@@ -528,17 +574,19 @@ TEST(FillStatsTest, EveryFigureAddsUpOverFramesAndAveragesBack) {
     one.fast_pixels = 600;
     one.culled_items = 2;
     one.culled_triangles = 300;
+    one.shaded = 5000;
     one.rows = {coin};
     one.layers = {{2, coin}};
     const std::string table =
         "fill a frame: 2.50 screens, 0.50 blended (0.25 of pictures), 0.10 invisible (a screen is 1000 pixels)\n"
         "GL drew: 2.00 screens, 0.40 blended; timed runs 1.50 ms of CPU, showing the frame 0.75 ms; 2.0 KB of texels "
         "sent\n"
+        "shaded in 4x4 blocks: 5.00 screens, 2.00 times what is filled\n"
         "rectangles: 1.50 screens, 1.20 in rectangle-only tiles, 0.60 of them with an 8-bit shader\n"
         "left out before GL: 2.0 items, 300 triangles\n"
-        "  screens  blended  pictures  invisible  cpu ms  items  layer  item\n"
-        "    1.000    0.300     0.200      0.100    1.25    3.0      2  /root/Coin\n"
-        "    1.000    0.300     0.200      0.100    1.25    3.0      2  (the whole layer)\n";
+        "  screens  blended  pictures  invisible  shaded  x fill  cpu ms  items  layer  item\n"
+        "    1.000    0.300     0.200      0.100   4.000    4.00    1.25    3.0      2  /root/Coin\n"
+        "    1.000    0.300     0.200      0.100   4.000    4.00    1.25    3.0      2  (the whole layer)\n";
     EXPECT_EQ(one.table(), table);
     FillStats three;
     for (int i = 0; i < 3; ++i) three.add(one);
@@ -591,6 +639,105 @@ TEST(Triangulate, EarClippingCoversTheWholePolygonOnce) {
     }
     EXPECT_TRUE(polygon_is_convex({{0, 0}, {10, 0}, {10, 10}, {0, 10}}));
     EXPECT_FALSE(polygon_is_convex({{0, 0}, {10, 0}, {5, 5}, {10, 10}, {0, 10}}));
+}
+
+// How often the cut `idx` of `pts` takes each pixel of a 256 x 256 window,
+// as software GL decides it, and the 4 x 4 blocks it shades.
+struct Cover {
+    std::vector<int> times = std::vector<int>(256 * 256, 0);
+    int blocks = 0;
+};
+Cover cover(const std::vector<Vec2>& pts, const std::vector<int>& idx) {
+    Cover c;
+    const PixelRect window{0, 0, 256, 256};
+    for (size_t i = 0; i + 2 < idx.size(); i += 3) {
+        float x[3], y[3];
+        for (int k = 0; k < 3; ++k) {
+            x[k] = float(pts[size_t(idx[i + k])].x);
+            y[k] = float(pts[size_t(idx[i + k])].y);
+        }
+        triangle_spans_in(x, y, window, [&](int row, int x0, int x1) {
+            for (int px = x0; px < x1; ++px) ++c.times[size_t(row) * 256 + px];
+        });
+        c.blocks += triangle_blocks_in(x, y, window);
+    }
+    return c;
+}
+
+double inner_edge_length(const std::vector<Vec2>& pts, const std::vector<int>& idx) {
+    double sum = 0;
+    const int n = int(pts.size());
+    for (size_t i = 0; i < idx.size(); i += 3)
+        for (int k = 0; k < 3; ++k) {
+            const int a = idx[i + k], b = idx[i + (k + 1) % 3];
+            if ((a + 1) % n != b && (b + 1) % n != a) sum += pts[size_t(a)].distance_to(pts[size_t(b)]) / 2;
+        }
+    return sum;
+}
+
+TEST(Triangulate, ShorterInnerEdgesTakeTheSamePixelsOnceAndShadeFewerBlocks) {
+    using P = std::vector<Vec2>;
+    P hill;  // a silhouette over a flat foot, as ear clipping cuts it into long fans
+    for (int i = 0; i <= 40; ++i) hill.push_back({8.3 + i * 6.0, 120.6 - 50 * std::sin(i * 0.3) * std::sin(i * 0.07)});
+    hill.insert(hill.end(), {{248.3, 200.4}, {8.3, 200.4}});
+    P comb = {{10.2, 10.7}, {240.2, 10.7}, {240.2, 90.7}};
+    for (int t = 0; t < 8; ++t) {
+        const double x = 220.2 - t * 26.0;
+        comb.insert(comb.end(), {{x, 90.7}, {x - 4.5, 40.2}, {x - 12.5, 40.2}, {x - 17, 90.7}});
+    }
+    comb.push_back({10.2, 90.7});
+    P star;
+    for (int i = 0; i < 18; ++i) {
+        const double r = i % 2 ? 30 : 110;
+        star.push_back({128.4 + r * std::cos(i * TAU / 18), 128.6 + r * std::sin(i * TAU / 18)});
+    }
+    P hill_back(hill.rbegin(), hill.rend());
+    struct Case {
+        const char* name;
+        P pts;
+        bool fewer;  // whether the shorter cut shades fewer blocks
+    };
+    const Case cases[] = {
+        {"hill", hill, true},
+        {"hill the other way round", hill_back, true},
+        {"comb", comb, true},
+        {"star", star, false},
+        {"L shape", {{10, 10}, {200, 10}, {200, 40.5}, {40.5, 40.5}, {40.5, 230}, {10, 230}}, false},
+        {"triangle", {{10, 10}, {200, 30}, {50, 220}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<int> ear = triangulate_polygon(c.pts);
+        std::vector<int> cut = ear;
+        shorten_inner_edges(c.pts, cut);
+        ASSERT_EQ(cut.size(), ear.size());
+        EXPECT_LE(inner_edge_length(c.pts, cut), inner_edge_length(c.pts, ear) + 1e-9);
+        const Cover before = cover(c.pts, ear), after = cover(c.pts, cut);
+        EXPECT_EQ(*std::max_element(after.times.begin(), after.times.end()), 1);
+        EXPECT_TRUE(after.times == before.times) << "a pixel changed";
+        if (c.fewer) EXPECT_LT(after.blocks, before.blocks) << before.blocks << " -> " << after.blocks;
+        else EXPECT_LE(after.blocks, before.blocks);
+        // Triangles keep the outline's turn.
+        const double orient = polygon_signed_area2(c.pts) > 0 ? 1 : -1;
+        for (size_t i = 0; i < cut.size(); i += 3) {
+            const Vec2 a = c.pts[size_t(cut[i])], b = c.pts[size_t(cut[i + 1])], d = c.pts[size_t(cut[i + 2])];
+            EXPECT_GT((b - a).cross(d - a) * orient, 0) << "triangle " << i / 3;
+        }
+    }
+    // A convex ring cut by triangulate_convex takes its fan's pixels and shades fewer blocks.
+    P disc;
+    for (int i = 0; i < 64; ++i) disc.push_back({128.3 + 110 * std::cos(i * TAU / 64), 128.7 + 110 * std::sin(i * TAU / 64)});
+    std::vector<int> fan;
+    for (int i = 1; i + 1 < 64; ++i) fan.insert(fan.end(), {0, i, i + 1});
+    const Cover by_fan = cover(disc, fan), by_cut = cover(disc, triangulate_convex(disc));
+    EXPECT_TRUE(by_fan.times == by_cut.times);
+    EXPECT_LT(by_cut.blocks, by_fan.blocks * 0.8);
+    // A cut that does not cover its outline once (a bow tie crosses itself) is kept as it is.
+    const P bow = {{10, 10}, {200, 200}, {200, 10}, {10, 200}};
+    std::vector<int> tie = triangulate_polygon(bow);
+    const std::vector<int> kept = tie;
+    shorten_inner_edges(bow, tie);
+    EXPECT_EQ(tie, kept);
 }
 
 // A rounded rectangle's outline as the style boxes make it: corners
@@ -663,6 +810,59 @@ TEST(Triangulate, AConvexRingIsCutIntoARectangleAndCapsThatCoverItOnce) {
         }
         EXPECT_EQ(rect, c.rectangle);
     }
+}
+
+TEST(Tessellate, OnlyFillsOfOneColourAreCutAnew) {
+    std::vector<Vec2> hill;
+    for (int i = 0; i <= 30; ++i) hill.push_back({8.3 + i * 8.0, 120.6 - 50 * std::sin(i * 0.3)});
+    hill.insert(hill.end(), {{248.3, 200.4}, {8.3, 200.4}});
+    std::vector<Vec2> disc;
+    for (int i = 0; i < 40; ++i) disc.push_back({128.3 + 90 * std::cos(i * TAU / 40), 128.7 + 90 * std::sin(i * TAU / 40)});
+    auto shades = [](size_t n) {
+        std::vector<Color> c;
+        for (size_t i = 0; i < n; ++i) c.push_back(Color(float(i) / float(n), 0.5f, 0.2f, 1));
+        return c;
+    };
+    std::vector<int> shortened = triangulate_polygon(hill);
+    shorten_inner_edges(hill, shortened);
+    std::vector<int> fan;
+    for (int i = 1; i + 1 < int(disc.size()); ++i) fan.insert(fan.end(), {0, i, i + 1});
+    const std::vector<Vec2> uvs(hill.size(), Vec2{0.25, 0.5});
+    std::vector<Vec2> moving_uvs = hill;
+    std::vector<Vec2> pentagram;
+    for (int i = 0; i < 5; ++i) pentagram.push_back({128.3 + 90 * std::cos(i * 2 * TAU / 5), 128.7 + 90 * std::sin(i * 2 * TAU / 5)});
+    struct Case {
+        const char* name;
+        draw::Polygon polygon;
+        std::vector<int> cut;
+    };
+    const Case cases[] = {
+        {"hill of one colour", {hill, {Color(0.4f, 0.6f, 0.2f, 1)}, {}, nullptr, false}, shortened},
+        {"hill of one colour and one picture place", {hill, {Color(0.4f, 0.6f, 0.2f, 1)}, uvs, nullptr, false}, shortened},
+        // Colours or picture places that differ at the corners would interpolate differently.
+        {"hill of many colours", {hill, shades(hill.size()), {}, nullptr, false}, triangulate_polygon(hill)},
+        {"hill of moving picture places", {hill, {Color(1, 1, 1, 1)}, moving_uvs, nullptr, false},
+         triangulate_polygon(hill)},
+        {"disc of one colour", {disc, {Color(0.4f, 0.6f, 0.2f, 1)}, {}, nullptr, false}, triangulate_convex(disc)},
+        {"disc of many colours", {disc, shades(disc.size()), {}, nullptr, false}, fan},
+        // Turning one way twice round: any other cut than its fan would draw other pixels.
+        {"pentagram", {pentagram, {Color(0.4f, 0.6f, 0.2f, 1)}, {}, nullptr, false}, {0, 1, 2, 0, 2, 3, 0, 3, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DrawList list;
+        list.add(c.polygon);
+        ItemGeometry g;
+        tessellate(list, 1, g);
+        ASSERT_EQ(g.vertices.size(), c.polygon.points.size());
+        EXPECT_EQ(std::vector<int>(g.indices.begin(), g.indices.end()), c.cut);
+    }
+    // Antialiased, the inner ring is cut anew and its fringe stays: the hill's triangles plus two a side.
+    DrawList soft;
+    soft.add(draw::Polygon{hill, {Color(0.4f, 0.6f, 0.2f, 1)}, {}, nullptr, true});
+    ItemGeometry g;
+    tessellate(soft, 1, g);
+    EXPECT_EQ(g.indices.size(), shortened.size() + hill.size() * 6);
 }
 
 TEST(Tessellate, StrokesHaveTheirWidthAndSoftEdgesWhenAntialiased) {
