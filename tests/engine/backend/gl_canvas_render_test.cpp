@@ -6,8 +6,8 @@
 // whatever run they ride in, large untextured rectangles leave the runs of
 // pictures and discs they sit in and look as they do alone, pictures drawn
 // texel for pixel take the 8-bit rectangle path only where it draws the same
-// as the general formula, a long frame cut into many draws loses and shifts
-// nothing, and a convex ring cut for speed looks exactly as its fan.
+// as the general formula, a long frame cut into many draws and parts loses
+// and shifts nothing, and a convex ring cut for speed looks exactly as its fan.
 #include <gtest/gtest.h>
 
 #include <epoxy/gl.h>
@@ -469,35 +469,51 @@ TEST_F(RenderTest, ALargeUntexturedRectangleAmongPicturesAndDiscsLooksAsAlone) {
 
 TEST_F(RenderTest, ALongFrameCutIntoDrawsLosesNothing) {
     // Thousands of quads with odd triangle counts (pentagons, triangles)
-    // between them: every piece lands whole in its own colour, whichever
-    // draw it falls in and however the quads are paired.
+    // between them and 15-gons that make the frame longer than a part
+    // flushed on its own: every piece lands whole in its own colour,
+    // whichever draw or part it falls in and however the quads are paired,
+    // on the fast programs and as one long shader material batch, which is
+    // cut into parts of its own.
     constexpr int COLS = 80, ROWS = 44, CELL = 16;
     struct Piece { int x, y, kind; Rgba want; };
     std::vector<Piece> pieces;
     Rng rng(11);
     for (int row = 0; row < ROWS; ++row)
         for (int col = 0; col < COLS; ++col)
-            pieces.push_back({col * CELL, 12 + row * CELL, int(rng.randi_range(0, 2)),
+            pieces.push_back({col * CELL, 12 + row * CELL, int(rng.randi_range(0, 3)),
                               {int(rng.randi_range(40, 255)), int(rng.randi_range(40, 255)), int(rng.randi_range(40, 255)), 255}});
-    paint([&pieces](CanvasItem& c) {
+    Painter* painter = paint([&pieces](CanvasItem& c) {
         for (const Piece& q : pieces) {
             const double x = q.x, y = q.y;
             Color colour(q.want.r / 255.f, q.want.g / 255.f, q.want.b / 255.f, 1);
             if (q.kind == 0) c.draw_rect({x + 2, y + 2, 12, 12}, colour);
             else if (q.kind == 1) c.draw_colored_polygon({{x + 8, y + 1}, {x + 15, y + 6}, {x + 12, y + 15}, {x + 4, y + 15}, {x + 1, y + 6}}, colour);
-            else c.draw_colored_polygon({{x + 1, y + 14}, {x + 8, y + 1}, {x + 15, y + 14}}, colour);
+            else if (q.kind == 2) c.draw_colored_polygon({{x + 1, y + 14}, {x + 8, y + 1}, {x + 15, y + 14}}, colour);
+            else {
+                std::vector<Vec2> ring;
+                for (int k = 0; k < 15; ++k) {
+                    const double a = 6.283185307179586 * k / 15;
+                    ring.push_back({x + 8 + 6.5 * std::cos(a), y + 8.5 + 6.5 * std::sin(a)});
+                }
+                c.draw_colored_polygon(ring, colour);
+            }
         }
     });
-    Image img = shot("long_frame");
     ASSERT_EQ(pieces.size(), size_t(COLS * ROWS));
-    int wrong = 0;
-    for (const Piece& q : pieces) {
-        Rgba got = px(img, q.x + 8, q.y + 9);
-        if (!near(got, q.want)) {
-            if (++wrong <= 5) ADD_FAILURE() << "kind " << q.kind << " at " << q.x << "," << q.y << ": " << got.r << "," << got.g << "," << got.b;
+    for (bool material : {false, true}) {
+        SCOPED_TRACE(material ? "shader material" : "fast programs");
+        painter->set_material(material ? ShaderMaterial::make("vec4 shade() { return pz_color; }") : nullptr);
+        painter->queue_redraw();
+        Image img = shot(material ? "long_frame_material" : "long_frame");
+        int wrong = 0;
+        for (const Piece& q : pieces) {
+            Rgba got = px(img, q.x + 8, q.y + 9);
+            if (!near(got, q.want)) {
+                if (++wrong <= 5) ADD_FAILURE() << "kind " << q.kind << " at " << q.x << "," << q.y << ": " << got.r << "," << got.g << "," << got.b;
+            }
         }
+        EXPECT_EQ(wrong, 0);
     }
-    EXPECT_EQ(wrong, 0);
 }
 
 Rgba rgba_of(uint32_t v) { return {int(v >> 24), int((v >> 16) & 255), int((v >> 8) & 255), 255}; }
