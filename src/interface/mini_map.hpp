@@ -4,6 +4,7 @@
 // (a crown on a boss level, a gate arch otherwise) and the hero's head at the
 // shown progress, which eases towards `ratio`. It takes no pointer input.
 #include <array>
+#include <cstdint>
 #include <map>
 #include <utility>
 
@@ -37,19 +38,35 @@ public:
     double baseline() const { return 0.58 * size().y; }
     static Color coat(int skin);
 
+    // The track and its lane; the progress fill, the marks and the head are
+    // drawn over them by three parts in that order, so that a moving hero
+    // redraws only the fill and the head.
     void _draw() override;
     void _size_changed() override { queue_redraw(); }
 
 private:
+    class Part;
+    void draw_fill(CanvasItem& to);
+    void draw_marks(CanvasItem& to);
+    void draw_hero(CanvasItem& to);
+    // What the marks and the head show besides the progress: the record, the
+    // flags reached, the stars taken, the coat.
+    uint64_t marks_key() const;
+
     // Filled capsules by colour and corner radius, so redraws make no styles.
     const StyleBoxFlat& capsule(Color c, double radius);
-    void draw_flag(double x, bool reached);
-    void draw_star(Vec2 centre, Color c);
-    void draw_crown(Vec2 centre);
-    void draw_gate(Vec2 centre);
-    void draw_head(Vec2 centre, Color fur);
+    void draw_flag(CanvasItem& to, double x, bool reached) const;
+    void draw_star(CanvasItem& to, Vec2 centre, Color c) const;
+    void draw_crown(CanvasItem& to, Vec2 centre) const;
+    void draw_gate(CanvasItem& to, Vec2 centre) const;
+    void draw_head(CanvasItem& to, Vec2 centre, Color fur) const;
+    double head_x() const;
 
     double shown_ = 0.0;
+    CanvasItem* fill_ = nullptr;
+    CanvasItem* marks_ = nullptr;
+    CanvasItem* hero_ = nullptr;
+    uint64_t marks_key_ = 0;
     std::map<std::pair<uint32_t, int>, StyleBoxFlat> capsules_;
 };
 

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/canvas/draw_list.hpp"
 #include "engine/ui/label.hpp"
@@ -24,24 +26,35 @@ struct Drawn {
     double head_x = NAN;
 };
 
-// What the strip drew, counted by the shapes of each kind of mark.
-Drawn drawn(MiniMap& strip) {
+// The strip's list and its parts' (fill, marks, head), drawn afresh.
+std::vector<const DrawList*> lists_of(MiniMap& strip) {
     strip.queue_redraw();
     strip.update_draw_list();
+    std::vector<const DrawList*> out{&strip.draw_list()};
+    for (const auto& child : strip.children())
+        if (auto* part = dynamic_cast<CanvasItem*>(child.get())) {
+            part->update_draw_list();
+            out.push_back(&part->draw_list());
+        }
+    return out;
+}
+
+// What the strip drew, counted by the shapes of each kind of mark.
+Drawn drawn(MiniMap& strip) {
     Drawn d;
-    const DrawList& list = strip.draw_list();
-    for (size_t i = 0; i < list.size(); ++i) {
-        if (auto* r = list.get<draw::Rect>(i); r && r->rect.size.x == 2 && r->rect.size.y == 24) ++d.flags;
-        if (auto* c = list.get<draw::Circle>(i)) {
-            if (c->radius == 2.6 && c->color == look::GOLD) ++d.dots;
-            if (c->radius == 10.5) d.head_x = c->center.x;
+    for (const DrawList* list : lists_of(strip))
+        for (size_t i = 0; i < list->size(); ++i) {
+            if (auto* r = list->get<draw::Rect>(i); r && r->rect.size.x == 2 && r->rect.size.y == 24) ++d.flags;
+            if (auto* c = list->get<draw::Circle>(i)) {
+                if (c->radius == 2.6 && c->color == look::GOLD) ++d.dots;
+                if (c->radius == 10.5) d.head_x = c->center.x;
+            }
+            if (auto* p = list->get<draw::Polygon>(i)) {
+                if (p->points.size() == 10) ++d.stars;
+                if (p->points.size() == 7 && p->colors.front() == look::SUN) ++d.crowns;
+            }
+            if (list->get<draw::Arc>(i)) ++d.gates;
         }
-        if (auto* p = list.get<draw::Polygon>(i)) {
-            if (p->points.size() == 10) ++d.stars;
-            if (p->points.size() == 7 && p->colors.front() == look::SUN) ++d.crowns;
-        }
-        if (list.get<draw::Arc>(i)) ++d.gates;
-    }
     return d;
 }
 
@@ -89,7 +102,7 @@ TEST(RouteStrip, DrawsTheRecordsMarksAndSkipsMalformedOnes) {
     rig.g().current.reset();
     rig.hud(0);
     rig.run(1);
-    EXPECT_TRUE(drawn(*strip_of(rig)).gates == 0 && strip_of(rig)->draw_list().empty());
+    for (const DrawList* list : lists_of(*strip_of(rig))) EXPECT_TRUE(list->empty());
 }
 
 TEST(RouteStrip, MappingAndCoatsAreClamped) {
@@ -130,6 +143,33 @@ TEST(RouteStrip, AfterARebuildTheHeadStartsAtTheLeftAndEasesToTheHero) {
     rig.run_seconds(1.5);
     EXPECT_NEAR(strip->shown(), strip->ratio, 0.001);
     EXPECT_NEAR(strip->ratio, g.player->position().x / finish.x, 0.02);
+}
+
+TEST(RouteStrip, AMovingHeroRedrawsOnlyTheFillAndTheHeadAndATakenStarTheMarks) {
+    Rig rig;
+    rig.start_first_level();
+    rig.run(1);  // laid out
+    MiniMap* strip = strip_of(rig);
+    ASSERT_NE(strip, nullptr);
+    auto part = [strip](const char* name) { return dynamic_cast<CanvasItem*>(strip->find_child(name, false)); };
+    ASSERT_TRUE(part("Fill") && part("Marks") && part("Hero"));
+    auto draw_all = [&] { lists_of(*strip); };
+    auto queued = [&] {
+        return std::string(strip->is_redraw_queued() ? "strip " : "") + (part("Fill")->is_redraw_queued() ? "fill " : "") +
+               (part("Marks")->is_redraw_queued() ? "marks " : "") + (part("Hero")->is_redraw_queued() ? "hero" : "");
+    };
+    draw_all();
+    strip->ratio = strip->shown() > 0.5 ? 0.1 : 0.9;
+    strip->step(1.0 / 60);
+    EXPECT_EQ(queued(), "fill hero");
+    // Standing still, nothing draws again; a star taken redraws the marks (and the head over them).
+    draw_all();
+    strip->ratio = strip->shown();
+    strip->step(1.0 / 60);
+    EXPECT_EQ(queued(), "");
+    rig.g().collected_stars[0] = true;
+    strip->step(1.0 / 60);
+    EXPECT_EQ(queued(), "marks hero");
 }
 
 TEST(RouteStrip, TheObjectivePillOnlyWithAnObjectiveAndItFollowsItsStatus) {
