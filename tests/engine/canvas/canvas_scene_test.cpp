@@ -521,6 +521,26 @@ TEST_F(SceneTest, FillMeterCountsEachItemsPixelsAndWhatIsBlended) {
     EXPECT_GT(bar, 640.0 * 720);
     EXPECT_LT(bar, 640.0 * 720 + 16 * 720 / 4 * 2);
     EXPECT_GE(st.shaded, st.pixels);
+    EXPECT_DOUBLE_EQ(st.idle_triangles, 0);
+    {
+        // Sent all the same, the item away fills nothing: the same figures
+        // but for what is left out and what is sent idle.
+        CanvasFrame every;
+        renderer.set_culling(false);
+        renderer.build(tree, vp, every);
+        renderer.set_culling(true);
+        const FillStats sent = meter.measure(every, spans).per_frame();
+        EXPECT_DOUBLE_EQ(sent.culled_triangles, 0);
+        EXPECT_DOUBLE_EQ(sent.idle_triangles, 2);
+        EXPECT_NEAR(sent.pixels, st.pixels, 1e-6);
+        ASSERT_EQ(sent.rows.size(), st.rows.size());
+        for (size_t i = 0; i < st.rows.size(); ++i) {
+            EXPECT_EQ(sent.rows[i].label, st.rows[i].label);
+            EXPECT_DOUBLE_EQ(sent.rows[i].items, st.rows[i].items);
+            EXPECT_NEAR(sent.rows[i].pixels, st.rows[i].pixels, 1e-6);
+        }
+        renderer.build(tree, vp, f);
+    }
 
     // Timed runs share their CPU among the items by the pixels they drew in
     // them: one run of the sky alone, one from the second coin through the
@@ -575,6 +595,7 @@ TEST(FillStatsTest, EveryFigureAddsUpOverFramesAndAveragesBack) {
     one.culled_items = 2;
     one.culled_triangles = 300;
     one.shaded = 5000;
+    one.idle_triangles = 40;
     one.rows = {coin};
     one.layers = {{2, coin}};
     const std::string table =
@@ -583,7 +604,7 @@ TEST(FillStatsTest, EveryFigureAddsUpOverFramesAndAveragesBack) {
         "sent\n"
         "shaded in 4x4 blocks: 5.00 screens, 2.00 times what is filled\n"
         "rectangles: 1.50 screens, 1.20 in rectangle-only tiles, 0.60 of them with an 8-bit shader\n"
-        "left out before GL: 2.0 items, 300 triangles\n"
+        "left out before GL: 2.0 items, 300 triangles; sent filling no pixel: 40\n"
         "  screens  blended  pictures  invisible  shaded  x fill  cpu ms  items  layer  item\n"
         "    1.000    0.300     0.200      0.100   4.000    4.00    1.25    3.0      2  /root/Coin\n"
         "    1.000    0.300     0.200      0.100   4.000    4.00    1.25    3.0      2  (the whole layer)\n";
