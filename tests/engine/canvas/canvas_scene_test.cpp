@@ -324,8 +324,8 @@ TEST_F(SceneTest, GeometryThatCannotReachTheWindowIsLeftOutAndNothingElse) {
          [](Painter& p) { p.set_position({-60, 450}); p.set_skew(0.6); }, 0},
         {"text past the right", [&font](CanvasItem& c) { c.draw_string(font, {1400, 100}, "Koin 12", 24, Color()); }, {}, -1},
         {"row", row, {}, 128},
-        // Half as large: x from -800 to 1600.
-        {"row at half size", row, [](Painter& p) { p.set_scale(0.5); p.set_position({0, 300}); }, 64},
+        // Half as large: x from -800 to 1600, runs of 16 triangles 200 wide.
+        {"row at half size", row, [](Painter& p) { p.set_scale(0.5); p.set_position({0, 300}); }, 80},
     };
     std::vector<Painter*> items;
     for (const Case& c : cases) {
@@ -388,7 +388,7 @@ TEST_F(SceneTest, GeometryThatCannotReachTheWindowIsLeftOutAndNothingElse) {
         return std::count_if(moved.begin(), moved.end(), [&](auto& t) { return t.item == item; });
     };
     EXPECT_EQ(count_of(items[1]), 2);
-    EXPECT_EQ(count_of(items[10]), 64);  // its first two chunks, from 0 to 1600
+    EXPECT_EQ(count_of(items[10]), 64);  // its runs from 0 to 1600
 }
 
 TEST(FillMeter, TriangleAreaIsClippedToTheRectangle) {
