@@ -194,6 +194,7 @@ void measure(benchmark::State& state, const std::string& what, SceneTree& tree, 
         // Screens drawn by software GL's rectangle rasteriser (see raster_bins.hpp).
         state.counters["rect_tile_screens"] = f.screen > 0 ? f.rect_tile_pixels / f.screen : 0;
         state.counters["culled_tris"] = f.culled_triangles;
+        state.counters["idle_tris"] = f.idle_triangles;
         if (f.cpu_ms > 0) {
             state.counters["runs_cpu_ms"] = f.cpu_ms;
             state.counters["present_cpu_ms"] = f.present_ms;

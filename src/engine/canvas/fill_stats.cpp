@@ -45,7 +45,8 @@ constexpr double FillStats::* TOTALS[] = {&FillStats::screen,       &FillStats::
                                           &FillStats::drawn,        &FillStats::drawn_blended, &FillStats::uploaded_bytes,
                                           &FillStats::present_ms,   &FillStats::rect_pixels,   &FillStats::rect_tile_pixels,
                                           &FillStats::fast_pixels,  &FillStats::culled_items,  &FillStats::culled_triangles,
-                                          &FillStats::shaded};
+                                          &FillStats::shaded,
+                                          &FillStats::idle_triangles};
 
 void add_row(FillRow& to, const FillRow& from) {
     for (double FillRow::* f : ROW_SUMS) to.*f += from.*f;
@@ -255,8 +256,8 @@ std::string FillStats::table(size_t max_rows) const {
                   "rectangles: %.2f screens, %.2f in rectangle-only tiles, %.2f of them with an 8-bit shader\n",
                   f.rect_pixels / s, f.rect_tile_pixels / s, f.fast_pixels / s);
     out += line;
-    std::snprintf(line, sizeof line, "left out before GL: %.1f items, %.0f triangles\n", f.culled_items,
-                  f.culled_triangles);
+    std::snprintf(line, sizeof line, "left out before GL: %.1f items, %.0f triangles; sent filling no pixel: %.0f\n",
+                  f.culled_items, f.culled_triangles, f.idle_triangles);
     out += line;
     out += "  screens  blended  pictures  invisible  shaded  x fill  cpu ms  items  layer  item\n";
     for (size_t i = 0; i < f.rows.size() && i < max_rows; ++i) {
@@ -325,7 +326,10 @@ FillStats FillMeter::measure(const CanvasFrame& frame, const std::vector<FillSpa
             const float xs[3] = {v[0]->x, v[1]->x, v[2]->x}, ys[3] = {v[0]->y, v[1]->y, v[2]->y};
             const PixelRect r = b.clip ? overlap(window, *b.clip) : window;
             const double a = triangle_area_in(xs, ys, r);
-            if (a <= 0) continue;
+            if (a <= 0) {
+                ++st.idle_triangles;
+                continue;
+            }
             row.shaded += 16.0 * triangle_blocks_in(xs, ys, r);
             while (run < runs.size() && runs[run].end_index <= i) ++run;
             if (run < runs.size() && runs[run].first_index <= i) {

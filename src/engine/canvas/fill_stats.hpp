@@ -78,6 +78,8 @@ struct FillStats {
     double present_ms = 0;      // CPU of showing the frame (when runs were timed)
     // Left out before GL: items and triangles that could not touch the window.
     double culled_items = 0, culled_triangles = 0;
+    // Sent all the same, but filling no pixel of the window or their clip.
+    double idle_triangles = 0;
     std::vector<FillRow> rows;   // biggest first (see sort)
     std::map<int, FillRow> layers;
 

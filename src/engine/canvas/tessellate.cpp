@@ -337,7 +337,7 @@ void make_chunks(ItemGeometry& g) {
         c.first_vertex = UINT32_MAX;
         float x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
         bool finite = true;
-        for (uint32_t t = 0; t < GEO_CHUNK_TRIANGLES && i < n; ++t) {
+        for (uint32_t t = 0; t < GEO_CHUNK_TRIANGLES && i < n;) {
             // Quads step as the GL canvas pairs them, so that none is cut in two.
             const bool quad = i + 5 < n && ix[i + 3] == ix[i] && ix[i + 4] == ix[i + 2];
             const uint32_t step = quad ? 6 : 3;
@@ -354,6 +354,7 @@ void make_chunks(ItemGeometry& g) {
                 y1 = std::max(y1, y);
             }
             i += step;
+            t += step / 3;
         }
         c.index_count = i - c.first_index;
         if (c.first_vertex == UINT32_MAX) c.first_vertex = c.end_vertex = 0;

@@ -72,7 +72,7 @@ struct ItemGeometry {
 void tessellate(const DrawList& list, double pixels_per_unit, ItemGeometry& out);
 
 // Triangles per chunk (a little more where a quad would be cut).
-constexpr uint32_t GEO_CHUNK_TRIANGLES = 32;
+constexpr uint32_t GEO_CHUNK_TRIANGLES = 16;
 // Cuts `g`'s triangles into chunks and sets their boxes (tessellate does it).
 void make_chunks(ItemGeometry& g);
 

@@ -324,8 +324,8 @@ TEST_F(SceneTest, GeometryThatCannotReachTheWindowIsLeftOutAndNothingElse) {
          [](Painter& p) { p.set_position({-60, 450}); p.set_skew(0.6); }, 0},
         {"text past the right", [&font](CanvasItem& c) { c.draw_string(font, {1400, 100}, "Koin 12", 24, Color()); }, {}, -1},
         {"row", row, {}, 128},
-        // Half as large: x from -800 to 1600.
-        {"row at half size", row, [](Painter& p) { p.set_scale(0.5); p.set_position({0, 300}); }, 64},
+        // Half as large: x from -800 to 1600, runs of 16 triangles 200 wide.
+        {"row at half size", row, [](Painter& p) { p.set_scale(0.5); p.set_position({0, 300}); }, 80},
     };
     std::vector<Painter*> items;
     for (const Case& c : cases) {
@@ -388,7 +388,7 @@ TEST_F(SceneTest, GeometryThatCannotReachTheWindowIsLeftOutAndNothingElse) {
         return std::count_if(moved.begin(), moved.end(), [&](auto& t) { return t.item == item; });
     };
     EXPECT_EQ(count_of(items[1]), 2);
-    EXPECT_EQ(count_of(items[10]), 64);  // its first two chunks, from 0 to 1600
+    EXPECT_EQ(count_of(items[10]), 64);  // its runs from 0 to 1600
 }
 
 TEST(FillMeter, TriangleAreaIsClippedToTheRectangle) {
@@ -521,6 +521,26 @@ TEST_F(SceneTest, FillMeterCountsEachItemsPixelsAndWhatIsBlended) {
     EXPECT_GT(bar, 640.0 * 720);
     EXPECT_LT(bar, 640.0 * 720 + 16 * 720 / 4 * 2);
     EXPECT_GE(st.shaded, st.pixels);
+    EXPECT_DOUBLE_EQ(st.idle_triangles, 0);
+    {
+        // Sent all the same, the item away fills nothing: the same figures
+        // but for what is left out and what is sent idle.
+        CanvasFrame every;
+        renderer.set_culling(false);
+        renderer.build(tree, vp, every);
+        renderer.set_culling(true);
+        const FillStats sent = meter.measure(every, spans).per_frame();
+        EXPECT_DOUBLE_EQ(sent.culled_triangles, 0);
+        EXPECT_DOUBLE_EQ(sent.idle_triangles, 2);
+        EXPECT_NEAR(sent.pixels, st.pixels, 1e-6);
+        ASSERT_EQ(sent.rows.size(), st.rows.size());
+        for (size_t i = 0; i < st.rows.size(); ++i) {
+            EXPECT_EQ(sent.rows[i].label, st.rows[i].label);
+            EXPECT_DOUBLE_EQ(sent.rows[i].items, st.rows[i].items);
+            EXPECT_NEAR(sent.rows[i].pixels, st.rows[i].pixels, 1e-6);
+        }
+        renderer.build(tree, vp, f);
+    }
 
     // Timed runs share their CPU among the items by the pixels they drew in
     // them: one run of the sky alone, one from the second coin through the
@@ -575,6 +595,7 @@ TEST(FillStatsTest, EveryFigureAddsUpOverFramesAndAveragesBack) {
     one.culled_items = 2;
     one.culled_triangles = 300;
     one.shaded = 5000;
+    one.idle_triangles = 40;
     one.rows = {coin};
     one.layers = {{2, coin}};
     const std::string table =
@@ -583,7 +604,7 @@ TEST(FillStatsTest, EveryFigureAddsUpOverFramesAndAveragesBack) {
         "sent\n"
         "shaded in 4x4 blocks: 5.00 screens, 2.00 times what is filled\n"
         "rectangles: 1.50 screens, 1.20 in rectangle-only tiles, 0.60 of them with an 8-bit shader\n"
-        "left out before GL: 2.0 items, 300 triangles\n"
+        "left out before GL: 2.0 items, 300 triangles; sent filling no pixel: 40\n"
         "  screens  blended  pictures  invisible  shaded  x fill  cpu ms  items  layer  item\n"
         "    1.000    0.300     0.200      0.100   4.000    4.00    1.25    3.0      2  /root/Coin\n"
         "    1.000    0.300     0.200      0.100   4.000    4.00    1.25    3.0      2  (the whole layer)\n";
