@@ -29,10 +29,15 @@ std::string strf(const char* fmt, ...) {
 namespace log {
 namespace {
 std::mutex& mtx() { static std::mutex m; return m; }
+// Held while a sink runs, so that set_sink returns only once no thread still
+// calls the sink it replaced (whose owner may be about to go away). Recursive:
+// a sink may log or swap sinks itself.
+std::recursive_mutex& calls() { static std::recursive_mutex m; return m; }
 Sink& sink() { static Sink s; return s; }
 std::unordered_set<std::string>& seen() { static std::unordered_set<std::string> s; return s; }
 
 void write(Level level, std::string_view message) {
+    std::lock_guard<std::recursive_mutex> calling(calls());
     Sink s;
     {
         std::lock_guard<std::mutex> lock(mtx());
@@ -64,6 +69,7 @@ void warn_once(std::string_view m) { write_once(Level::Warn, m); }
 void error_once(std::string_view m) { write_once(Level::Error, m); }
 
 Sink set_sink(Sink s) {
+    std::lock_guard<std::recursive_mutex> calling(calls());
     std::lock_guard<std::mutex> lock(mtx());
     Sink old = std::move(sink());
     sink() = std::move(s);

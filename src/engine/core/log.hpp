@@ -25,7 +25,8 @@ void info_once(std::string_view message);
 void error_once(std::string_view message);
 
 using Sink = std::function<void(Level, std::string_view)>;
-// Replaces where lines go; an empty sink restores standard error. Returns the old sink.
+// Replaces where lines go; an empty sink restores standard error. Returns the
+// old sink, once no other thread is still writing a line to it.
 Sink set_sink(Sink sink);
 // True the first time a once-only text is met (it then counts as written),
 // for a line that goes to more than one level.

@@ -2,11 +2,15 @@
 // colours and the rectangle and transform maths.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 #include "engine/core/clock.hpp"
 #include "engine/core/color.hpp"
+#include "engine/core/log.hpp"
 #include "engine/core/math.hpp"
 #include "engine/core/rng.hpp"
 
@@ -224,3 +228,33 @@ TEST(Transform2DInverse, UndoesTheTransform) {
 
 }  // namespace
 }  // namespace pz
+
+// A sink's owner goes away right after swapping it out (the tests' log
+// captures do): no other thread may still be running it by then.
+TEST(LogSink, SwappingOutWaitsForALineBeingWritten) {
+    std::atomic<bool> entered{false}, gone{false}, ran_after_gone{false};
+    pz::log::Sink before = pz::log::set_sink([&](pz::log::Level, std::string_view) {
+        entered = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (gone) ran_after_gone = true;
+    });
+    std::thread worker([] { pz::log::info("from a worker"); });
+    while (!entered) std::this_thread::yield();
+    pz::log::set_sink(before);
+    gone = true;
+    worker.join();
+    EXPECT_FALSE(ran_after_gone);
+}
+
+TEST(LogSink, ASinkMayLogAndSwapSinksItself) {
+    std::vector<std::string> lines;
+    pz::log::Sink inner = [&](pz::log::Level, std::string_view m) { lines.emplace_back(m); };
+    pz::log::Sink before = pz::log::set_sink([&](pz::log::Level, std::string_view m) {
+        lines.emplace_back(m);
+        pz::log::set_sink(inner);
+        pz::log::info("nested");
+    });
+    pz::log::info("outer");
+    pz::log::set_sink(before);
+    EXPECT_EQ(lines, (std::vector<std::string>{"outer", "nested"}));
+}
