@@ -34,6 +34,9 @@ void PilotedRun::tick() {
         return;
     }
     game_.lives = LIVES;
+    // A focus loss lets go of every key (nothing stays stuck while the window
+    // is away): the run holds Right again.
+    if (!Input::main().is_key_pressed(Key::Right)) Input::main().push_key(Key::Right, true);
     ZempPlayer& p = *game_.player;
     pilot_->steer(p.position(), p.is_on_floor(), p.frozen, [](bool down) { Input::main().push_key(Key::Space, down); });
 }

@@ -248,12 +248,15 @@ TEST(Playthrough, ProfilerPlaysEachListedLevelAndReportsIt) {
     Game& g = *p.g;
     ASSERT_NE(g.find_child("ProfileFx"), nullptr);
     ::testing::internal::CaptureStdout();
-    double furthest = 0;
+    double furthest = 0, at_focus_loss = -1, after_focus_loss = 0;
     bool jumped = false;
     for (int frame = 0; frame < 60 * 12 && p.rig->host.quit_calls == 0; ++frame) {
-        // The window system takes the focus away once: the run plays on, uncapped.
+        // The window system takes the focus away once (which lets go of every
+        // key): the run plays on, uncapped, still running right.
         if (frame == 200) Input::main().push_focus(false);
         p.run(1);
+        if (frame == 200 && g.player) at_focus_loss = g.player->position().x;
+        if (frame > 200 && frame < 340 && g.player) after_focus_loss = std::max(after_focus_loss, g.player->position().x);
         if (frame > 200 && frame < 340) {  // level 2, before its measuring ends
             EXPECT_FALSE(g.paused) << "frame " << frame;
             EXPECT_EQ(p.rig->host.fps, 0) << "frame " << frame;
@@ -270,6 +273,7 @@ TEST(Playthrough, ProfilerPlaysEachListedLevelAndReportsIt) {
     EXPECT_EQ(g.level_index, 1);
     EXPECT_GE(g.lives, PilotedRun::LIVES - 1);
     EXPECT_GT(furthest, 400) << "Right was held";
+    EXPECT_GT(after_focus_loss - at_focus_loss, 100) << "Right is held again after the focus loss";
     EXPECT_TRUE(jumped) << "the pilot jumped at a gap or a wall";
     for (const char* level : {"level 1: ", "level 2: "}) {
         const size_t at = out.find(level);
