@@ -10,6 +10,8 @@
 // and shifts nothing, and a convex ring cut for speed looks exactly as its fan.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <epoxy/gl.h>
 
 #include <algorithm>
@@ -153,6 +155,28 @@ TEST_F(RenderTest, PicturesOnPagesLookAsFromTheirOwnTexture) {
     }
 }
 
+// Each outline filled in translucent pink over stripes (so that blending over
+// every pixel shows), cut one way in the left half and the other in the right.
+void draw_cut_beside_cut(const std::function<Painter*(std::function<void(CanvasItem&)>)>& paint,
+                         const std::vector<std::vector<Vec2>>& outlines,
+                         const std::function<std::vector<int>(const std::vector<Vec2>&, bool second)>& cut) {
+    for (int half = 0; half < 2; ++half) {
+        auto* bg = paint([](CanvasItem& c) {
+            for (int x = 0; x < 640; x += 6) c.draw_rect({double(x), 0, 3, 720}, Color(0.3f, 0.6f, 0.2f, 1));
+        });
+        bg->set_position({double(half * HALF), 0});
+        // Drawn in the frame's step: `outlines` must outlive it, `cut` is kept.
+        paint([&outlines, cut, half](CanvasItem& c) {
+            for (const auto& outline : outlines) {
+                std::vector<Vec2> pts = outline;
+                for (Vec2& p : pts) p.x += half * HALF;
+                std::vector<int> idx = cut(pts, half == 1);
+                c.draw_triangles(std::move(pts), std::move(idx), {Color(0.9f, 0.3f, 0.7f, 0.45f)});
+            }
+        });
+    }
+}
+
 TEST_F(RenderTest, AConvexRingCutForSpeedLooksExactlyAsItsFan) {
     // Outlines as the style boxes make them, a quarter pixel off the grid.
     auto rounded = [](double x0, double y0, double x1, double y1, double r, int seg, double skew) {
@@ -179,26 +203,12 @@ TEST_F(RenderTest, AConvexRingCutForSpeedLooksExactlyAsItsFan) {
         rounded(20.3, 380.8, 620.3, 460.8, 30, 10, 0),      // a wide banner
         circle,
     };
-    for (int half = 0; half < 2; ++half) {
-        // Stripes under the rings, so that blending over every pixel shows.
-        auto* bg = paint([](CanvasItem& c) {
-            for (int x = 0; x < 640; x += 6) c.draw_rect({double(x), 0, 3, 720}, Color(0.3f, 0.6f, 0.2f, 1));
-        });
-        bg->set_position({double(half * HALF), 0});
-        paint([&rings, half](CanvasItem& c) {
-            for (const auto& ring : rings) {
-                std::vector<Vec2> pts = ring;
-                for (Vec2& p : pts) p.x += half * HALF;
-                std::vector<int> idx;
-                if (half == 0) {
-                    for (int i = 1; i + 1 < int(pts.size()); ++i) idx.insert(idx.end(), {0, i, i + 1});
-                } else {
-                    idx = triangulate_convex(pts);
-                }
-                c.draw_triangles(std::move(pts), std::move(idx), {Color(0.9f, 0.3f, 0.7f, 0.45f)});
-            }
-        });
-    }
+    draw_cut_beside_cut([this](auto fn) { return paint(std::move(fn)); }, rings, [](const std::vector<Vec2>& pts, bool second) {
+        if (second) return triangulate_convex(pts);
+        std::vector<int> fan;
+        for (int i = 1; i + 1 < int(pts.size()); ++i) fan.insert(fan.end(), {0, i, i + 1});
+        return fan;
+    });
     Image img = shot("convex_cut");
     EXPECT_EQ(half_difference(img, 0, 0, HALF, 720), 0);
     // The rings did draw: pink in the middle of the pad.
@@ -227,22 +237,11 @@ TEST_F(RenderTest, AConcaveOutlineWithShorterInnerEdgesLooksExactlyAsItsEarCut) 
     const std::vector<Vec2> notched = {{320.6, 500.1}, {620.6, 500.1}, {620.6, 700.3}, {480.1, 700.3},
                                        {470.9, 560.8}, {455.3, 700.3}, {320.6, 700.3}};
     const std::vector<std::vector<Vec2>> outlines = {hill, comb, star, notched};
-    for (int half = 0; half < 2; ++half) {
-        // Stripes under the outlines, so that blending over every pixel shows.
-        auto* bg = paint([](CanvasItem& c) {
-            for (int x = 0; x < 640; x += 6) c.draw_rect({double(x), 0, 3, 720}, Color(0.3f, 0.6f, 0.2f, 1));
-        });
-        bg->set_position({double(half * HALF), 0});
-        paint([&outlines, half](CanvasItem& c) {
-            for (const auto& outline : outlines) {
-                std::vector<Vec2> pts = outline;
-                for (Vec2& p : pts) p.x += half * HALF;
-                std::vector<int> idx = triangulate_polygon(pts);
-                if (half == 1) shorten_inner_edges(pts, idx);
-                c.draw_triangles(std::move(pts), std::move(idx), {Color(0.9f, 0.3f, 0.7f, 0.45f)});
-            }
-        });
-    }
+    draw_cut_beside_cut([this](auto fn) { return paint(std::move(fn)); }, outlines, [](const std::vector<Vec2>& pts, bool second) {
+        std::vector<int> idx = triangulate_polygon(pts);
+        if (second) shorten_inner_edges(pts, idx);
+        return idx;
+    });
     Image img = shot("concave_cut");
     EXPECT_EQ(half_difference(img, 0, 0, HALF, 720), 0);
     // The outlines did draw: pink inside the hill's foot.
