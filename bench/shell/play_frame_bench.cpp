@@ -3,8 +3,9 @@
 // and off; its unchanged frames are left out and the rest drawn only where
 // they changed, as in the game; motion on drawn whole each frame; and
 // motion on drawn in part but shown to the window whole), and
-// levels 1, 13 and 25 played holding Right with jumps at gaps and walls,
-// with the world art and in the older world look.
+// levels 1, 13 and 25 steered by the bot's pilot through the keys (traps,
+// encounters and the boss in place), with the world art and in the older
+// world look.
 // Each runs PZ_BENCH_SECONDS (20) of frames at 60 Hz of game time after a
 // 2 s warm-up and reports frame wall time p50/p95/p99 and the worst frame,
 // CPU per frame of the main thread and of every thread (the rasterisers

@@ -69,7 +69,7 @@ void BM_progress_synced_save(benchmark::State& state) {
 }
 BENCHMARK(BM_progress_synced_save)->Unit(benchmark::kMillisecond);
 
-// Level 1 played holding Right, tick by tick, again whenever it is cleared;
+// Level 1 steered by the bot's pilot, tick by tick, again whenever it is cleared;
 // the saves it queues go to the data folder on disk.
 void BM_headless_level1_ticks(benchmark::State& state) {
     bench::Hub hub;

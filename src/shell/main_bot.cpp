@@ -9,6 +9,7 @@
 #include "engine/core/log.hpp"
 #include "engine/core/scene_tree.hpp"
 #include "interface/interface.hpp"
+#include "play/bot_pilot.hpp"
 #include "play/jump_model.hpp"
 #include "play/level_objective.hpp"
 #include "play/player.hpp"
@@ -20,14 +21,7 @@ namespace pz {
 namespace {
 
 constexpr double BOT_TICK = 1.0 / 60.0;
-constexpr double BOT_LEVEL_SECONDS = 240.0, BOT_STALL_SECONDS = 20.0;
-constexpr double BOT_MIN_WIDTH = 40.0;
-
-std::string plat_text(const Rect2& p) {
-    return strf("[%d, %d, %d, %d]", static_cast<int>(std::lround(p.left())), static_cast<int>(std::lround(p.top())),
-                static_cast<int>(std::lround(p.size.x)), static_cast<int>(std::lround(p.size.y)));
-}
-
+constexpr double BOT_LEVEL_SECONDS = 240.0;
 }  // namespace
 
 // ---- the jump model (shared with the gameplay check and the level lint) -------------------------
@@ -123,24 +117,13 @@ Task Game::_bot_level(int index) {
     if (ui && !ui->modal_kind.empty()) ui->_dismiss_modal();
     playing = true;
     paused = false;
-    // 3. The graph.
-    std::vector<Rect2> plats;
-    if (current && current->is_object())
-        for (const Json& p : json_arr(*current, "platforms"))
-            if (p.is_array() && p.size() >= 4 && is_number(p[0]) && is_number(p[1]) && is_number(p[2]) && is_number(p[3]) &&
-                as_num(p[2]) >= BOT_MIN_WIDTH)
-                plats.push_back({as_num(p[0]), as_num(p[1]), as_num(p[2]), as_num(p[3])});
-    Vec2 goal;
-    if (!current || !record_point(*current, "finish", goal)) {
-        r.why = "tak ada jalur dari platform []";
+    // 3. The graph and its route, steered by the pilot.
+    BotPilot pilot(current ? *current : Json(), bot_sky, player->position().x);
+    if (pilot.state() != BotPilot::State::Steering) {
+        r.why = pilot.why();
         co_return;
     }
-    const int finish_plat = _bot_on(plats, goal);
-    std::vector<bool> stood(plats.size(), false);
     const int deaths_before = run_deaths;
-    std::vector<int> path;
-    int step = 0, current_plat = -1;
-    double best_x = player->position().x, stall = 0;
     // 4. Tick by tick.
     while (r.t < BOT_LEVEL_SECONDS) {
         r.t += BOT_TICK;
@@ -166,75 +149,17 @@ Task Game::_bot_level(int index) {
             if (!busy) pl->frozen = false;
             pl->set_physics_process(true);
         }
-        if (pl->frozen || busy) {
-            co_await wait(t->physics_frame);
-            continue;
-        }
-        const Vec2 feet = pl->position();
-        if (feet.x > best_x + 4) {
-            best_x = feet.x;
-            stall = 0;
-        } else if ((stall += BOT_TICK) > BOT_STALL_SECONDS) {
-            r.why = strf("macet di x=%d", static_cast<int>(std::lround(feet.x)));
+        const BotControls c = pilot.tick({pl->position(), pl->velocity, pl->is_on_floor(), pl->frozen || busy});
+        const int under = pilot.under();
+        if (under >= 0 && jump_model::sky_step(pilot.platforms()[static_cast<size_t>(under)]))
+            bot_sky_hits[strf("%d:%d", index, under)] = 1;
+        if (pilot.state() != BotPilot::State::Steering) {
+            r.why = pilot.why();
             break;
         }
-        const bool floor = pl->is_on_floor();
-        const int under = floor ? _bot_on(plats, feet) : -1;
-        if (under >= 0) {
-            current_plat = under;
-            if (jump_model::sky_step(plats[static_cast<size_t>(under)])) {
-                bot_sky_hits[strf("%d:%d", index, under)] = 1;
-                stood[static_cast<size_t>(under)] = true;
-            }
-            if (step + 1 < static_cast<int>(path.size()) && path[static_cast<size_t>(step + 1)] == under) ++step;
-            // In sky mode a leg may end short of the finish: its end plans the next one.
-            const bool leg_over = step + 1 >= static_cast<int>(path.size()) && under != finish_plat;
-            if (path.empty() || leg_over || step >= static_cast<int>(path.size()) ||
-                path[static_cast<size_t>(step)] != under) {
-                path = bot_sky ? jump_model::sky_leg(plats, under, finish_plat, stood)
-                               : _bot_path(plats, under, finish_plat, false);
-                step = 0;
-                if (path.empty()) {
-                    r.why = "tak ada jalur dari platform " + plat_text(plats[static_cast<size_t>(under)]);
-                    break;
-                }
-            }
-        }
-        if (path.empty()) {
-            bot_axis = 1;
-            co_await wait(t->physics_frame);
-            continue;
-        }
-        if (current_plat == finish_plat || step + 1 >= static_cast<int>(path.size())) {
-            bot_axis = std::abs(goal.x - feet.x) < 4 ? 0.0 : (goal.x > feet.x ? 1.0 : -1.0);
-            bot_jump = false;
-            co_await wait(t->physics_frame);
-            continue;
-        }
-        const Rect2& a = plats[static_cast<size_t>(path[static_cast<size_t>(step)])];
-        const int next = path[static_cast<size_t>(step + 1)];
-        const Rect2& b = plats[static_cast<size_t>(next)];
-        const double dir = b.center().x >= feet.x ? 1.0 : -1.0;
-        if (floor) {
-            bool need_jump = true;
-            double take_off;
-            if (b.left() >= a.right()) take_off = a.right() - 16;
-            else if (b.right() <= a.left()) take_off = a.left() + 16;
-            else if (a.top() - b.top() <= 6) need_jump = false, take_off = feet.x;
-            else take_off = dir > 0 ? std::max(a.left() + 10, b.left() - 70) : std::min(a.right() - 10, b.right() + 70);
-            bot_axis = dir;
-            const bool there = dir > 0 ? feet.x >= take_off : feet.x <= take_off;
-            bot_jump = false;
-            if (need_jump && there) {
-                bot_jump = true;
-                pl->request_jump();
-            }
-        } else {
-            bot_jump = pl->velocity.y < 0;
-            const double land = std::clamp(feet.x, b.left() + 22, std::max(b.left() + 22, b.right() - 22));
-            bot_axis = std::abs(feet.x - land) <= 8 ? 0.0 : (land > feet.x ? 1.0 : -1.0);
-            if (_bot_on(plats, feet) == next) ++step;
-        }
+        bot_axis = c.axis;
+        bot_jump = c.jump_held;
+        if (c.jump_request) pl->request_jump();
         co_await wait(t->physics_frame);
     }
     if (r.why.empty()) r.why = "waktu habis";

@@ -1,26 +1,49 @@
 #include "shell/profile_fx.hpp"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "engine/core/scene_tree.hpp"
 #include "engine/input/input.hpp"
+#include "play/level_objective.hpp"
 #include "play/player.hpp"
 #include "play/tutorials.hpp"
 #include "shell/main.hpp"
 
 namespace pz {
 
+namespace {
+
+// A key as a person holds it: pressed or let go only where it differs from
+// what the input state shows (a focus loss lets go of every key, and the run
+// presses them again).
+void hold(Key key, bool down) {
+    if (Input::main().is_key_pressed(key) != down) Input::main().push_key(key, down);
+}
+
+}  // namespace
+
 bool PilotedRun::start(int index) {
+    restarts_ = 0;
+    return begin(index);
+}
+
+bool PilotedRun::begin(int index) {
     stop();
     index_ = -1;
+    pilot_.reset();
     game_.start_level(index);
     if (!game_.playing || !game_.player || !game_.current) return false;
     // A level start sets the tutorials for the player; the run plays without them.
     if (game_.tutorials) game_.tutorials->enabled = false;
     game_.lives = LIVES;
+    // The finish gate open, as for the bot: the pilot runs for the finish, not for the points.
+    if (auto* obj = dynamic_cast<LevelObjective*>(game_.objective)) {
+        std::fill(obj->activated.begin(), obj->activated.end(), true);
+        obj->queue_redraw();
+    }
     index_ = index;
-    pilot_ = std::make_unique<RunRightPilot>(*game_.current);
-    Input::main().push_key(Key::Right, true);
+    pilot_ = std::make_unique<BotPilot>(*game_.current, false, game_.player->position().x);
     return true;
 }
 
@@ -28,22 +51,29 @@ void PilotedRun::tick() {
     if (index_ < 0) return;
     // A focus change of the window system pauses the game; the run plays on.
     if (game_.playing && game_.paused && !game_.exhausted) game_.resume_game();
-    // Cleared (or left) before the time ran out: the same level again from its start.
-    if (!game_.playing || !game_.player || game_.page != "game") {
-        start(index_);
+    // Cleared (or left) before the time ran out, or given up: the same level again from its start.
+    if (!game_.playing || !game_.player || game_.page != "game" || pilot_->state() != BotPilot::State::Steering) {
+        ++restarts_;
+        begin(index_);
         return;
     }
     game_.lives = LIVES;
-    // A focus loss lets go of every key (nothing stays stuck while the window
-    // is away): the run holds Right again.
-    if (!Input::main().is_key_pressed(Key::Right)) Input::main().push_key(Key::Right, true);
     ZempPlayer& p = *game_.player;
-    pilot_->steer(p.position(), p.is_on_floor(), p.frozen, [](bool down) { Input::main().push_key(Key::Space, down); });
+    const BotControls c =
+        pilot_->tick({p.position(), p.velocity, p.is_on_floor(), p.frozen || p.is_dying() || p.is_celebrating()});
+    hold(Key::Left, c.axis < 0);
+    hold(Key::Right, c.axis > 0);
+    // A jump request is a fresh press: let go first where jump is held.
+    if (c.jump_request) {
+        Input::main().push_key(Key::Space, false);
+        Input::main().push_key(Key::Space, true);
+    } else {
+        hold(Key::Space, c.jump_held);
+    }
 }
 
 void PilotedRun::stop() {
-    Input::main().push_key(Key::Right, false);
-    Input::main().push_key(Key::Space, false);
+    for (Key k : {Key::Left, Key::Right, Key::Space}) Input::main().push_key(k, false);
 }
 
 std::vector<int> ProfileFx::levels() const {

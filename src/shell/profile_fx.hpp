@@ -11,15 +11,18 @@
 #include "engine/backend/frame_profile.hpp"
 #include "engine/core/node.hpp"
 #include "engine/core/task.hpp"
-#include "shell/run_right_pilot.hpp"
+#include "play/bot_pilot.hpp"
 
 namespace pz {
 
 class Game;
 
-// One level kept in play for measuring, through the real input path: Right
-// held and the pilot's jumps, tutorials off and 99 lives (traps, encounters
-// and the boss stay as they are); started afresh whenever it ends.
+// One level kept in play for measuring: the bot's pilot steers it through the
+// real input path, as key presses of Left, Right and jump, with tutorials off
+// and 99 lives. Traps, encounters and the boss stay as they are; only the
+// objective's points count as reached, as for the bot, so that the finish
+// gate is open. The level starts afresh whenever it ends, and whenever the
+// pilot gives up on it (stuck, or no route from where the body stands).
 class PilotedRun {
 public:
     static constexpr int LIVES = 99;
@@ -28,15 +31,24 @@ public:
     ~PilotedRun() { stop(); }
     // Starts level `index`; false when it cannot be played.
     bool start(int index);
-    // Before each tick: steers, and starts the level again once it has ended.
+    // Once a physics tick, after it: steers for the next one, and starts the
+    // level again once it has ended or the pilot has given up.
     void tick();
     // Lets go of the keys.
     void stop();
 
+    // The pilot of the level in play (null before a start).
+    const BotPilot* pilot() const { return pilot_.get(); }
+    // Times the level was started again since start().
+    int restarts() const { return restarts_; }
+
 private:
+    bool begin(int index);
+
     Game& game_;
     int index_ = -1;
-    std::unique_ptr<RunRightPilot> pilot_;
+    int restarts_ = 0;
+    std::unique_ptr<BotPilot> pilot_;
 };
 
 class ProfileFx : public Node {

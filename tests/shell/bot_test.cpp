@@ -1,5 +1,6 @@
 // The bot play-through: its jump model as tables, then the bot playing
-// levels in-process through the person's input path (headless, stepped clock).
+// levels in-process through the person's input path (headless, stepped clock),
+// and its pilot steering through the keys as the frame profiler drives it.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,9 +11,12 @@
 
 #include "engine/io/file.hpp"
 #include "engine/loader/loader.hpp"
+#include "play/bot_pilot.hpp"
 #include "play/jump_model.hpp"
+#include "play/tutorials.hpp"
 #include "shell/asset_depot.hpp"
 #include "shell/play_fixture.hpp"
+#include "shell/profile_fx.hpp"
 
 namespace pz {
 namespace {
@@ -183,6 +187,128 @@ TEST(BotRun, ALevelItCannotFinishFailsTheRun) {
         EXPECT_NE(g.bot_lines[0].find(c.why), std::string::npos) << g.bot_lines[0];
         EXPECT_EQ(g.bot_lines[1], "[bot] HASIL 0/1 level tamat");
         EXPECT_EQ(run.p.rig->host.quit_code, 1) << c.what;
+    }
+}
+
+// ---- the pilot through the keys ---------------------------------------------------------------------
+
+// A gap, a step up and a wall 100 px high with the finish on top; no traps.
+Json pilot_level() {
+    Json level = testing::small_level();
+    level["traps"] = Json::array();
+    level["width"] = 2000;
+    level["platforms"] = Json{{0, 560, 600, 240}, {700, 560, 400, 240}, {1100, 500, 300, 300}, {1400, 400, 400, 400}};
+    level["finish"] = Json::array({1700, 400});
+    return level;
+}
+
+// A PilotedRun of the fixture, stepped frame by frame while the level is in play.
+struct PilotRig {
+    explicit PilotRig(const Json& level) : p(Json::array({level})), run(*p.g) {}
+    PlayRig p;
+    PilotedRun run;
+    std::vector<int> stood;  // platforms stood on, in order, each change once
+    bool right = false, left = false, jump = false, axis_set = false;
+
+    // Until the level is left or `frames` have run; `each` runs after every frame.
+    template <class F>
+    void play(int frames, F&& each) {
+        Game& g = *p.g;
+        for (int i = 0; i < frames && g.page == "game"; ++i) {
+            run.tick();
+            p.run(1);
+            right = right || Input::main().is_key_pressed(Key::Right);
+            left = left || Input::main().is_key_pressed(Key::Left);
+            jump = jump || Input::main().is_key_pressed(Key::Space);
+            axis_set = axis_set || g.bot_active || g.bot_axis != 0 || g.bot_jump;
+            if (g.player && g.player->is_on_floor()) {
+                const int on = jump_model::on(run.pilot()->platforms(), g.player->position());
+                if (on >= 0 && (stood.empty() || stood.back() != on)) stood.push_back(on);
+            }
+            each();
+        }
+    }
+};
+
+TEST(BotPilot, SteersOverAGapAStepAndAWallToTheFinishThroughTheKeys) {
+    PilotRig r(pilot_level());
+    Game& g = *r.p.g;
+    ASSERT_TRUE(r.run.start(0));
+    ASSERT_EQ(r.run.pilot()->platforms().size(), 4u);
+    EXPECT_EQ(r.run.pilot()->finish_platform(), 3);
+    r.play(60 * 30, [] {});
+    ASSERT_EQ(g.page, "complete") << "stopped at " << g.player->position().x << ", " << r.run.pilot()->why();
+    EXPECT_EQ(r.stood, (std::vector<int>{0, 1, 2, 3})) << "one platform after the other, no fall";
+    EXPECT_EQ(g.run_deaths, 0);
+    EXPECT_EQ(r.run.restarts(), 0);
+    EXPECT_TRUE(r.right && r.jump) << "Right and jump pressed as keys";
+    EXPECT_FALSE(r.axis_set) << "the bot's own input fields stay unused";
+    EXPECT_FALSE(g.tutorials && g.tutorials->enabled);
+}
+
+TEST(BotPilot, PlansAgainFromWhereARespawnPutsTheBody) {
+    PilotRig r(pilot_level());
+    Game& g = *r.p.g;
+    ASSERT_TRUE(r.run.start(0));
+    // Killed on the step, the body comes back at the spawn, behind its route.
+    bool killed = false, replanned = false;
+    r.play(60 * 40, [&] {
+        const BotPilot& pilot = *r.run.pilot();
+        if (!killed && pilot.under() == 2) {
+            g.kill_player("uji");
+            killed = true;
+        } else if (killed && !replanned && pilot.under() == 0) {
+            replanned = true;
+            EXPECT_EQ(pilot.path(), (std::vector<int>{0, 1, 2, 3}));
+            EXPECT_EQ(pilot.step(), 0);
+        }
+    });
+    ASSERT_TRUE(killed);
+    EXPECT_TRUE(replanned) << "never stood on the spawn's platform again";
+    ASSERT_EQ(g.page, "complete") << "stopped at " << g.player->position().x << ", " << r.run.pilot()->why();
+    EXPECT_EQ(g.run_deaths, 1);
+    EXPECT_EQ(r.run.restarts(), 0) << "finished after the respawn, not by a fresh start";
+    EXPECT_EQ(r.stood, (std::vector<int>{0, 1, 2, 0, 1, 2, 3}));
+}
+
+// Where the pilot gives up, the run starts the level again and steers on.
+TEST(BotPilot, ARunStartsALevelAgainWhereThePilotGivesUp) {
+    struct Case {
+        const char* what;
+        Json platforms;
+        double finish_y;
+        int frames;
+        const char* why;
+    };
+    const std::vector<Case> cases = {
+        {"a wall", Json{{0, 560, 1600, 240}, {600, 300, 60, 260}}, 560, 60 * 24, "macet di x="},
+        {"finish too high", Json{{0, 560, 700, 240}, {760, 400, 800, 240}}, 400, 60 * 3,
+         "tak ada jalur dari platform [0, 560, 700, 240]"},
+    };
+    for (const Case& c : cases) {
+        Json level = pilot_level();
+        level["platforms"] = c.platforms;
+        level["finish"] = Json::array({1400, c.finish_y});
+        PilotRig r(level);
+        Game& g = *r.p.g;
+        ASSERT_TRUE(r.run.start(0)) << c.what;
+        std::string why;
+        int restarted_at = -1, frame = 0;
+        double x_after = -1;
+        r.play(c.frames, [&] {
+            ++frame;
+            if (why.empty()) why = r.run.pilot()->why();
+            if (restarted_at < 0 && r.run.restarts() > 0) restarted_at = frame, x_after = g.player->position().x;
+        });
+        EXPECT_NE(why.find(c.why), std::string::npos) << c.what << ": " << why;
+        EXPECT_GE(r.run.restarts(), 1) << c.what;
+        EXPECT_EQ(g.page, "game") << c.what;
+        if (std::string(c.what) == "a wall") {
+            EXPECT_EQ(r.run.pilot()->state(), BotPilot::State::Steering) << "a fresh pilot";
+            EXPECT_GT(restarted_at, 60 * 20) << "stuck only after 20 s without progress";
+            EXPECT_EQ(r.run.restarts(), 1);
+            EXPECT_NEAR(x_after, 100, 8) << "started again at the spawn";
+        }
     }
 }
 

@@ -11,7 +11,7 @@
 #include "play/trap.hpp"
 #include "shell/main.hpp"
 #include "shell/play_fixture.hpp"
-#include "shell/run_right_pilot.hpp"
+#include "shell/floor_probe.hpp"
 
 namespace pz::testing {
 
@@ -64,7 +64,7 @@ public:
                 jump_x_ = feet.x;
             } else {
                 PlayRig::key(Key::Space, true);
-                hold_ = RunRightPilot::FULL_JUMP_TICKS;
+                hold_ = FULL_JUMP_TICKS;
                 commit_x_ = 1e9;
             }
         }
@@ -87,7 +87,8 @@ public:
 
 private:
     enum class Pace { Run, Back, Wait };
-    RunRightPilot pilot_;
+    static constexpr int FULL_JUMP_TICKS = 24;  // ticks the jump stays held
+    FloorProbe pilot_;
     Pace pace_ = Pace::Run;
     int hold_ = 0;
     double jump_x_ = 0, commit_x_ = 1e9;

@@ -17,7 +17,7 @@
 #include "shell/play_fixture.hpp"
 #include "shell/profile_fx.hpp"
 #include "shell/level_one_route.hpp"
-#include "shell/run_right_pilot.hpp"
+#include "shell/floor_probe.hpp"
 
 namespace pz {
 namespace {
@@ -145,7 +145,7 @@ TEST(Playthrough, LevelThirtyIsWonOnTheTrollKingsHead) {
     }
     ASSERT_TRUE(fly && door && mimic && boss);
     ASSERT_EQ(boss, g.trap_nodes.back()) << "the boss ticks last";
-    const RunRightPilot route(*g.current);
+    const testing::FloorProbe route(*g.current);
     const Rect2 step{2180, 470, 100, 20}, balcony{2320, 370, 150, 20};
 
     Keys keys;
@@ -252,7 +252,7 @@ TEST(Playthrough, ProfilerPlaysEachListedLevelAndReportsIt) {
     bool jumped = false;
     for (int frame = 0; frame < 60 * 12 && p.rig->host.quit_calls == 0; ++frame) {
         // The window system takes the focus away once (which lets go of every
-        // key): the run plays on, uncapped, still running right.
+        // key): the run plays on, uncapped, its keys pressed again.
         if (frame == 200) Input::main().push_focus(false);
         p.run(1);
         if (frame == 200 && g.player) at_focus_loss = g.player->position().x;
@@ -272,9 +272,9 @@ TEST(Playthrough, ProfilerPlaysEachListedLevelAndReportsIt) {
     EXPECT_EQ(p.rig->host.quit_code, 0) << out;
     EXPECT_EQ(g.level_index, 1);
     EXPECT_GE(g.lives, PilotedRun::LIVES - 1);
-    EXPECT_GT(furthest, 400) << "Right was held";
-    EXPECT_GT(after_focus_loss - at_focus_loss, 100) << "Right is held again after the focus loss";
-    EXPECT_TRUE(jumped) << "the pilot jumped at a gap or a wall";
+    EXPECT_GT(furthest, 400) << "the pilot ran right";
+    EXPECT_GT(after_focus_loss - at_focus_loss, 100) << "the pilot steers again after the focus loss";
+    EXPECT_TRUE(jumped) << "the pilot jumped";
     for (const char* level : {"level 1: ", "level 2: "}) {
         const size_t at = out.find(level);
         ASSERT_NE(at, std::string::npos) << out;
