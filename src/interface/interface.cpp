@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/canvas/canvas_layer.hpp"
 #include "engine/canvas/viewport.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/scene_tree.hpp"
@@ -68,6 +69,9 @@ Interface::~Interface() = default;
 
 void Interface::_enter_tree() {
     Control::_enter_tree();
+    // The interface is mostly still while the world moves under it: its
+    // layer keeps its picture and redraws only what changed.
+    if (Node* p = parent(); p && (p->kind_bits() & KIND_CANVAS_LAYER)) static_cast<CanvasLayer*>(p)->set_retained(true);
     if (Viewport* vp = viewport())
         viewport_conn_ = vp->size_changed.connect(this, [this] {
             // A spin dialog is only laid out again: a rebuild would end a spin on show.

@@ -7,8 +7,10 @@
 #endif
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -20,6 +22,7 @@
 #include "engine/canvas/texture_pages.hpp"
 #include "engine/canvas/canvas_item.hpp"
 #include "engine/canvas/fill_stats.hpp"
+#include "engine/canvas/frame_damage.hpp"
 #include "engine/core/log.hpp"
 #include "engine/view3d/gl_info.hpp"
 
@@ -369,6 +372,7 @@ struct GlCanvas::State {
 
     // The frame being drawn, between begin() and end().
     struct Pass {
+        unsigned framebuffer = 0;  // what the frame is drawn into
         int width = 0, height = 0;
         uint32_t next_index = 0;  // the frame's first index not drawn yet
         size_t part = 0;        // parts drawn, each from its own buffers
@@ -382,6 +386,27 @@ struct GlCanvas::State {
         size_t vbo_bytes = 0, ibo_bytes = 0;
     };
     std::vector<PartBuffers> part_buffers;
+    // A layer that keeps its picture (see GlCanvas::set_retaining).
+    struct Retained {
+        const void* layer = nullptr;
+        GLuint fbo = 0, texture = 0;
+        int w = 0, h = 0;
+        bool valid = false;   // the texture holds `shown`
+        bool direct = false;  // drawn straight into the frame while it changes all over
+        int busy = 0, calm = 0;  // frames in a row that changed over most of it, or little
+        uint64_t seen = 0;       // the pass it was last drawn in
+        CanvasFrame shown, now, part;  // the layer alone, last frame and this one
+        std::vector<uint64_t> shown_signatures, now_signatures;
+        std::vector<PixelRect> cover;  // tiles that hold anything, in runs along rows
+        int64_t cover_area = 0;
+    };
+    std::vector<std::unique_ptr<Retained>> retained;
+    bool retained_failed = false;  // no framebuffer could be made: layers are drawn straight
+    uint64_t pass_serial = 0;
+    GLuint composite_vbo = 0, composite_ibo = 0;
+    size_t composite_vbo_bytes = 0;
+    std::vector<GpuVertex> composite_vertices;
+    void drop_retained(Retained& r);
     std::vector<uint8_t> buffer;   // texels on their way up (see upload_rect)
     size_t uploaded = 0;           // bytes this frame
     std::vector<const TexRecord*> slot_records;
@@ -431,6 +456,8 @@ bool GlCanvas::init() {
     s_->has_fbo = ver >= 30 || epoxy_has_gl_extension("GL_ARB_framebuffer_object");
     s_->has_mipmap_gen = s_->has_fbo;
     s_->has_glsl130 = glsl_version() >= 130;
+    // PZ_RETAIN_LAYERS=0 draws every layer straight, for comparing.
+    if (const char* e = std::getenv("PZ_RETAIN_LAYERS")) retaining_ = std::atoi(e) != 0;
     // The common kinds are made now, not in the middle of a frame.
     for (int v : {0, int(TEXTURED), int(DISC), TEXTURED | DISC, TEXTURED | ROWS}) {
         if (!s_->fast_program(v)) return false;
@@ -869,8 +896,21 @@ void GlCanvas::begin_into(unsigned framebuffer, int width, int height, Color cle
     if (!s_->ok) return;
     State& s = *s_;
     s.pass = State::Pass{};
+    s.pass.framebuffer = framebuffer;
     s.pass.width = width;
     s.pass.height = height;
+    layer_stats_ = LayerStats{};
+    ++s.pass_serial;
+    // A layer not drawn for a while (its page closed) lets its texture go.
+    constexpr uint64_t FORGET_AFTER = 600;
+    for (size_t i = 0; i < s.retained.size();) {
+        if (s.pass_serial - s.retained[i]->seen > FORGET_AFTER) {
+            s.drop_retained(*s.retained[i]);
+            s.retained.erase(s.retained.begin() + long(i));
+        } else {
+            ++i;
+        }
+    }
     // Vertex copies are known by the part that made them; the count starts over before it wraps.
     if (s.part_serial > (UINT32_MAX >> 3)) {
         s.part_serial = 0;
@@ -925,15 +965,10 @@ void GlCanvas::begin_into(unsigned framebuffer, int width, int height, Color cle
 // Draws the frame's triangles from the last one drawn up to `end_index`, as
 // one part: converted, uploaded to the part's own buffers, drawn and flushed,
 // so that software GL rasterises it while the next part is made.
-void GlCanvas::draw_upto(const CanvasFrame& frame, size_t end_index) {
-    auto t0 = std::chrono::steady_clock::now();
-    if (!s_->ok) return;
+void GlCanvas::draw_range(const CanvasFrame& frame, uint32_t from, uint32_t upto) {
     State& s = *s_;
     State::Pass& pass = s.pass;
-    const uint32_t from = pass.next_index;
-    const uint32_t upto = uint32_t(std::min(end_index, frame.indices.size()) / 3 * 3);
     if (upto <= from) return;
-    pass.next_index = upto;
     // The batches the part reaches into, and each one's share of it.
     uint32_t first_batch = 0, end_batch = 0;
     while (first_batch < frame.batches.size() &&
@@ -1542,7 +1577,374 @@ void GlCanvas::draw_upto(const CanvasFrame& frame, size_t end_index) {
         since_flush = 0;
     }
     if (fill_counting_) bins_.flush();
+}
+
+namespace {
+
+// The retained layer of `frame` alone, as a frame of its own: its
+// vertices, indices, batches and spans, renumbered from 0.
+void layer_frame(const CanvasFrame& f, const RetainedRange& r, CanvasFrame& out) {
+    out.clear();
+    out.width = f.width;
+    out.height = f.height;
+    const uint32_t v0 = r.first_vertex, v1 = std::min<uint32_t>(r.end_vertex, uint32_t(f.vertices.size()));
+    const uint32_t i0 = r.first_index, i1 = std::min<uint32_t>(r.end_index, uint32_t(f.indices.size()));
+    if (v1 > v0) out.vertices.assign(f.vertices.begin() + v0, f.vertices.begin() + v1);
+    if (i1 > i0) {
+        out.indices.resize(i1 - i0);
+        for (uint32_t k = i0; k < i1; ++k) {
+            const uint32_t v = f.indices[k];
+            // An index outside the layer's vertices is left out by the drawing, as in the frame.
+            out.indices[k - i0] = v >= v0 && v < v1 ? v - v0 : UINT32_MAX;
+        }
+    }
+    uint32_t b0 = 0;
+    while (b0 < f.batches.size() && f.batches[b0].first_index + f.batches[b0].index_count <= i0 &&
+           f.batches[b0].first_index < i1)
+        ++b0;
+    for (uint32_t b = b0; b < f.batches.size() && f.batches[b].first_index < i1; ++b) {
+        CanvasBatch nb = f.batches[b];
+        const uint32_t lo = std::max(nb.first_index, i0), hi = std::min(nb.first_index + nb.index_count, i1);
+        nb.first_index = lo - i0;
+        nb.index_count = hi > lo ? hi - lo : 0;
+        out.batches.push_back(nb);
+    }
+    const uint32_t nb = uint32_t(out.batches.size());
+    for (uint32_t k = r.first_span; k < r.end_span && k < f.spans.size(); ++k) {
+        CanvasSpan sp = f.spans[k];
+        sp.first_vertex -= std::min(sp.first_vertex, v0);
+        sp.first_index -= std::min(sp.first_index, i0);
+        sp.first_batch = std::min(nb, sp.first_batch - std::min(sp.first_batch, b0));
+        sp.end_batch = std::min(nb, sp.end_batch - std::min(sp.end_batch, b0));
+        out.spans.push_back(sp);
+    }
+}
+
+// Tiles of this many pixels that hold any triangle of the layer are laid
+// over the frame; the rest of the window is not touched.
+constexpr int COVER_TILE = 32;
+
+// The layer's tiles that hold anything, as runs along each row of tiles.
+int64_t cover_of(const CanvasFrame& f, std::vector<PixelRect>& out) {
+    out.clear();
+    const int W = f.width, H = f.height;
+    if (W <= 0 || H <= 0) return 0;
+    const int tx = (W + COVER_TILE - 1) / COVER_TILE, ty = (H + COVER_TILE - 1) / COVER_TILE;
+    std::vector<uint8_t> tiles(size_t(tx) * ty, 0);
+    const size_t nv = f.vertices.size();
+    for (const CanvasBatch& b : f.batches) {
+        float cx0 = 0, cy0 = 0, cx1 = float(W), cy1 = float(H);
+        if (b.clip) {
+            cx0 = std::max(cx0, float(b.clip->x));
+            cy0 = std::max(cy0, float(b.clip->y));
+            cx1 = std::min(cx1, float(b.clip->x + b.clip->w));
+            cy1 = std::min(cy1, float(b.clip->y + b.clip->h));
+        }
+        const uint32_t end = std::min<uint32_t>(b.first_index + b.index_count, uint32_t(f.indices.size()));
+        for (uint32_t i = b.first_index; i + 3 <= end; i += 3) {
+            const uint32_t* ix = &f.indices[i];
+            if (ix[0] >= nv || ix[1] >= nv || ix[2] >= nv) continue;
+            float x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+            bool finite = true;
+            for (int k = 0; k < 3; ++k) {
+                const CanvasVertex& v = f.vertices[ix[k]];
+                finite = finite && std::isfinite(v.x) && std::isfinite(v.y);
+                x0 = std::min(x0, v.x);
+                y0 = std::min(y0, v.y);
+                x1 = std::max(x1, v.x);
+                y1 = std::max(y1, v.y);
+            }
+            if (!finite) {
+                x0 = cx0, y0 = cy0, x1 = cx1, y1 = cy1;
+            } else if (x1 - x0 <= 0 && y1 - y0 <= 0) {
+                continue;  // a point: the empty triangles that pad quads
+            }
+            // A pixel to spare for fringes and rounding.
+            x0 = std::max(x0 - 1, cx0);
+            y0 = std::max(y0 - 1, cy0);
+            x1 = std::min(x1 + 1, cx1);
+            y1 = std::min(y1 + 1, cy1);
+            if (!(x1 > x0 && y1 > y0)) continue;
+            const int a0 = std::clamp(int(x0) / COVER_TILE, 0, tx - 1), a1 = std::clamp(int(std::ceil(x1)) / COVER_TILE, 0, tx - 1);
+            const int b0 = std::clamp(int(y0) / COVER_TILE, 0, ty - 1), b1 = std::clamp(int(std::ceil(y1)) / COVER_TILE, 0, ty - 1);
+            for (int y = b0; y <= b1; ++y) std::fill(&tiles[size_t(y) * tx + a0], &tiles[size_t(y) * tx + a1] + 1, 1);
+        }
+    }
+    int64_t area = 0;
+    for (int y = 0; y < ty; ++y) {
+        for (int x = 0; x < tx;) {
+            if (!tiles[size_t(y) * tx + x]) {
+                ++x;
+                continue;
+            }
+            int e = x;
+            while (e < tx && tiles[size_t(y) * tx + e]) ++e;
+            PixelRect r{x * COVER_TILE, y * COVER_TILE, std::min(W, e * COVER_TILE) - x * COVER_TILE,
+                        std::min(H, (y + 1) * COVER_TILE) - y * COVER_TILE};
+            // A run the same as the one above it joins it.
+            if (!out.empty() && out.back().x == r.x && out.back().w == r.w && out.back().y + out.back().h == r.y) {
+                out.back().h += r.h;
+            } else {
+                bool joined = false;
+                for (size_t k = out.size(); k-- > 0 && out[k].y + out[k].h >= r.y;) {
+                    if (out[k].x == r.x && out[k].w == r.w && out[k].y + out[k].h == r.y) {
+                        out[k].h += r.h;
+                        joined = true;
+                        break;
+                    }
+                }
+                if (!joined) out.push_back(r);
+            }
+            area += int64_t(r.w) * r.h;
+            x = e;
+        }
+    }
+    return area;
+}
+
+}  // namespace
+
+void GlCanvas::State::drop_retained(Retained& r) {
+    if (r.texture) glDeleteTextures(1, &r.texture);
+    if (r.fbo && has_fbo) glDeleteFramebuffers(1, &r.fbo);
+    r.texture = r.fbo = 0;
+    r.w = r.h = 0;
+    r.valid = false;
+}
+
+void GlCanvas::draw_upto(const CanvasFrame& frame, size_t end_index) {
+    auto t0 = std::chrono::steady_clock::now();
+    if (!s_->ok) return;
+    State& s = *s_;
+    State::Pass& pass = s.pass;
+    const uint32_t upto = uint32_t(std::min(end_index, frame.indices.size()) / 3 * 3);
+    // Run timing measures the frame's own triangles, one run at a time.
+    const bool retain = retaining_ && !run_timing_ && s.has_fbo && !s.retained_failed;
+    while (pass.next_index < upto) {
+        // The next retained layer not drawn yet; one the pass is already in
+        // the middle of (it began drawing straight) stays straight.
+        const RetainedRange* layer = nullptr;
+        if (retain) {
+            for (const RetainedRange& r : frame.retained) {
+                if (r.complete && r.end_index <= pass.next_index) continue;
+                if (r.first_index >= pass.next_index) layer = &r;
+                break;
+            }
+        }
+        const uint32_t stop = layer ? std::min(upto, layer->first_index) : upto;
+        if (stop > pass.next_index) {
+            draw_range(frame, pass.next_index, stop);
+            pass.next_index = stop;
+            continue;
+        }
+        // At the layer's first triangle: it is drawn once all of it is in.
+        if (!layer->complete || layer->end_index > upto) break;
+        draw_retained(frame, *layer);
+        pass.next_index = std::max(pass.next_index, layer->end_index);
+    }
     seconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void GlCanvas::draw_retained(const CanvasFrame& frame, const RetainedRange& range) {
+    State& s = *s_;
+    State::Pass& pass = s.pass;
+    const int W = pass.width, H = pass.height;
+    State::Retained* L = nullptr;
+    for (auto& r : s.retained)
+        if (r->layer == range.layer) L = r.get();
+    if (!L) {
+        s.retained.push_back(std::make_unique<State::Retained>());
+        L = s.retained.back().get();
+        L->layer = range.layer;
+    }
+    L->seen = s.pass_serial;
+    layer_frame(frame, range, L->now);
+    // Pictures drawn by the GPU (3D views) change without a version: every pass counts as a change.
+    span_signatures(L->now, s.pass_serial, L->now_signatures);
+    const int64_t window = int64_t(std::max(0, W)) * std::max(0, H);
+    // Above half the window the layer is drawn again whole.
+    FrameDamage damage = frame_damage(L->shown, L->shown_signatures, L->now, L->now_signatures, window / 2, 8);
+    auto finish = [&] {
+        std::swap(L->shown, L->now);
+        std::swap(L->shown_signatures, L->now_signatures);
+    };
+    // How much of the layer changed, against what it covers.
+    const int64_t before_area = L->cover_area;
+    if (!damage.empty()) L->cover_area = cover_of(L->now, L->cover);
+    const int64_t covered = std::max<int64_t>(1, std::max(before_area, L->cover_area));
+    const int64_t changed = damage.whole ? covered : std::min(covered, damage.area(W, H));
+    // Changed over most of itself a few frames in a row: drawing it twice
+    // (into its texture, then over the frame) costs more than once.
+    constexpr int BUSY_FRAMES = 4, CALM_FRAMES = 30;
+    if (!L->direct) {
+        L->busy = changed * 2 > covered ? L->busy + 1 : 0;
+        if (L->busy >= BUSY_FRAMES) {
+            L->direct = true;
+            L->calm = 0;
+        }
+    } else {
+        L->calm = changed * 4 < covered ? L->calm + 1 : 0;
+        if (L->calm >= CALM_FRAMES) {
+            L->direct = false;
+            L->busy = 0;
+        }
+    }
+    if (L->direct) {
+        L->valid = false;
+        ++layer_stats_.direct;
+        draw_range(frame, range.first_index, range.end_index);
+        finish();
+        return;
+    }
+
+    if (!L->fbo || L->w != W || L->h != H) {
+        if (!L->fbo) glGenFramebuffers(1, &L->fbo);
+        if (!L->texture) glGenTextures(1, &L->texture);
+        glBindTexture(GL_TEXTURE_2D, L->texture);
+        // Unsized, with BGRA bytes: software GL keeps it as BGRA, the order
+        // its fast paths draw into and sample from.
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, std::max(1, W), std::max(1, H), 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glBindFramebuffer(GL_FRAMEBUFFER, L->fbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, L->texture, 0);
+        const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        glBindFramebuffer(GL_FRAMEBUFFER, pass.framebuffer);
+        if (!complete) {
+            log::warn_once("canvas: a layer cannot keep its picture (its framebuffer is incomplete); drawn straight");
+            s.drop_retained(*L);
+            s.retained_failed = true;
+            draw_range(frame, range.first_index, range.end_index);
+            finish();
+            return;
+        }
+        L->w = W;
+        L->h = H;
+        L->valid = false;
+    }
+    if (!L->valid) {
+        damage.whole = true;
+        damage.rects.clear();
+        if (L->cover_area == 0 && !L->now.indices.empty()) L->cover_area = cover_of(L->now, L->cover);
+    }
+    if (!damage.empty()) {
+        // Redraw what changed into the layer's texture, cleared to clear first.
+        glBindFramebuffer(GL_FRAMEBUFFER, L->fbo);
+        if (pass.scissor) {
+            glDisable(GL_SCISSOR_TEST);
+            pass.scissor = false;
+        }
+        glClearColor(0, 0, 0, 0);
+        if (damage.whole) {
+            glClear(GL_COLOR_BUFFER_BIT);
+        } else {
+            glEnable(GL_SCISSOR_TEST);
+            for (const PixelRect& r : damage.rects) {
+                glScissor(r.x, H - (r.y + r.h), r.w, r.h);
+                glClear(GL_COLOR_BUFFER_BIT);
+            }
+            glDisable(GL_SCISSOR_TEST);
+        }
+        if (damage.whole) {
+            draw_range(L->now, 0, uint32_t(L->now.indices.size() / 3 * 3));
+        } else {
+            damaged_part(L->now, damage, L->part, true);
+            draw_range(L->part, 0, uint32_t(L->part.indices.size() / 3 * 3));
+        }
+        layer_stats_.redrawn_pixels += damage.area(W, H);
+        glBindFramebuffer(GL_FRAMEBUFFER, pass.framebuffer);
+        L->valid = true;
+    }
+    finish();
+
+    // Laid over the frame: premultiplied texels, one for each pixel.
+    if (L->cover.empty()) {
+        ++layer_stats_.kept;
+        return;
+    }
+    Program* p = s.fast_program(TEXTURED | RAW | ROWS);
+    if (!p) return;
+    if (pass.scissor) {
+        glDisable(GL_SCISSOR_TEST);
+        pass.scissor = false;
+    }
+    if (!pass.blending) {
+        glEnable(GL_BLEND);
+        pass.blending = true;
+    }
+    if (pass.program != p->id) {
+        glUseProgram(p->id);
+        glUniform2f(p->screen, float(W), float(H));
+        if (p->tex >= 0) glUniform1i(p->tex, 0);
+        pass.program = p->id;
+    }
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, L->texture);
+    // The texture's rows run bottom to top, as GL draws them.
+    std::vector<GpuVertex>& qv = s.composite_vertices;
+    qv.clear();
+    for (const PixelRect& r : L->cover) {
+        const float x0 = float(r.x), y0 = float(r.y), x1 = float(r.x + r.w), y1 = float(r.y + r.h);
+        const float u0 = x0 / float(W), u1 = x1 / float(W);
+        const float v0 = float(H - r.y) / float(H), v1 = float(H - (r.y + r.h)) / float(H);
+        for (auto [x, y, u, v] : {std::array{x0, y0, u0, v0}, std::array{x1, y0, u1, v0}, std::array{x1, y1, u1, v1},
+                                  std::array{x0, y1, u0, v1}}) {
+            GpuVertex g{};
+            g.x = x;
+            g.y = y;
+            g.u = u;
+            g.v = v;
+            g.rim = HARD_RIM;
+            g.r = g.g = g.b = g.a = 255;
+            qv.push_back(g);
+        }
+        layer_stats_.composited_pixels += int64_t(r.w) * r.h;
+        if (fill_counting_) {
+            pixels_drawn_ += double(r.w) * r.h;
+            pixels_blended_ += double(r.w) * r.h;
+        }
+    }
+    // Quads as the tessellator makes them, (a, b, c) then (a, c, d), in draws
+    // of at most DRAW_INDICES indices from their first vertex.
+    constexpr uint32_t QUADS_PER_DRAW = DRAW_INDICES / 6;
+    if (!s.composite_ibo) {
+        glGenBuffers(1, &s.composite_vbo);
+        glGenBuffers(1, &s.composite_ibo);
+        std::vector<uint16_t> ix;
+        for (uint16_t q = 0; q < QUADS_PER_DRAW; ++q) {
+            const uint16_t b = uint16_t(q * 4);
+            for (uint16_t k : {uint16_t(0), uint16_t(1), uint16_t(2), uint16_t(0), uint16_t(2), uint16_t(3)})
+                ix.push_back(uint16_t(b + k));
+        }
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, s.composite_ibo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(ix.size() * sizeof(uint16_t)), ix.data(), GL_STATIC_DRAW);
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, s.composite_vbo);
+    const size_t bytes = qv.size() * sizeof(GpuVertex);
+    if (bytes > s.composite_vbo_bytes) {
+        s.composite_vbo_bytes = std::max(bytes, s.composite_vbo_bytes * 2);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(s.composite_vbo_bytes), nullptr, GL_STREAM_DRAW);
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), qv.data());
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, s.composite_ibo);
+    for (GLint i = 0; i < s.max_attribs; ++i) glDisableVertexAttribArray(GLuint(i));
+    for (GLuint a : {A_POS, A_UV, A_DISC, A_COLOR}) glEnableVertexAttribArray(a);
+    const uint32_t quads = uint32_t(qv.size() / 4);
+    for (uint32_t q0 = 0; q0 < quads; q0 += QUADS_PER_DRAW) {
+        const uint32_t n = std::min(QUADS_PER_DRAW, quads - q0);
+        const char* base = reinterpret_cast<const char*>(uintptr_t(q0) * 4 * sizeof(GpuVertex));
+        const GLsizei stride = sizeof(GpuVertex);
+        glVertexAttribPointer(A_POS, 2, GL_FLOAT, GL_FALSE, stride, base + offsetof(GpuVertex, x));
+        glVertexAttribPointer(A_UV, 2, GL_FLOAT, GL_FALSE, stride, base + offsetof(GpuVertex, u));
+        glVertexAttribPointer(A_DISC, 3, GL_FLOAT, GL_FALSE, stride, base + offsetof(GpuVertex, du));
+        glVertexAttribPointer(A_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, base + offsetof(GpuVertex, r));
+        glDrawRangeElements(GL_TRIANGLES, 0, n * 4 - 1, GLsizei(n * 6), GL_UNSIGNED_SHORT, nullptr);
+        ++draw_calls_;
+    }
+    pass.since_flush += quads * 2;
+    ++layer_stats_.kept;
 }
 
 void GlCanvas::end() {
@@ -1617,7 +2019,12 @@ void GlCanvas::present_kept(const std::vector<PixelRect>& rects) {
 
 void GlCanvas::drop_kept() {
     // The texture is shared between the windows' contexts, the framebuffer
-    // object is not: its name went with the old context.
+    // object is not: its name went with the old context. So with the
+    // layers' pictures.
+    for (auto& r : s_->retained) {
+        r->fbo = 0;
+        s_->drop_retained(*r);
+    }
     if (kept_texture_) glDeleteTextures(1, &kept_texture_);
     kept_texture_ = 0;
     kept_fbo_ = 0;

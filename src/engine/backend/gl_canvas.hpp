@@ -74,8 +74,30 @@ public:
     size_t uploaded_bytes() const;
     void set_finish_timing(bool on) { finish_timing_ = on; }
 
+    // Layers that keep their picture (CanvasFrame::retained) are drawn into
+    // a texture of their own, redrawn only where they changed (cleared to
+    // clear first), and laid over the frame as a few quads where they hold
+    // anything. Premultiplied "over" is associative, so that is the same
+    // picture up to 8-bit rounding. A layer that changes over most of itself
+    // frame after frame is drawn straight into the frame instead until it
+    // calms down. Off: every layer is drawn straight (for comparing).
+    void set_retaining(bool on) { retaining_ = on; }
+    bool retaining() const { return retaining_; }
+    struct LayerStats {
+        int kept = 0;                  // layers laid over from their texture
+        int direct = 0;                // layers drawn straight into the frame
+        int64_t redrawn_pixels = 0;    // of layer textures (damage, or all of one)
+        int64_t composited_pixels = 0; // laid over the frame
+    };
+    // Of the last frame (since begin).
+    const LayerStats& layer_stats() const { return layer_stats_; }
+
 private:
     void begin_into(unsigned framebuffer, int width, int height, Color clear, const std::vector<PixelRect>* redraw);
+    // The triangles [from, upto) of `frame` into the bound framebuffer.
+    void draw_range(const CanvasFrame& frame, uint32_t from, uint32_t upto);
+    // A complete retained layer of `frame`, at the pass's next index.
+    void draw_retained(const CanvasFrame& frame, const RetainedRange& range);
     // The bound framebuffer's `buffer`.
     Image read_from(unsigned buffer, int width, int height);
 
@@ -87,6 +109,8 @@ private:
     double seconds_ = 0;
     bool finish_timing_ = false;
     bool fill_counting_ = false, run_timing_ = false;
+    bool retaining_ = true;
+    LayerStats layer_stats_;
     std::vector<TimedRun> run_times_;
     double pixels_drawn_ = 0, pixels_blended_ = 0;
     RasterBins bins_;

@@ -27,6 +27,11 @@ public:
 
     // Canvas of this layer to viewport units (the camera's included when following).
     Transform2D final_transform() const;
+    // A layer that is mostly still may keep its picture between frames: a
+    // GPU backend then redraws only what changed in it and lays the picture
+    // over what is under it (see GlCanvas). Off by default.
+    bool retained() const { return retained_; }
+    void set_retained(bool on) { retained_ = on; }
 
 private:
     int layer_ = 1;
@@ -34,6 +39,7 @@ private:
     double rotation_ = 0.0;
     Vec2 scale_{1, 1};
     bool follow_viewport_ = false;
+    bool retained_ = false;
 };
 
 }  // namespace pz

@@ -98,6 +98,7 @@ void CanvasRenderer::walk(Node* node, Canvas& canvas, const Transform2D& parent_
         auto* layer = !item && (kind & KIND_CANVAS_LAYER) ? static_cast<CanvasLayer*>(child) : nullptr;
         if (layer) {
             Canvas c = new_canvas(layer->layer());
+            if (layer->retained()) c.retained = layer;
             Transform2D lp = Transform2D::scaling({vp.scale(), vp.scale()}) * layer->final_transform();
             canvases_.push_back(std::move(c));
             size_t idx = canvases_.size() - 1;
@@ -211,7 +212,15 @@ void CanvasRenderer::build(SceneTree& tree, const Viewport& vp, CanvasFrame& out
     for (auto& c : canvases_) total += c.entries.size();
     const size_t every = std::max(MIN_PART, total / PARTS + 1);
     size_t done = 0;
-    for (auto& c : canvases_)
+    for (auto& c : canvases_) {
+        if (c.retained) {
+            RetainedRange r;
+            r.layer = c.retained;
+            r.first_span = uint32_t(out.spans.size());
+            r.first_vertex = uint32_t(out.vertices.size());
+            r.first_index = uint32_t(out.indices.size());
+            out.retained.push_back(r);
+        }
         for (size_t i = 0; i < c.entries.size(); ++i) {
             // The geometry of the items a little ahead, from wherever it is on the heap.
             if (i + 3 < c.entries.size()) {
@@ -229,6 +238,16 @@ void CanvasRenderer::build(SceneTree& tree, const Viewport& vp, CanvasFrame& out
                 spans_->push_back({uint32_t(first), uint32_t(out.indices.size() - first), e.item, c.layer});
             if (ready && ++done % every == 0) ready(out.indices.size());
         }
+        if (c.retained) {
+            RetainedRange& r = out.retained.back();
+            r.end_span = uint32_t(out.spans.size());
+            r.end_vertex = uint32_t(out.vertices.size());
+            r.end_index = uint32_t(out.indices.size());
+            r.complete = true;
+            // The layer is drawn as one piece: it may start now.
+            if (ready) ready(out.indices.size());
+        }
+    }
 }
 
 bool CanvasRenderer::emit(const Entry& e, CanvasFrame& out) {

@@ -51,12 +51,24 @@ struct CanvasSpan {
     uint32_t first_batch = 0, end_batch = 0;
 };
 
+// What a layer that keeps its picture (CanvasLayer::retained) put into the
+// frame: contiguous spans, vertices and indices. `complete` once the layer's
+// last item is in; until then `end_*` are not known yet.
+struct RetainedRange {
+    const void* layer = nullptr;  // a name only, never followed
+    bool complete = false;
+    uint32_t first_span = 0, end_span = 0;
+    uint32_t first_vertex = 0, end_vertex = 0;
+    uint32_t first_index = 0, end_index = 0;
+};
+
 struct CanvasFrame {
     int width = 0, height = 0;  // window pixels
     std::vector<CanvasVertex> vertices;
     std::vector<uint32_t> indices;
     std::vector<CanvasBatch> batches;
     std::vector<CanvasSpan> spans;  // in drawing order
+    std::vector<RetainedRange> retained;  // in drawing order
     int items_drawn = 0;
     // Left out because they cannot touch a pixel of the window (or of their
     // clip): whole items, and triangles (theirs and those of items drawn in part).
@@ -68,6 +80,7 @@ struct CanvasFrame {
         indices.clear();
         batches.clear();
         spans.clear();
+        retained.clear();
         items_drawn = items_culled = 0;
         triangles_culled = 0;
     }
@@ -105,6 +118,7 @@ private:
         int layer;
         uint32_t order;
         std::vector<Entry> entries;
+        const void* retained = nullptr;  // the layer, when it keeps its picture
     };
     void collect(SceneTree& tree, const Viewport& viewport);
     void walk(Node* node, Canvas& canvas, const Transform2D& xform, Color modulate,
