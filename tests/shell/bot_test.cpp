@@ -271,6 +271,32 @@ TEST(BotPilot, PlansAgainFromWhereARespawnPutsTheBody) {
     EXPECT_EQ(r.stood, (std::vector<int>{0, 1, 2, 0, 1, 2, 3}));
 }
 
+// Ticks of a frozen, dying or celebrating body steer nothing new and do not
+// count toward being stuck: a long death pose is no stall.
+TEST(BotPilot, HeldTicksKeepTheControlsAndStopTheStallClock) {
+    BotPilot pilot(pilot_level(), false, 100);
+    const BotSight standing{{100, 560}, {}, true, false};
+    BotSight held = standing;
+    held.held = true;
+    const BotControls first = pilot.tick(standing);
+    EXPECT_EQ(pilot.path(), (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(first.axis, 1.0);
+    EXPECT_FALSE(first.jump_held);
+    for (int i = 0; i < 60 * 30; ++i) {
+        const BotControls c = pilot.tick(held);
+        ASSERT_EQ(c.axis, first.axis) << "tick " << i;
+        ASSERT_FALSE(c.jump_request) << "tick " << i;
+    }
+    EXPECT_EQ(pilot.state(), BotPilot::State::Steering);
+    // Standing still for 20 s more is stuck, where the feet are.
+    int ticks = 1;  // the first tick counted too
+    for (; pilot.state() == BotPilot::State::Steering && ticks < 60 * 60; ++ticks) pilot.tick(standing);
+    EXPECT_EQ(pilot.state(), BotPilot::State::Stuck);
+    EXPECT_EQ(pilot.why(), "macet di x=100");
+    EXPECT_NEAR(ticks / 60.0, BotPilot::STALL_SECONDS, 2.0 / 60);
+    EXPECT_EQ(pilot.tick(standing).axis, 0.0) << "given up, it lets go";
+}
+
 // Where the pilot gives up, the run starts the level again and steers on.
 TEST(BotPilot, ARunStartsALevelAgainWhereThePilotGivesUp) {
     struct Case {
