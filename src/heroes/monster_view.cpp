@@ -23,6 +23,8 @@ void roll(Pivot* piece, double angle) { piece->set_rotation({0.0f, 0.0f, float(a
 
 MonsterView::MonsterView(std::string name) : View3D(std::move(name), SIZE, SIZE) {
     set_transparent_background(true);
+    // The figure fills the middle of its frame: four rasteriser tiles share it.
+    set_tile_centred(true);
     set_update_mode(UpdateMode::Never);  // nothing to draw before setup
 }
 

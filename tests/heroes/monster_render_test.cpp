@@ -125,6 +125,46 @@ TEST_F(MonsterRender, FiveWorldsAsleepAndAwakeOnOneSheet) {
     io::save_png(sheet, test::output_dir() + "/monster_views.png");
 }
 
+// World 0's monster awake at t 0.3, with numbers taken from the picture drawn
+// into a target of the frame's own size (the view now draws tile-centred in a
+// larger one): where the figure lies in its frame, how much of it is opaque
+// and a few colours (belly, pupils, fang, wing edge). A picture shifted,
+// flipped, cropped or shaded anew fails here.
+TEST_F(MonsterRender, TheAwakeFigureOfWorldZeroKeepsItsPlaceAndColours) {
+    auto* v = tree.root()->add<MonsterView>();
+    v->setup(0);
+    v->pose(0.3, true, 0.0);
+    v->request_frame();
+    tree.step(1.0 / 60.0);
+    const Image img = v->read_back();
+    ASSERT_EQ(img.width, CELL);
+    ASSERT_EQ(img.height, CELL);
+    int opaque = 0, x0 = CELL, y0 = CELL, x1 = -1, y1 = -1;
+    for (int y = 0; y < CELL; ++y)
+        for (int x = 0; x < CELL; ++x) {
+            const uint8_t a = channel(img.pixel(x, y), 3);
+            opaque += a == 255;
+            if (a == 0) continue;
+            x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+        }
+    EXPECT_NEAR(opaque, 6999, 35);
+    EXPECT_NEAR(x0, 7, 1);
+    EXPECT_NEAR(y0, 25, 1);
+    EXPECT_NEAR(x1, 152, 1);
+    EXPECT_NEAR(y1, 114, 1);
+    struct Probe {
+        int x, y;
+        uint32_t rgba;
+    };
+    const Probe probes[] = {{80, 80, 0xdfdcaeff}, {80, 100, 0xd8caa3ff}, {62, 70, 0x434d5eff}, {98, 70, 0x303a47ff},
+                            {90, 95, 0xfef8d3ff}, {70, 95, 0x999f8aff}, {30, 80, 0x6a7e8f80}, {130, 80, 0}};
+    for (const Probe& p : probes) {
+        SCOPED_TRACE(::testing::Message() << p.x << "," << p.y);
+        const uint32_t got = img.pixel(p.x, p.y);
+        for (int c = 0; c < 4; ++c) EXPECT_NEAR(channel(got, c), channel(p.rgba, c), 3) << "channel " << c;
+    }
+}
+
 // A level of world 2 with the player just past a pursuer's trigger and the
 // finish's gate in view.
 Json pursuer_level() {

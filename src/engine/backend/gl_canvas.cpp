@@ -1020,6 +1020,7 @@ void GlCanvas::draw_range(const CanvasFrame& frame, uint32_t from, uint32_t upto
             int8_t opaque = -1;  // every texel opaque (-1: not looked at yet)
             int8_t tint = -1;    // every texel clear, opaque or white (likewise)
             float u0 = 0, v0 = 0, su = 1, sv = 1;
+            const Texture::NativeRect* part = nullptr;  // a GPU-drawn picture in part of its texture
         };
         Slot slots[CanvasBatch::MAX_TEXTURE_SLOTS + 1];
         const PixelRect window{0, 0, pass.width, pass.height};
@@ -1031,6 +1032,7 @@ void GlCanvas::draw_range(const CanvasFrame& frame, uint32_t from, uint32_t upto
             sl.texture = t;
             if (t->native()) {
                 sl.name = t->native();
+                if (!t->native_rect().whole()) sl.part = &t->native_rect();
                 continue;
             }
             sl.rec = &s.textures[t->id()];
@@ -1067,6 +1069,9 @@ void GlCanvas::draw_range(const CanvasFrame& frame, uint32_t from, uint32_t upto
             } else if (tag == TAG_PAGE) {
                 g.u = sl.u0 + v.u * sl.su;
                 g.v = sl.v0 + v.v * sl.sv;
+            } else if (tag == TAG_OWN && sl.part) {
+                g.u = sl.part->u0 + v.u * sl.part->su;
+                g.v = sl.part->v0 + v.v * sl.part->sv;
             } else if (tag == TAG_OWN) {
                 g.u = v.u;
                 g.v = v.v;

@@ -107,11 +107,27 @@ void Texture::set_mipmaps(bool on) {
     if (on != mipmaps_) { mipmaps_ = on; ++sampling_version_; ++version_; dirty_ = Dirty{}; }
 }
 
-void Texture::set_native(uint32_t gl_name, int width, int height) {
+Texture::NativeRect Texture::native_rect_for(int width, int height, int x, int y, int full_width, int full_height) {
+    NativeRect r;
+    // A rectangle that fits the full texture, else the whole texture is the picture.
+    if (full_width > 0 && full_height > 0 && x >= 0 && y >= 0 && width > 0 && height > 0 &&
+        x <= full_width - width && y <= full_height - height &&
+        (x != 0 || y != 0 || full_width != width || full_height != height)) {
+        r.u0 = float(x) / float(full_width);
+        r.v0 = float(y) / float(full_height);
+        r.su = float(width) / float(full_width);
+        r.sv = float(height) / float(full_height);
+    }
+    return r;
+}
+
+void Texture::set_native(uint32_t gl_name, int width, int height, int x, int y, int full_width, int full_height) {
     native_ = gl_name;
+    native_rect_ = NativeRect{};
     if (gl_name != 0) {
         width_ = std::max(0, width);
         height_ = std::max(0, height);
+        native_rect_ = native_rect_for(width_, height_, x, y, full_width, full_height);
     } else {
         width_ = image_.width;
         height_ = image_.height;

@@ -51,8 +51,19 @@ public:
     void set_mipmaps(bool on);
 
     // A GL texture owned by someone else (off-screen views); 0 switches back to the image.
-    void set_native(uint32_t gl_name, int width, int height);
+    // The picture (width x height) may lie at (x, y) in a larger GL texture of
+    // full_width x full_height (0: the picture's own size).
+    void set_native(uint32_t gl_name, int width, int height, int x = 0, int y = 0, int full_width = 0,
+                    int full_height = 0);
     uint32_t native() const { return native_; }
+    // Where the picture lies in the native texture, in its coordinates 0..1.
+    struct NativeRect {
+        float u0 = 0, v0 = 0, su = 1, sv = 1;
+        bool whole() const { return u0 == 0 && v0 == 0 && su == 1 && sv == 1; }
+    };
+    const NativeRect& native_rect() const { return native_rect_; }
+    // The rectangle set_native keeps for these numbers.
+    static NativeRect native_rect_for(int width, int height, int x, int y, int full_width, int full_height);
 
     // For renderers: a unique id, a counter bumped by every change of the
     // pixels or the sampling, and the rows changed since the last upload.
@@ -77,6 +88,7 @@ private:
     TextureFilter filter_ = TextureFilter::Linear;
     bool mipmaps_ = false;
     uint32_t native_ = 0;
+    NativeRect native_rect_;
     uint64_t id_;
     uint64_t version_ = 1, sampling_version_ = 1;
     Dirty dirty_;

@@ -649,16 +649,33 @@ void GlRenderer::release_all() {
     destroy_shadow_map();
 }
 
+namespace {
+// The margin that puts the middle of a picture side of `side` pixels on a
+// multiple of the software rasteriser's tile size.
+int tile_margin(int side) {
+    constexpr int TILE = 64;
+    return (TILE - (side / 2) % TILE) % TILE;
+}
+}  // namespace
+
 GlRenderer::Target* GlRenderer::target_for(View3D& view) {
-    const int w = view.width(), h = view.height();
+    const int pw = view.width(), ph = view.height();
+    const int x = view.tile_centred() ? tile_margin(pw) : 0, y = view.tile_centred() ? tile_margin(ph) : 0;
+    // One cleared texel past the far edges is enough for a sprite's filtering
+    // to read clear past every edge alike; tiles past it would only add work.
+    const int w = pw + x + (x ? 1 : 0), h = ph + y + (y ? 1 : 0);
     int samples = view.msaa() >= 2 ? std::min(view.msaa(), max_samples_) : 0;
     if (samples < 2) samples = 0;
     Target& t = targets_[&view];
     // Also made anew when the context changed (a window made again for fullscreen).
-    if (t.fbo && t.w == w && t.h == h && t.samples == samples && target_alive(t)) return &t;
+    if (t.fbo && t.w == w && t.h == h && t.x == x && t.y == y && t.samples == samples && target_alive(t)) return &t;
     destroy_target(t);
     t.w = w;
     t.h = h;
+    t.x = x;
+    t.y = y;
+    t.pw = pw;
+    t.ph = ph;
     t.samples = samples;
     glGenTextures(1, &t.tex);
     glBindTexture(GL_TEXTURE_2D, t.tex);
@@ -1060,7 +1077,8 @@ void GlRenderer::render(View3D& view) {
     }
     glBindFramebuffer(GL_FRAMEBUFFER, t->samples ? t->ms_fbo : t->fbo);
     flush_budget_ = FLUSH_TRIANGLES;
-    glViewport(0, 0, t->w, t->h);
+    // The clear below takes the whole target, margins included.
+    glViewport(t->x, t->y, t->pw, t->ph);
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_STENCIL_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -1104,8 +1122,12 @@ void GlRenderer::render(View3D& view) {
         glBlitFramebuffer(0, 0, t->w, t->h, 0, 0, t->w, t->h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     }
     view.tex_id_ = t->tex;
-    view.tex_w_ = t->w;
-    view.tex_h_ = t->h;
+    view.tex_w_ = t->pw;
+    view.tex_h_ = t->ph;
+    view.tex_x_ = t->x;
+    view.tex_y_ = t->y;
+    view.tex_full_w_ = t->w;
+    view.tex_full_h_ = t->h;
     ++view.tex_rev_;
     view.texture_changed.emit();
 }
@@ -1115,21 +1137,21 @@ Image GlRenderer::read_back(const View3D& view) {
     if (it == targets_.end() || !it->second.fbo || view.texture_revision() == 0 || !target_alive(it->second)) return Image{};
     const Target& t = it->second;
     Image img;
-    img.width = t.w;
-    img.height = t.h;
-    img.rgba.resize(size_t(t.w) * size_t(t.h) * 4);
+    img.width = t.pw;
+    img.height = t.ph;
+    img.rgba.resize(size_t(t.pw) * size_t(t.ph) * 4);
     std::vector<uint8_t> raw(img.rgba.size());
     glBindFramebuffer(GL_READ_FRAMEBUFFER, t.fbo);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     glPixelStorei(GL_PACK_SKIP_ROWS, 0);
     glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
-    glReadPixels(0, 0, t.w, t.h, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
-    const size_t row = size_t(t.w) * 4;
-    for (int y = 0; y < t.h; ++y) {
+    glReadPixels(t.x, t.y, t.pw, t.ph, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+    const size_t row = size_t(t.pw) * 4;
+    for (int y = 0; y < t.ph; ++y) {
         const uint8_t* src = raw.data() + size_t(y) * row;
         uint8_t* dst = img.rgba.data() + size_t(y) * row;
-        for (int x = 0; x < t.w; ++x, src += 4, dst += 4) {
+        for (int x = 0; x < t.pw; ++x, src += 4, dst += 4) {
             const unsigned a = src[3];
             dst[3] = uint8_t(a);
             for (int c = 0; c < 3; ++c) {

@@ -37,7 +37,8 @@ private:
     struct Target {
         unsigned fbo = 0, tex = 0, depth = 0;            // resolved colour texture
         unsigned ms_fbo = 0, ms_color = 0, ms_depth = 0;  // multisampled, when asked for
-        int w = 0, h = 0, samples = 0;
+        int w = 0, h = 0, samples = 0;  // the whole target
+        int x = 0, y = 0, pw = 0, ph = 0;  // where the picture lies in it
     };
     struct GpuMesh {
         std::weak_ptr<const Mesh> owner;

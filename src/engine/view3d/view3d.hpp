@@ -87,6 +87,16 @@ public:
     void set_detail_tolerance(float pixels) { detail_tolerance_ = pixels > 0.0f && pixels < 1e6f ? pixels : 0.0f; }
     float detail_tolerance() const { return detail_tolerance_; }
 
+    // Draws the picture into a larger target, placed so that its centre lies on
+    // a corner of the software rasteriser's 64 px tiles. Each tile is drawn by
+    // one thread and the render waits for the last: a figure in the middle of
+    // a small view then shares its work among four threads instead of loading
+    // one. The texture holds the picture at texture_x/y; a canvas texture
+    // (view_texture) shows only the picture, but a canvas shader material
+    // would sample the whole target, so a view shown through one keeps this off.
+    void set_tile_centred(bool on) { tile_centred_ = on; }
+    bool tile_centred() const { return tile_centred_; }
+
     void set_update_mode(UpdateMode m) { mode_ = m; }
     UpdateMode update_mode() const { return mode_; }
     void request_frame() { mode_ = UpdateMode::Once; }
@@ -108,8 +118,14 @@ public:
     // (one, one - source alpha) blending. The revision changes with every frame
     // drawn into it; texture_changed is emitted then and when the texture goes.
     unsigned texture_id() const { return tex_id_; }
-    int texture_width() const { return tex_w_; }
+    int texture_width() const { return tex_w_; }  // the picture's size
     int texture_height() const { return tex_h_; }
+    // Where the picture lies in the GL texture, and the texture's whole size
+    // (larger than the picture when tile-centred).
+    int texture_x() const { return tex_x_; }
+    int texture_y() const { return tex_y_; }
+    int texture_full_width() const { return tex_full_w_; }
+    int texture_full_height() const { return tex_full_h_; }
     uint64_t texture_revision() const { return tex_rev_; }
     static constexpr bool TEXTURE_PREMULTIPLIED = true;
     Signal<> texture_changed;
@@ -134,6 +150,7 @@ private:
     int width_, height_;
     bool transparent_ = true;
     int msaa_ = 0;
+    bool tile_centred_ = false;
     float detail_tolerance_ = DEFAULT_DETAIL_TOLERANCE;
     UpdateMode mode_ = UpdateMode::Once;
     NodeRef<Camera3D> camera_;
@@ -141,6 +158,7 @@ private:
     uint64_t draws_ = 0;
     unsigned tex_id_ = 0;
     int tex_w_ = 0, tex_h_ = 0;
+    int tex_x_ = 0, tex_y_ = 0, tex_full_w_ = 0, tex_full_h_ = 0;
     uint64_t tex_rev_ = 0;
     ViewServer* server_ = nullptr;
 };

@@ -88,6 +88,7 @@ void ViewServer::remove(View3D* view) {
     if (view->tex_id_) {
         view->tex_id_ = 0;
         view->tex_w_ = view->tex_h_ = 0;
+        view->tex_x_ = view->tex_y_ = view->tex_full_w_ = view->tex_full_h_ = 0;
         view->texture_changed.emit();
     }
 }
@@ -148,6 +149,7 @@ void ViewServer::release_gl() {
         if (!v->tex_id_) continue;
         v->tex_id_ = 0;
         v->tex_w_ = v->tex_h_ = 0;
+        v->tex_x_ = v->tex_y_ = v->tex_full_w_ = v->tex_full_h_ = 0;
         v->texture_changed.emit();
     }
 }

@@ -1,5 +1,7 @@
 #include "engine/view3d/view_texture.hpp"
 
+#include <algorithm>
+
 #include "engine/view3d/view3d.hpp"
 
 namespace pz {
@@ -8,9 +10,15 @@ namespace {
 constexpr const char* META_KEY = "pz_view_texture";
 
 void sync(const View3D& view, Texture& tex) {
+    const Texture::NativeRect a =
+        Texture::native_rect_for(std::max(0, view.texture_width()), std::max(0, view.texture_height()),
+                                 view.texture_x(), view.texture_y(), view.texture_full_width(),
+                                 view.texture_full_height());
+    const Texture::NativeRect& b = tex.native_rect();
     if (tex.native() != view.texture_id() || tex.width() != view.texture_width() ||
-        tex.height() != view.texture_height()) {
-        tex.set_native(view.texture_id(), view.texture_width(), view.texture_height());
+        tex.height() != view.texture_height() || a.u0 != b.u0 || a.v0 != b.v0 || a.su != b.su || a.sv != b.sv) {
+        tex.set_native(view.texture_id(), view.texture_width(), view.texture_height(), view.texture_x(),
+                       view.texture_y(), view.texture_full_width(), view.texture_full_height());
     }
 }
 }  // namespace

@@ -1,6 +1,9 @@
 // Views shown by 2D sprites in the SFML backend's window (under Xvfb).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "engine/backend/sfml_backend.hpp"
 #include "engine/core/scene_tree.hpp"
 #include "engine/view3d/primitives.hpp"
@@ -83,6 +86,69 @@ TEST_F(OnScreen, TheSpriteFollowsAViewThatChangesSize) {
     view->free_now();
     EXPECT_EQ(sprite->texture()->native(), 0u);  // the view's texture is gone with it
     tree.step(1.0 / 60.0);
+}
+
+// A view drawn tile-centred lies in the middle of a larger texture; the
+// sprite shows the picture alone, the same as without. A red box up and to
+// the right of the ball shows a flipped or shifted picture; the view is wider
+// than tall so the two margins differ, and both the plain and the multisampled
+// target are drawn.
+TEST_F(OnScreen, ATileCentredViewShowsTheSamePicture) {
+    auto red = Material::make(Color::hex("ff2020"));
+    red->unshaded = true;
+    view->add<MeshNode>("Box", mesh::box({0.3f, 0.3f, 0.3f}), red)->set_position({1.0f, 0.65f, 0.9f});
+    view->set_size(160, 120);
+    sprite->set_scale(2.3);
+    for (int msaa : {0, 4}) {
+        SCOPED_TRACE(msaa);
+        view->set_msaa(msaa);
+        view->set_tile_centred(false);
+        view->request_frame();
+        const Image plain = frame(Color::black());
+        EXPECT_EQ(view->texture_full_width(), 160);
+        view->set_tile_centred(true);
+        view->request_frame();
+        const Image centred = frame(Color::black());
+        // The middle of each side on a multiple of 64, one clear texel past the far edges.
+        EXPECT_EQ(view->texture_x(), 48);
+        EXPECT_EQ(view->texture_y(), 4);
+        EXPECT_EQ(view->texture_full_width(), 209);
+        EXPECT_EQ(view->texture_full_height(), 125);
+        EXPECT_EQ(sprite->texture()->width(), 160);
+        EXPECT_EQ(sprite->texture()->height(), 120);
+        ASSERT_EQ(plain.rgba.size(), centred.rgba.size());
+        // The sprite's rectangle on screen. Within a texel of its edge the
+        // filtering reads the cleared margin where the plain texture repeats
+        // its edge (the ball runs off the top and bottom): only that ring may differ.
+        const double s = backend.viewport().scale(), half_w = 80 * 2.3, half_h = 60 * 2.3, ring = 2.3 + 1;
+        int red_px = 0, worst = 0, worst_ring = 0;
+        for (int y = 0; y < plain.height; ++y)
+            for (int x = 0; x < plain.width; ++x) {
+                const double dx = std::abs(x / s - 640), dy = std::abs(y / s - 360);
+                const bool inner = dx < half_w - ring && dy < half_h - ring;
+                const size_t i = (size_t(y) * size_t(plain.width) + size_t(x)) * 4;
+                for (int c = 0; c < 3; ++c) {
+                    const int d = std::abs(int(plain.rgba[i + c]) - int(centred.rgba[i + c]));
+                    (inner ? worst : worst_ring) = std::max(inner ? worst : worst_ring, d);
+                }
+                red_px += centred.rgba[i] > 200 && centred.rgba[i + 1] < 80;
+            }
+        EXPECT_LE(worst, 1) << "the sprite shows the same picture";
+        EXPECT_GT(worst_ring, 20) << "the margin is clear";
+        EXPECT_GT(red_px, 500) << "the box shows";
+        // Read back: the picture alone, the box at its top right.
+        const Image back = view->read_back();
+        ASSERT_EQ(back.width, 160);
+        ASSERT_EQ(back.height, 120);
+        int right_top = 0, left_bottom = 0;
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 160; ++x) {
+                const uint32_t p = back.pixel(x, y);
+                if (test::channel(p, 0) > 200 && test::channel(p, 1) < 80) ++(x > 80 && y < 60 ? right_top : left_bottom);
+            }
+        EXPECT_GT(right_top, 100);
+        EXPECT_EQ(left_bottom, 0);
+    }
 }
 
 }  // namespace
