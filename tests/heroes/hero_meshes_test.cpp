@@ -163,7 +163,9 @@ TEST(HeroMeshes, WornPartsLeaveOutOnlyWhatThePartUnderThemHides) {
         {"shirt", "body"},     {"shorts", "body"},    {"shortsStripe", "body"}, {"vestPanels", "body"},
         {"coatFront", "body"}, {"coatTails", "body"}, {"cape", "body"},         {"sig_headband", "head"},
         {"sig_cap", "head"},   {"hd_patchL", "head"}, {"hd_patchR", "head"},    {"belly", "body"},
-        {"pocket", "body"}};
+        {"pocket", "body"},    {"crate", "body"},     {"soleL", "shoeL"},       {"soleR", "shoeR"},
+        {"parcel", "head"},    {"visor", "head"},     {"face_bandage", "head"}, {"face_open", "head"},
+        {"face_wide", "head"}, {"face_o", "head"}};
     std::set<std::string> seen;
     for (const char* name : FILES) {
         SCOPED_TRACE(name);

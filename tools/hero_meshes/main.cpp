@@ -186,7 +186,8 @@ void sculpt(const Hero& h, Figure& fig) {
     fig.add("shoeR", shoe_p);
     fig.add("shoeL", mirrored(shoe_p));
     Field sole = [](const vec3& p) { return ellipsoid(p, {0, -0.2f, 0.16f}, {0.23f, 0.05f, 0.31f}); };
-    Part sole_p = blob(sole, {0, -0.2f, 0.16f}, 24, 10, solid(hex("fbfbf7")));
+    // The shoe is always worn on it: the sole's top inside the shoe is left out.
+    Part sole_p = without_covered(blob(sole, {0, -0.2f, 0.16f}, 24, 10, solid(hex("fbfbf7"))), shoe, HIDDEN_DEPTH);
     fig.add("soleR", sole_p);
     fig.add("soleL", mirrored(sole_p));
     Part trim = tube([](float t) { return vec3(0.11f * std::cos(PI * (1 - t)), 0.0f, 0.24f + 0.08f * std::sin(PI * t)); },
@@ -256,10 +257,10 @@ void sculpt(const Hero& h, Figure& fig) {
     fig.add("pocket", without_covered(blob([=](const vec3& p) { return ellipsoid(p, {0, 0.7f, chest - 0.02f}, {0.2f, 0.1f, 0.05f}); },
                                            {0, 0.7f, chest - 0.02f}, 16, 10, CLOTH),
                                       body, HIDDEN_DEPTH));
-    fig.add("crate", blob([](const vec3& p) {
+    fig.add("crate", without_covered(blob([](const vec3& p) {
         const vec3 q = glm::abs(p - vec3(0, 0.85f, -0.52f)) - vec3(0.3f, 0.3f, 0.16f);
         return glm::length(glm::max(q, vec3(0.0f))) + std::min(std::max({q.x, q.y, q.z}), 0.0f) - 0.03f;
-    }, {0, 0.85f, -0.52f}, 16, 10, CLOTH));
+    }, {0, 0.85f, -0.52f}, 16, 10, CLOTH), body, HIDDEN_DEPTH));
     Field leg_f = [](const vec3& p) { return capsule(p, {0, 0.16f, 0}, {0, 0.0f, 0}, 0.17f); };
     Part pant = blob(leg_f, {0, 0.08f, 0}, 20, 12, CLOTH);
     fig.add("pantR", pant);
@@ -269,25 +270,27 @@ void sculpt(const Hero& h, Figure& fig) {
     fig.add("sleeveL", mirrored(sleeve));
 
     // Head wear: the parcel, a turned cap's bill, the visor and a cheek plaster.
-    fig.add("parcel", blob([](const vec3& p) {
+    // Worn on the head, which hides what of them lies inside it.
+    auto on_head = [&](const Part& p) { return without_covered(p, headf, HIDDEN_DEPTH); };
+    fig.add("parcel", on_head(blob([](const vec3& p) {
         const vec3 q = glm::abs(p - vec3(0, 0.62f, 0)) - vec3(0.42f, 0.2f, 0.36f);
         return glm::length(glm::max(q, vec3(0.0f))) + std::min(std::max({q.x, q.y, q.z}), 0.0f) - 0.02f;
-    }, {0, 0.62f, 0}, 16, 10, CLOTH));
+    }, {0, 0.62f, 0}, 16, 10, CLOTH)));
     for (const char* flaps : {"parcelFlaps"}) {
         Part f = tube([](float t) { return vec3(-0.46f + 0.92f * t, 0.84f, 0.0f); }, [](float) { return 0.05f; }, 10, 12, CLOTH);
         fig.add(flaps, f);
     }
     fig.add("parcelTape", tube([](float t) { return vec3(0.0f, 0.84f, -0.38f + 0.76f * t); }, [](float) { return 0.035f; },
                                8, 12, CLOTH));
-    fig.add("capBill", blob([](const vec3& p) { return ellipsoid(p, {0, 0.42f, -0.62f}, {0.3f, 0.04f, 0.2f}); },
-                            {0, 0.42f, -0.62f}, 20, 10, CLOTH));
+    fig.add("capBill", on_head(blob([](const vec3& p) { return ellipsoid(p, {0, 0.42f, -0.62f}, {0.3f, 0.04f, 0.2f}); },
+                                    {0, 0.42f, -0.62f}, 20, 10, CLOTH)));
     const float visor_z = front_depth(headf, 0.27f, 0.05f);
-    fig.add("visor", tube([=](float t) { return vec3(0.06f + 0.4f * t, 0.05f, visor_z + 0.03f - 0.12f * (t - 0.5f) * (t - 0.5f)); },
-                          [](float) { return 0.07f; }, 12, 12, CLOTH));
+    fig.add("visor", on_head(tube([=](float t) { return vec3(0.06f + 0.4f * t, 0.05f, visor_z + 0.03f - 0.12f * (t - 0.5f) * (t - 0.5f)); },
+                                  [](float) { return 0.07f; }, 12, 12, CLOTH)));
     const float cheek_z = front_depth(headf, 0.45f, -0.13f);
-    fig.add("face_bandage", blob([=](const vec3& p) {
+    fig.add("face_bandage", on_head(blob([=](const vec3& p) {
         return ellipsoid(p, {0.45f, -0.13f, cheek_z - 0.005f}, {0.11f, 0.05f, 0.03f});
-    }, {0.45f, -0.13f, cheek_z - 0.005f}, 14, 8, solid(hex("f7e1c0"))));
+    }, {0.45f, -0.13f, cheek_z - 0.005f}, 14, 8, solid(hex("f7e1c0")))));
 
     // Signature parts of the common skins.
     for (const std::string& s : h.signature) {
@@ -329,10 +332,11 @@ void sculpt(const Hero& h, Figure& fig) {
             }, [](float) { return 0.016f; }, 8, 14, solid(line));
         };
         auto hole = [&](const vec3& r) {
-            return blob([=](const vec3& p) { return ellipsoid(p, {0, -0.24f, mz - 0.02f}, r); }, {0, -0.24f, mz - 0.02f}, 16,
+            return without_covered(blob([=](const vec3& p) { return ellipsoid(p, {0, -0.24f, mz - 0.02f}, r); }, {0, -0.24f, mz - 0.02f}, 16,
                         10, [&](const vec3& p, const vec3&) {
                             return Paint{p.y < -0.24f - r.y * 0.4f ? pink : line, 0.0f, 0.0f};
-                        });
+                        }),
+                                   headf, HIDDEN_DEPTH);
         };
         fig.add("face_smile", arc(0.07f, 0.03f));
         fig.add("face_grin", arc(0.1f, 0.05f));
