@@ -289,6 +289,19 @@ constexpr uint32_t FLUSH_TRIANGLES = 8192;
 // more: measured, not understood.)
 constexpr uint32_t DRAW_INDICES = 1020;
 
+// The layer is laid over the frame, or drawn straight, by tiles of this
+// many pixels; tiles that hold nothing of it are not touched.
+constexpr int TILE = 32;
+
+struct TileGrid {
+    int tx = 0, ty = 0;
+    void size_for(int W, int H) {
+        tx = W > 0 ? (W + TILE - 1) / TILE : 0;
+        ty = H > 0 ? (H + TILE - 1) / TILE : 0;
+    }
+    size_t count() const { return size_t(tx) * size_t(ty); }
+};
+
 struct TexRecord {
     const Texture* texture = nullptr;
     uint64_t version = 0;  // the version its copies hold
@@ -397,8 +410,15 @@ struct GlCanvas::State {
         uint64_t seen = 0;       // the pass it was last drawn in
         CanvasFrame shown, now, part;  // the layer alone, last frame and this one
         std::vector<uint64_t> shown_signatures, now_signatures;
-        std::vector<PixelRect> cover;  // tiles that hold anything, in runs along rows
+        TileGrid grid;
+        std::vector<uint8_t> cover;   // per tile: it holds anything of the layer
+        // Per tile: the texture does not hold it, it is drawn straight
+        // (while it keeps changing); the pass it last changed in.
+        std::vector<uint8_t> stale;
+        std::vector<uint64_t> changed, now_changed;
         int64_t cover_area = 0;
+        std::vector<PixelRect> rects;  // scratch
+        FrameDamage part_damage;       // scratch
     };
     std::vector<std::unique_ptr<Retained>> retained;
     bool retained_failed = false;  // no framebuffer could be made: layers are drawn straight
@@ -1625,17 +1645,11 @@ void layer_frame(const CanvasFrame& f, const RetainedRange& r, CanvasFrame& out)
     }
 }
 
-// Tiles of this many pixels that hold any triangle of the layer are laid
-// over the frame; the rest of the window is not touched.
-constexpr int COVER_TILE = 32;
-
-// The layer's tiles that hold anything, as runs along each row of tiles.
-int64_t cover_of(const CanvasFrame& f, std::vector<PixelRect>& out) {
-    out.clear();
+// Marks the tiles that hold any triangle of `f` (a pixel to spare for fringes and rounding).
+void cover_of(const CanvasFrame& f, const TileGrid& g, std::vector<uint8_t>& tiles) {
+    tiles.assign(g.count(), 0);
     const int W = f.width, H = f.height;
-    if (W <= 0 || H <= 0) return 0;
-    const int tx = (W + COVER_TILE - 1) / COVER_TILE, ty = (H + COVER_TILE - 1) / COVER_TILE;
-    std::vector<uint8_t> tiles(size_t(tx) * ty, 0);
+    if (g.count() == 0) return;
     const size_t nv = f.vertices.size();
     for (const CanvasBatch& b : f.batches) {
         float cx0 = 0, cy0 = 0, cx1 = float(W), cy1 = float(H);
@@ -1664,47 +1678,58 @@ int64_t cover_of(const CanvasFrame& f, std::vector<PixelRect>& out) {
             } else if (x1 - x0 <= 0 && y1 - y0 <= 0) {
                 continue;  // a point: the empty triangles that pad quads
             }
-            // A pixel to spare for fringes and rounding.
             x0 = std::max(x0 - 1, cx0);
             y0 = std::max(y0 - 1, cy0);
             x1 = std::min(x1 + 1, cx1);
             y1 = std::min(y1 + 1, cy1);
             if (!(x1 > x0 && y1 > y0)) continue;
-            const int a0 = std::clamp(int(x0) / COVER_TILE, 0, tx - 1), a1 = std::clamp(int(std::ceil(x1)) / COVER_TILE, 0, tx - 1);
-            const int b0 = std::clamp(int(y0) / COVER_TILE, 0, ty - 1), b1 = std::clamp(int(std::ceil(y1)) / COVER_TILE, 0, ty - 1);
-            for (int y = b0; y <= b1; ++y) std::fill(&tiles[size_t(y) * tx + a0], &tiles[size_t(y) * tx + a1] + 1, 1);
+            const int a0 = std::clamp(int(x0) / TILE, 0, g.tx - 1), a1 = std::clamp(int(std::ceil(x1)) / TILE, 0, g.tx - 1);
+            const int b0 = std::clamp(int(y0) / TILE, 0, g.ty - 1), b1 = std::clamp(int(std::ceil(y1)) / TILE, 0, g.ty - 1);
+            for (int y = b0; y <= b1; ++y) std::fill(&tiles[size_t(y) * g.tx + a0], &tiles[size_t(y) * g.tx + a1] + 1, 1);
         }
     }
+}
+
+// The tiles `take` accepts as disjoint rectangles: runs along each row,
+// a run joining the same run of the row above.
+template <class Take>
+int64_t tile_rects(const TileGrid& g, int W, int H, Take take, std::vector<PixelRect>& out) {
+    out.clear();
     int64_t area = 0;
-    for (int y = 0; y < ty; ++y) {
-        for (int x = 0; x < tx;) {
-            if (!tiles[size_t(y) * tx + x]) {
+    for (int y = 0; y < g.ty; ++y) {
+        const size_t row_start = out.size();
+        for (int x = 0; x < g.tx;) {
+            if (!take(size_t(y) * g.tx + x)) {
                 ++x;
                 continue;
             }
             int e = x;
-            while (e < tx && tiles[size_t(y) * tx + e]) ++e;
-            PixelRect r{x * COVER_TILE, y * COVER_TILE, std::min(W, e * COVER_TILE) - x * COVER_TILE,
-                        std::min(H, (y + 1) * COVER_TILE) - y * COVER_TILE};
-            // A run the same as the one above it joins it.
-            if (!out.empty() && out.back().x == r.x && out.back().w == r.w && out.back().y + out.back().h == r.y) {
-                out.back().h += r.h;
-            } else {
-                bool joined = false;
-                for (size_t k = out.size(); k-- > 0 && out[k].y + out[k].h >= r.y;) {
-                    if (out[k].x == r.x && out[k].w == r.w && out[k].y + out[k].h == r.y) {
-                        out[k].h += r.h;
-                        joined = true;
-                        break;
-                    }
-                }
-                if (!joined) out.push_back(r);
-            }
+            while (e < g.tx && take(size_t(y) * g.tx + e)) ++e;
+            const PixelRect r{x * TILE, y * TILE, std::min(W, e * TILE) - x * TILE, std::min(H, (y + 1) * TILE) - y * TILE};
             area += int64_t(r.w) * r.h;
             x = e;
+            bool joined = false;
+            for (size_t k = 0; k < row_start; ++k) {
+                PixelRect& o = out[k];
+                if (o.x == r.x && o.w == r.w && o.y + o.h == r.y) {
+                    o.h += r.h;
+                    joined = true;
+                    break;
+                }
+            }
+            if (!joined) out.push_back(r);
         }
     }
     return area;
+}
+
+// Marks the tiles that `r` reaches.
+void mark_tiles(const TileGrid& g, const PixelRect& r, std::vector<uint64_t>& tiles, uint64_t value) {
+    if (r.w <= 0 || r.h <= 0 || g.count() == 0) return;
+    const int a0 = std::clamp(r.x / TILE, 0, g.tx - 1), a1 = std::clamp((r.x + r.w - 1) / TILE, 0, g.tx - 1);
+    const int b0 = std::clamp(r.y / TILE, 0, g.ty - 1), b1 = std::clamp((r.y + r.h - 1) / TILE, 0, g.ty - 1);
+    for (int y = b0; y <= b1; ++y)
+        for (int x = a0; x <= a1; ++x) tiles[size_t(y) * g.tx + x] = value;
 }
 
 }  // namespace
@@ -1773,9 +1798,15 @@ void GlCanvas::draw_retained(const CanvasFrame& frame, const RetainedRange& rang
         std::swap(L->shown, L->now);
         std::swap(L->shown_signatures, L->now_signatures);
     };
+    TileGrid& grid = L->grid;
+    const bool regrid = grid.tx != (W + TILE - 1) / TILE || grid.ty != (H + TILE - 1) / TILE || L->cover.size() != grid.count();
+    if (regrid) grid.size_for(W, H);
     // How much of the layer changed, against what it covers.
     const int64_t before_area = L->cover_area;
-    if (!damage.empty()) L->cover_area = cover_of(L->now, L->cover);
+    if (!damage.empty() || regrid) {
+        cover_of(L->now, grid, L->cover);
+        L->cover_area = int64_t(std::count(L->cover.begin(), L->cover.end(), uint8_t(1))) * TILE * TILE;
+    }
     const int64_t covered = std::max<int64_t>(1, std::max(before_area, L->cover_area));
     const int64_t changed = damage.whole ? covered : std::min(covered, damage.area(W, H));
     // Changed over most of itself a few frames in a row: drawing it twice
@@ -1794,13 +1825,13 @@ void GlCanvas::draw_retained(const CanvasFrame& frame, const RetainedRange& rang
             L->busy = 0;
         }
     }
-    if (L->direct) {
+    auto straight = [&] {
         L->valid = false;
         ++layer_stats_.direct;
         draw_range(frame, range.first_index, range.end_index);
         finish();
-        return;
-    }
+    };
+    if (L->direct) return straight();
 
     if (!L->fbo || L->w != W || L->h != H) {
         if (!L->fbo) glGenFramebuffers(1, &L->fbo);
@@ -1821,134 +1852,166 @@ void GlCanvas::draw_retained(const CanvasFrame& frame, const RetainedRange& rang
             log::warn_once("canvas: a layer cannot keep its picture (its framebuffer is incomplete); drawn straight");
             s.drop_retained(*L);
             s.retained_failed = true;
-            draw_range(frame, range.first_index, range.end_index);
-            finish();
-            return;
+            return straight();
         }
         L->w = W;
         L->h = H;
         L->valid = false;
     }
-    if (!L->valid) {
-        damage.whole = true;
-        damage.rects.clear();
-        if (L->cover_area == 0 && !L->now.indices.empty()) L->cover_area = cover_of(L->now, L->cover);
+    if (L->stale.size() != grid.count()) {
+        L->stale.assign(grid.count(), 0);
+        L->changed.assign(grid.count(), 0);
+        L->valid = false;
     }
-    if (!damage.empty()) {
-        // Redraw what changed into the layer's texture, cleared to clear first.
-        glBindFramebuffer(GL_FRAMEBUFFER, L->fbo);
+    auto no_scissor = [&] {
         if (pass.scissor) {
             glDisable(GL_SCISSOR_TEST);
             pass.scissor = false;
         }
+    };
+    // Into the layer's texture: all of it, or the rectangles (cleared to clear first).
+    auto redraw = [&](const std::vector<PixelRect>* rects) {
+        glBindFramebuffer(GL_FRAMEBUFFER, L->fbo);
+        no_scissor();
         glClearColor(0, 0, 0, 0);
-        if (damage.whole) {
+        if (!rects) {
             glClear(GL_COLOR_BUFFER_BIT);
+            draw_range(L->now, 0, uint32_t(L->now.indices.size() / 3 * 3));
+            layer_stats_.redrawn_pixels += window;
         } else {
             glEnable(GL_SCISSOR_TEST);
-            for (const PixelRect& r : damage.rects) {
+            for (const PixelRect& r : *rects) {
                 glScissor(r.x, H - (r.y + r.h), r.w, r.h);
                 glClear(GL_COLOR_BUFFER_BIT);
+                layer_stats_.redrawn_pixels += int64_t(r.w) * r.h;
             }
             glDisable(GL_SCISSOR_TEST);
-        }
-        if (damage.whole) {
-            draw_range(L->now, 0, uint32_t(L->now.indices.size() / 3 * 3));
-        } else {
-            damaged_part(L->now, damage, L->part, true);
+            L->part_damage.whole = false;
+            L->part_damage.rects = *rects;
+            damaged_part(L->now, L->part_damage, L->part, true);
             draw_range(L->part, 0, uint32_t(L->part.indices.size() / 3 * 3));
         }
-        layer_stats_.redrawn_pixels += damage.area(W, H);
         glBindFramebuffer(GL_FRAMEBUFFER, pass.framebuffer);
+    };
+    const uint64_t serial = s.pass_serial;
+    std::vector<PixelRect>& rects = L->rects;
+    if (!L->valid || damage.whole) {
+        redraw(nullptr);
+        std::fill(L->stale.begin(), L->stale.end(), 0);
         L->valid = true;
+    } else {
+        // What changed once goes into the texture at once. What keeps
+        // changing (a marker that moves every frame) is drawn straight into
+        // the frame instead, so it costs no pass of its own, until it has
+        // been still a while.
+        constexpr uint64_t KEEPS_CHANGING = 2, SETTLE_FRAMES = 8;
+        L->now_changed.assign(grid.count(), 0);
+        for (const PixelRect& r : damage.rects) mark_tiles(grid, r, L->now_changed, 1);
+        for (size_t t = 0; t < grid.count(); ++t) {
+            if (!L->now_changed[t]) continue;
+            if (L->changed[t] != 0 && serial - L->changed[t] <= KEEPS_CHANGING) L->stale[t] = 1;
+            L->changed[t] = serial;
+        }
+        tile_rects(grid, W, H, [&](size_t t) {
+            return L->stale[t] ? serial - L->changed[t] >= SETTLE_FRAMES : L->now_changed[t] != 0;
+        }, rects);
+        if (!rects.empty()) {
+            redraw(&rects);
+            for (size_t t = 0; t < grid.count(); ++t)
+                if (L->stale[t] && serial - L->changed[t] >= SETTLE_FRAMES) L->stale[t] = 0;
+        }
     }
-    finish();
+    finish();  // `shown` is this frame's layer from here on
 
-    // Laid over the frame: premultiplied texels, one for each pixel.
-    if (L->cover.empty()) {
-        ++layer_stats_.kept;
-        return;
-    }
-    Program* p = s.fast_program(TEXTURED | RAW | ROWS);
-    if (!p) return;
-    if (pass.scissor) {
-        glDisable(GL_SCISSOR_TEST);
-        pass.scissor = false;
-    }
-    if (!pass.blending) {
-        glEnable(GL_BLEND);
-        pass.blending = true;
-    }
-    if (pass.program != p->id) {
-        glUseProgram(p->id);
-        glUniform2f(p->screen, float(W), float(H));
-        if (p->tex >= 0) glUniform1i(p->tex, 0);
-        pass.program = p->id;
-    }
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, L->texture);
-    // The texture's rows run bottom to top, as GL draws them.
-    std::vector<GpuVertex>& qv = s.composite_vertices;
-    qv.clear();
-    for (const PixelRect& r : L->cover) {
-        const float x0 = float(r.x), y0 = float(r.y), x1 = float(r.x + r.w), y1 = float(r.y + r.h);
-        const float u0 = x0 / float(W), u1 = x1 / float(W);
-        const float v0 = float(H - r.y) / float(H), v1 = float(H - (r.y + r.h)) / float(H);
-        for (auto [x, y, u, v] : {std::array{x0, y0, u0, v0}, std::array{x1, y0, u1, v0}, std::array{x1, y1, u1, v1},
-                                  std::array{x0, y1, u0, v1}}) {
-            GpuVertex g{};
-            g.x = x;
-            g.y = y;
-            g.u = u;
-            g.v = v;
-            g.rim = HARD_RIM;
-            g.r = g.g = g.b = g.a = 255;
-            qv.push_back(g);
+    // Laid over the frame where the texture holds the layer: premultiplied
+    // texels, one for each pixel.
+    tile_rects(grid, W, H, [&](size_t t) { return L->cover[t] != 0 && L->stale[t] == 0; }, rects);
+    Program* p = rects.empty() ? nullptr : s.fast_program(TEXTURED | RAW | ROWS);
+    if (p) {
+        no_scissor();
+        if (!pass.blending) {
+            glEnable(GL_BLEND);
+            pass.blending = true;
         }
-        layer_stats_.composited_pixels += int64_t(r.w) * r.h;
-        if (fill_counting_) {
-            pixels_drawn_ += double(r.w) * r.h;
-            pixels_blended_ += double(r.w) * r.h;
+        if (pass.program != p->id) {
+            glUseProgram(p->id);
+            glUniform2f(p->screen, float(W), float(H));
+            if (p->tex >= 0) glUniform1i(p->tex, 0);
+            pass.program = p->id;
         }
-    }
-    // Quads as the tessellator makes them, (a, b, c) then (a, c, d), in draws
-    // of at most DRAW_INDICES indices from their first vertex.
-    constexpr uint32_t QUADS_PER_DRAW = DRAW_INDICES / 6;
-    if (!s.composite_ibo) {
-        glGenBuffers(1, &s.composite_vbo);
-        glGenBuffers(1, &s.composite_ibo);
-        std::vector<uint16_t> ix;
-        for (uint16_t q = 0; q < QUADS_PER_DRAW; ++q) {
-            const uint16_t b = uint16_t(q * 4);
-            for (uint16_t k : {uint16_t(0), uint16_t(1), uint16_t(2), uint16_t(0), uint16_t(2), uint16_t(3)})
-                ix.push_back(uint16_t(b + k));
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, L->texture);
+        // The texture's rows run bottom to top, as GL draws them.
+        std::vector<GpuVertex>& qv = s.composite_vertices;
+        qv.clear();
+        for (const PixelRect& r : rects) {
+            const float x0 = float(r.x), y0 = float(r.y), x1 = float(r.x + r.w), y1 = float(r.y + r.h);
+            const float u0 = x0 / float(W), u1 = x1 / float(W);
+            const float v0 = float(H - r.y) / float(H), v1 = float(H - (r.y + r.h)) / float(H);
+            for (auto [x, y, u, v] : {std::array{x0, y0, u0, v0}, std::array{x1, y0, u1, v0}, std::array{x1, y1, u1, v1},
+                                      std::array{x0, y1, u0, v1}}) {
+                GpuVertex g{};
+                g.x = x;
+                g.y = y;
+                g.u = u;
+                g.v = v;
+                g.rim = HARD_RIM;
+                g.r = g.g = g.b = g.a = 255;
+                qv.push_back(g);
+            }
+            layer_stats_.composited_pixels += int64_t(r.w) * r.h;
+            if (fill_counting_) {
+                pixels_drawn_ += double(r.w) * r.h;
+                pixels_blended_ += double(r.w) * r.h;
+            }
         }
+        // Quads as the tessellator makes them, (a, b, c) then (a, c, d), in
+        // draws of at most DRAW_INDICES indices from their first vertex.
+        constexpr uint32_t QUADS_PER_DRAW = DRAW_INDICES / 6;
+        if (!s.composite_ibo) {
+            glGenBuffers(1, &s.composite_vbo);
+            glGenBuffers(1, &s.composite_ibo);
+            std::vector<uint16_t> ix;
+            for (uint16_t q = 0; q < QUADS_PER_DRAW; ++q) {
+                const uint16_t b = uint16_t(q * 4);
+                for (uint16_t k : {uint16_t(0), uint16_t(1), uint16_t(2), uint16_t(0), uint16_t(2), uint16_t(3)})
+                    ix.push_back(uint16_t(b + k));
+            }
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, s.composite_ibo);
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(ix.size() * sizeof(uint16_t)), ix.data(), GL_STATIC_DRAW);
+        }
+        glBindBuffer(GL_ARRAY_BUFFER, s.composite_vbo);
+        const size_t bytes = qv.size() * sizeof(GpuVertex);
+        if (bytes > s.composite_vbo_bytes) {
+            s.composite_vbo_bytes = std::max(bytes, s.composite_vbo_bytes * 2);
+            glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(s.composite_vbo_bytes), nullptr, GL_STREAM_DRAW);
+        }
+        glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), qv.data());
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, s.composite_ibo);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(ix.size() * sizeof(uint16_t)), ix.data(), GL_STATIC_DRAW);
+        for (GLint i = 0; i < s.max_attribs; ++i) glDisableVertexAttribArray(GLuint(i));
+        for (GLuint a : {A_POS, A_UV, A_DISC, A_COLOR}) glEnableVertexAttribArray(a);
+        const uint32_t quads = uint32_t(qv.size() / 4);
+        for (uint32_t q0 = 0; q0 < quads; q0 += QUADS_PER_DRAW) {
+            const uint32_t n = std::min(QUADS_PER_DRAW, quads - q0);
+            const char* base = reinterpret_cast<const char*>(uintptr_t(q0) * 4 * sizeof(GpuVertex));
+            const GLsizei stride = sizeof(GpuVertex);
+            glVertexAttribPointer(A_POS, 2, GL_FLOAT, GL_FALSE, stride, base + offsetof(GpuVertex, x));
+            glVertexAttribPointer(A_UV, 2, GL_FLOAT, GL_FALSE, stride, base + offsetof(GpuVertex, u));
+            glVertexAttribPointer(A_DISC, 3, GL_FLOAT, GL_FALSE, stride, base + offsetof(GpuVertex, du));
+            glVertexAttribPointer(A_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, base + offsetof(GpuVertex, r));
+            glDrawRangeElements(GL_TRIANGLES, 0, n * 4 - 1, GLsizei(n * 6), GL_UNSIGNED_SHORT, nullptr);
+            ++draw_calls_;
+        }
+        pass.since_flush += quads * 2;
     }
-    glBindBuffer(GL_ARRAY_BUFFER, s.composite_vbo);
-    const size_t bytes = qv.size() * sizeof(GpuVertex);
-    if (bytes > s.composite_vbo_bytes) {
-        s.composite_vbo_bytes = std::max(bytes, s.composite_vbo_bytes * 2);
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(s.composite_vbo_bytes), nullptr, GL_STREAM_DRAW);
+    // The tiles it does not hold, straight from the layer.
+    layer_stats_.straight_pixels += tile_rects(grid, W, H, [&](size_t t) { return L->stale[t] != 0; }, rects);
+    if (!rects.empty()) {
+        L->part_damage.whole = false;
+        L->part_damage.rects = rects;
+        damaged_part(L->shown, L->part_damage, L->part, true);
+        draw_range(L->part, 0, uint32_t(L->part.indices.size() / 3 * 3));
     }
-    glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), qv.data());
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, s.composite_ibo);
-    for (GLint i = 0; i < s.max_attribs; ++i) glDisableVertexAttribArray(GLuint(i));
-    for (GLuint a : {A_POS, A_UV, A_DISC, A_COLOR}) glEnableVertexAttribArray(a);
-    const uint32_t quads = uint32_t(qv.size() / 4);
-    for (uint32_t q0 = 0; q0 < quads; q0 += QUADS_PER_DRAW) {
-        const uint32_t n = std::min(QUADS_PER_DRAW, quads - q0);
-        const char* base = reinterpret_cast<const char*>(uintptr_t(q0) * 4 * sizeof(GpuVertex));
-        const GLsizei stride = sizeof(GpuVertex);
-        glVertexAttribPointer(A_POS, 2, GL_FLOAT, GL_FALSE, stride, base + offsetof(GpuVertex, x));
-        glVertexAttribPointer(A_UV, 2, GL_FLOAT, GL_FALSE, stride, base + offsetof(GpuVertex, u));
-        glVertexAttribPointer(A_DISC, 3, GL_FLOAT, GL_FALSE, stride, base + offsetof(GpuVertex, du));
-        glVertexAttribPointer(A_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, base + offsetof(GpuVertex, r));
-        glDrawRangeElements(GL_TRIANGLES, 0, n * 4 - 1, GLsizei(n * 6), GL_UNSIGNED_SHORT, nullptr);
-        ++draw_calls_;
-    }
-    pass.since_flush += quads * 2;
     ++layer_stats_.kept;
 }
 

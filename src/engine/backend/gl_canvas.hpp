@@ -78,16 +78,19 @@ public:
     // a texture of their own, redrawn only where they changed (cleared to
     // clear first), and laid over the frame as a few quads where they hold
     // anything. Premultiplied "over" is associative, so that is the same
-    // picture up to 8-bit rounding. A layer that changes over most of itself
-    // frame after frame is drawn straight into the frame instead until it
-    // calms down. Off: every layer is drawn straight (for comparing).
+    // picture up to 8-bit rounding. What keeps changing is drawn straight
+    // into the frame, in tiles, until it has been still for a while; a layer
+    // that changes over most of itself frame after frame is drawn straight
+    // whole until it calms down. Off: every layer is drawn straight (for
+    // comparing).
     void set_retaining(bool on) { retaining_ = on; }
     bool retaining() const { return retaining_; }
     struct LayerStats {
         int kept = 0;                  // layers laid over from their texture
         int direct = 0;                // layers drawn straight into the frame
-        int64_t redrawn_pixels = 0;    // of layer textures (damage, or all of one)
-        int64_t composited_pixels = 0; // laid over the frame
+        int64_t redrawn_pixels = 0;    // of layer textures (what changed, or all of one)
+        int64_t composited_pixels = 0; // laid over the frame from them
+        int64_t straight_pixels = 0;   // of kept layers drawn straight (what changed lately)
     };
     // Of the last frame (since begin).
     const LayerStats& layer_stats() const { return layer_stats_; }

@@ -1,8 +1,9 @@
 // A layer that keeps its picture (CanvasLayer::retained): laid over a busy
 // backdrop from its own texture, it looks as drawn straight (within 8-bit
-// rounding), redraws only what changed, leaves nothing behind where an item
-// moved or hid, lays over only the tiles that hold anything, and draws
-// straight while it changes all over.
+// rounding), redraws only what changed into its texture (what keeps
+// changing is drawn straight until it is still), leaves nothing behind
+// where an item moved or hid, lays over only the tiles that hold anything,
+// and draws straight while it changes all over.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -172,11 +173,70 @@ TEST_F(RetainedLayer, LooksAsDrawnStraightAndRedrawsOnlyWhatChanged) {
         s.change();
         ++phase;
         backdrop->queue_redraw();
+        // What changed once goes into the texture (only its tiles), the rest is laid over from it.
         expect_same(s.what);
         EXPECT_EQ(stats.kept, 1) << s.what;
         EXPECT_GT(stats.redrawn_pixels, 0) << s.what;
-        EXPECT_LT(stats.redrawn_pixels, int64_t(W) * H / 2) << s.what << ": only the changed part";
+        EXPECT_LT(stats.redrawn_pixels, int64_t(W) * H / 4) << s.what << ": only the changed part";
+        EXPECT_EQ(stats.straight_pixels, 0) << s.what;
+        EXPECT_GT(stats.composited_pixels, 300 * 90) << s.what;
+        // Then still (a change two frames after another near it counts as the same one).
+        for (int i = 0; i < 2; ++i) {
+            expect_same(std::string(s.what) + ", then still");
+            EXPECT_EQ(stats.redrawn_pixels + stats.straight_pixels, 0) << s.what;
+        }
     }
+    // The same item changing frame after frame is drawn straight instead,
+    // until it has been still a while; then its tiles go into the texture.
+    for (int i = 1; i <= 6; ++i) {
+        text = "Skor " + std::to_string(125 + i) + "  00:42";
+        label->queue_redraw();
+        expect_same("text changing every frame");
+        if (i > 1) {
+            EXPECT_GT(stats.straight_pixels, 0) << "frame " << i;
+            EXPECT_EQ(stats.redrawn_pixels, 0) << "frame " << i;
+        }
+    }
+    // Still a while: the text's tiles go into the texture, once, and
+    // nothing is drawn straight any more.
+    int64_t redrawn = 0;
+    for (int i = 0; i < 60; ++i) {
+        ++phase;
+        backdrop->queue_redraw();
+        expect_same("settling");
+        redrawn += stats.redrawn_pixels;
+    }
+    EXPECT_GT(redrawn, 0);
+    EXPECT_LT(redrawn, int64_t(W) * H / 2) << "only the changed tiles";
+    EXPECT_EQ(stats.straight_pixels, 0);
+    EXPECT_EQ(stats.redrawn_pixels, 0);
+    EXPECT_GT(stats.composited_pixels, 300 * 90);
+}
+
+TEST_F(RetainedLayer, AMarkerMovingEveryFrameIsDrawnStraightAndNeverRedrawsTheTexture) {
+    expect_same("first");
+    const Vec2 home = glow->position();
+    for (int i = 1; i <= 50; ++i) {
+        // It bobs about one place (a hero's marker, a pulsing button).
+        glow->set_position(home + Vec2{double(i % 5) * 3, double(i % 3) * 2});
+        ++phase;
+        backdrop->queue_redraw();
+        expect_same("moving marker");
+        EXPECT_EQ(stats.kept, 1);
+        // Its first moves go into the texture; from then on it is drawn straight.
+        if (i > 5) {
+            EXPECT_EQ(stats.redrawn_pixels, 0) << "frame " << i;
+            EXPECT_GT(stats.straight_pixels, 0) << "frame " << i;
+        }
+    }
+    // Once it has stood still a while its tiles go back into the texture.
+    int64_t redrawn = 0;
+    for (int i = 0; i < 60; ++i) {
+        expect_same("marker still");
+        redrawn += stats.redrawn_pixels;
+    }
+    EXPECT_GT(redrawn, 0);
+    EXPECT_EQ(stats.straight_pixels, 0);
 }
 
 TEST_F(RetainedLayer, ALayerChangingAllOverDrawsStraightUntilItCalms) {
