@@ -371,6 +371,7 @@ void AnimalModel::build(int id, const Outfit& clothes) {
     build_neckwear();
     _apply_costume();
     _build_signature();
+    _v126_leave_out_covered();
     // 11. The big head that makes them cute.
     head->set_scale(float(look.empty() ? 1.18 : 1.27));
     head->set_position(head->position() + glm::vec3(0, 0.11f, 0));

@@ -265,6 +265,9 @@ public:
     virtual MeshNode* _v126_part(Node* parent, std::string_view name, std::string_view tint = "ffffff",
                                  double energy = 0.0);
     void _v126_ears();
+    // Sculpted body, arms, legs and head without the triangles that the parts
+    // always worn over them on the same pivot hide.
+    void _v126_leave_out_covered();
     // The anchor `key` plus `o` on a mesh figure that has it, else `d`.
     double _az(std::string_view key, double d, double o) const;
     // The garment front's depth at height `y` plus `o`, else `d`.

@@ -3,6 +3,8 @@
 // lookups that place details on the sculpted surfaces.
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <mutex>
 
 #include "engine/core/color.hpp"
 #include "engine/core/log.hpp"
@@ -88,6 +90,68 @@ void AnimalModel::_v126_ears() {
             Pivot* tip = e->add_pivot(side < 0 ? "EarTipL" : "EarTipR", {0, float(tip_y), 0});
             ear_tips.push_back(tip);
             _v126_part(tip, side < 0 ? "earTipL" : "earTipR");
+        }
+    }
+}
+
+namespace {
+// Parts that stay shown as long as the figure lasts, worn over a sculpted
+// part on its own pivot: garments and props with their rims sunk into it, or
+// closed around it. Mouths and eyes change and are not among them.
+struct Cover {
+    const char* part;
+    std::vector<const char*> worn;
+};
+const Cover COVERS[] = {
+    {"body", {"shirt", "shorts", "shortsStripe", "vestPanels", "coatFront", "coatTails", "cape", "belly", "pocket", "crate",
+              "SignatureScarf"}},
+    {"armL", {"sleeveL", "SignaturePawPads"}},
+    {"armR", {"sleeveR", "SignaturePawPads"}},
+    {"legL", {"shoeL", "soleL", "trimL", "pantL"}},
+    {"legR", {"shoeR", "soleR", "trimR", "pantR"}},
+    {"head", {"hd_patchL", "hd_patchR", "SignatureHeadband", "SignatureAviator", "capBill", "parcel", "parcelFlaps",
+              "parcelTape", "visor", "CheekBandage"}},
+};
+// How far a cover must lie over the surface to count, in figure units: well
+// above the chords of either surface, and as far as the widest garment stands off.
+constexpr float COVER_GAP = 0.01f, COVER_REACH = 0.15f;
+
+bool untransformed(const Pivot& p) { return p.transform() == glm::mat4(1.0f); }
+}  // namespace
+
+void AnimalModel::_v126_leave_out_covered() {
+    if (!is_mesh_figure() || !rig) return;
+    // The same part under the same covers is cut once a run.
+    static std::mutex lock;
+    static std::map<std::vector<uint64_t>, Mesh::Ptr> cut;
+    std::vector<Node*> pivots{rig, head};
+    for (Pivot* p : arms) pivots.push_back(p);
+    for (Pivot* p : feet) pivots.push_back(p);
+    for (Node* pivot : pivots) {
+        if (!pivot) continue;
+        for (const Cover& c : COVERS) {
+            auto* part = dynamic_cast<MeshNode*>(pivot->find_child(c.part, false));
+            if (!part || part->marker() != PART_MARK || !part->mesh() || !untransformed(*part))
+                continue;
+            std::vector<const Mesh*> covers;
+            std::vector<uint64_t> key{part->mesh()->id()};
+            for (const auto& child : pivot->children()) {
+                auto* m = dynamic_cast<MeshNode*>(child.get());
+                if (!m || m == part || m->marker() != PART_MARK || !m->mesh() || !m->is_visible() || !untransformed(*m)) continue;
+                if (std::find_if(c.worn.begin(), c.worn.end(), [&](const char* w) { return m->name() == w; }) == c.worn.end())
+                    continue;
+                covers.push_back(m->mesh().get());
+                key.push_back(m->mesh()->id());
+            }
+            if (covers.empty()) continue;
+            std::sort(key.begin() + 1, key.end());
+            std::lock_guard<std::mutex> guard(lock);
+            auto it = cut.find(key);
+            if (it == cut.end()) {
+                if (cut.size() >= 512) cut.clear();
+                it = cut.emplace(key, Mesh::without_covered(part->mesh(), covers, COVER_GAP, COVER_REACH)).first;
+            }
+            part->set_mesh(it->second);
         }
     }
 }

@@ -40,6 +40,7 @@ void ReferenceModel::build(int id, const Outfit& clothes) {
     if (skin_id != 24 || !head) return;
     head->set_position(head->position() - glm::vec3(0, 0.065f, 0));
     _v126_part(rig, "belly");
+    _v126_leave_out_covered();
 }
 
 void ReferenceModel::_update_face(double t, const std::string& state, double dt, PoseTargets& targets) {

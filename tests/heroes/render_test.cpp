@@ -69,6 +69,45 @@ TEST_F(HeroRender, DefaultViewIsTallWithClearCornersAndFeetWhereASquareRenderHas
     EXPECT_NEAR(feet - top, square_feet - square_top, 1) << "same scale";
 }
 
+// The sculpted parts that worn parts may cover, and every mesh node under n.
+const char* const COVERED_PARTS[] = {"body", "armL", "armR", "legL", "legR", "head"};
+void mesh_nodes(Node* n, std::vector<MeshNode*>& out) {
+    for (const auto& c : n->children()) {
+        if (auto* m = dynamic_cast<MeshNode*>(c.get())) out.push_back(m);
+        mesh_nodes(c.get(), out);
+    }
+}
+
+TEST_F(HeroRender, PartsLeaveOutWhatTheirWornPartsHideAndDrawTheSamePicture) {
+    // The benchmark's dressed figures, posed running, drawn as the player draws them.
+    // Each with the triangles at least left out: a belly or shoes only, or a shirt, shorts and sleeves too.
+    const std::pair<int, size_t> cases[] = {{24, 1}, {30, 500}, {36, 500}, {42, 1}, {48, 500}};
+    for (const auto& [id, least] : cases) {
+        SCOPED_TRACE(id);
+        CatView* v = add_view(id, 192, {{"hat", "crown"}, {"wings", "bat"}});
+        v->set_msaa(0);
+        ASSERT_TRUE(v->cat && v->cat->is_mesh_figure());
+        v->cat->pose(0.4, "run", 0.0, 1.0, 1.0 / 30.0);
+        const Image cut = render(v);
+        std::vector<MeshNode*> nodes;
+        mesh_nodes(v->cat, nodes);
+        size_t fewer = 0;
+        for (MeshNode* m : nodes) {
+            if (m->marker() != AnimalModel::PART_MARK ||
+                std::find(std::begin(COVERED_PARTS), std::end(COVERED_PARTS), m->name()) == std::end(COVERED_PARTS))
+                continue;
+            const Mesh::Ptr& whole = v->cat->v126.meshes.at(m->name());
+            ASSERT_LE(m->mesh()->triangle_count(), whole->triangle_count()) << m->name();
+            fewer += whole->triangle_count() - m->mesh()->triangle_count();
+            m->set_mesh(whole);
+        }
+        EXPECT_GE(fewer, least);
+        const Image whole = render(v);
+        EXPECT_EQ(test::pixels_apart(cut, whole, 0, false).apart, 0);
+        v->free_now();
+    }
+}
+
 TEST_F(HeroRender, RenderSizesFollowTheWidth) {
     for (int w : {192, 128, 64}) {
         CatView* v = add_view(30, w);

@@ -233,4 +233,100 @@ Mesh::Ptr Mesh::merge(const std::vector<Piece>& pieces, std::shared_ptr<const Ma
     return finish(std::move(out), std::move(material), std::move(details));
 }
 
+namespace {
+struct CoverTriangle {
+    glm::vec3 a, e1, e2, normal;  // a corner, its two edges, the face's outward side
+    glm::vec3 lo, hi;             // bounds
+};
+
+// The nearest cover surface from p along the unit direction d within `reach`:
+// its distance and whether it is crossed from inside (its front ahead), or a
+// negative distance when there is none.
+std::pair<float, bool> nearest_cover(const std::vector<CoverTriangle>& tris, const glm::vec3& p, const glm::vec3& d,
+                                     float reach) {
+    float best = -1.0f;
+    bool leaving = false;
+    const glm::vec3 end = p + d * reach;
+    const glm::vec3 lo = glm::min(p, end), hi = glm::max(p, end);
+    for (const CoverTriangle& t : tris) {
+        if (t.hi.x < lo.x || t.lo.x > hi.x || t.hi.y < lo.y || t.lo.y > hi.y || t.hi.z < lo.z || t.lo.z > hi.z) continue;
+        const glm::vec3 h = glm::cross(d, t.e2);
+        const float det = glm::dot(t.e1, h);
+        if (std::fabs(det) < 1e-12f) continue;
+        const glm::vec3 s = p - t.a;
+        // A ray through an edge or corner counts for the triangles on both sides.
+        constexpr float EDGE = 1e-4f;
+        const float u = glm::dot(s, h) / det;
+        if (u < -EDGE || u > 1.0f + EDGE) continue;
+        const glm::vec3 q = glm::cross(s, t.e1);
+        const float v = glm::dot(d, q) / det;
+        if (v < -EDGE || u + v > 1.0f + EDGE) continue;
+        const float dist = glm::dot(t.e2, q) / det;
+        if (dist < 0.0f || dist > reach || (best >= 0.0f && dist >= best)) continue;
+        best = dist;
+        leaving = glm::dot(t.normal, d) > 0.0f;
+    }
+    return {best, leaving};
+}
+}  // namespace
+
+Mesh::Ptr Mesh::without_covered(const Ptr& mesh, const std::vector<const Mesh*>& covers, float gap, float reach) {
+    if (!mesh || covers.empty() || !(gap >= 0.0f) || !(reach > gap)) return mesh;
+    std::vector<CoverTriangle> tris;
+    for (const Mesh* c : covers) {
+        if (!c) continue;
+        const MeshArrays& a = c->arrays();
+        for (size_t t = 0; t + 2 < a.indices.size(); t += 3) {
+            const glm::vec3 p0 = a.positions[a.indices[t]], p1 = a.positions[a.indices[t + 1]],
+                            p2 = a.positions[a.indices[t + 2]];
+            const glm::vec3 n = glm::cross(p1 - p0, p2 - p0);  // counter-clockwise from the front
+            tris.push_back({p0, p1 - p0, p2 - p0, n, glm::min(p0, glm::min(p1, p2)), glm::max(p0, glm::max(p1, p2))});
+        }
+    }
+    if (tris.empty()) return mesh;
+    const MeshArrays& a = mesh->arrays();
+    auto covered = [&](const glm::vec3& p, const glm::vec3& normal) {
+        const float len = glm::length(normal);
+        if (!(len > 1e-12f)) return false;
+        const auto [dist, leaving] = nearest_cover(tris, p, normal / len, reach);
+        return leaving && dist >= gap;
+    };
+    // Corners are shared: each is tried once.
+    std::vector<int8_t> corner(a.positions.size(), -1);
+    auto corner_covered = [&](uint32_t i) {
+        if (corner[i] < 0) corner[i] = covered(a.positions[i], a.normals[i]) ? 1 : 0;
+        return corner[i] == 1;
+    };
+    std::vector<uint32_t> kept;
+    kept.reserve(a.indices.size());
+    for (size_t t = 0; t + 2 < a.indices.size(); t += 3) {
+        const uint32_t i[3] = {a.indices[t], a.indices[t + 1], a.indices[t + 2]};
+        bool hidden = corner_covered(i[0]) && corner_covered(i[1]) && corner_covered(i[2]);
+        for (int k = 0; hidden && k < 3; ++k) {
+            const uint32_t x = i[k], y = i[(k + 1) % 3];
+            hidden = covered(0.5f * (a.positions[x] + a.positions[y]), a.normals[x] + a.normals[y]);
+        }
+        if (hidden)
+            hidden = covered((a.positions[i[0]] + a.positions[i[1]] + a.positions[i[2]]) / 3.0f,
+                             a.normals[i[0]] + a.normals[i[1]] + a.normals[i[2]]);
+        if (!hidden) kept.insert(kept.end(), i, i + 3);
+    }
+    if (kept.size() == a.indices.size()) return mesh;
+    // Only the corners still used, in their old order.
+    std::vector<uint32_t> remap(a.positions.size(), UINT32_MAX);
+    for (uint32_t i : kept) remap[i] = 0;
+    MeshArrays out;
+    for (size_t v = 0; v < a.positions.size(); ++v) {
+        if (remap[v] == UINT32_MAX) continue;
+        remap[v] = static_cast<uint32_t>(out.positions.size());
+        out.positions.push_back(a.positions[v]);
+        out.normals.push_back(a.normals[v]);
+        if (mesh->has_colors()) out.colors.push_back(a.colors[v]);
+        if (mesh->has_uvs()) out.uvs.push_back(a.uvs[v]);
+    }
+    for (uint32_t& i : kept) i = remap[i];
+    out.indices = std::move(kept);
+    return finish(std::move(out), mesh->material(), mesh->details_);
+}
+
 }  // namespace pz

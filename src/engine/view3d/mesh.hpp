@@ -91,6 +91,15 @@ public:
     // piece at the coarsest stand-in within its error, as moved and scaled.
     static Ptr merge(const std::vector<Piece>& pieces, std::shared_ptr<const Material> material = nullptr);
 
+    // `mesh` without the triangles that `covers` lie over: at every corner, edge
+    // middle and centre of such a triangle, the nearest cover surface along the
+    // normal is one it leaves through (its outside ahead) and lies between `gap`
+    // and `reach` away. A cover that is closed, or that meets the surface along
+    // its rim, hides those triangles from every side. The covers share the
+    // mesh's space. Returns `mesh` itself when nothing is left out; the rest
+    // keeps its corners' data exactly, its material and its stand-ins.
+    static Ptr without_covered(const Ptr& mesh, const std::vector<const Mesh*>& covers, float gap, float reach);
+
 private:
     Mesh() = default;
     static Ptr finish(MeshArrays&& a, std::shared_ptr<const Material> material, std::vector<Detail> details = {});

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <functional>
 #include <limits>
 
@@ -374,6 +376,71 @@ TEST(Details, MergedStandInsCoarsenEachPieceByItsOwnSizeAndStayInPlace) {
     EXPECT_LT(details[0].error, ball->details()[0].error * 4.0f);
     // A merge of flat pieces has nothing coarser to offer.
     EXPECT_TRUE(Mesh::merge({{mesh::box(glm::vec3(1.0f)), big}, {mesh::prism(1, 1, 1), small}})->details().empty());
+}
+
+// A sphere of radius r about c, its faces out.
+Mesh::Ptr ball(float r, glm::vec3 c = glm::vec3(0.0f), int segments = 24, int rings = 12) {
+    MeshArrays a = mesh::sphere(r, 2.0f * r, segments, rings)->arrays();
+    for (auto& p : a.positions) p += c;
+    for (size_t i = 0; i < a.positions.size(); ++i) a.colors.emplace_back(float(i % 7) / 7.0f, 0.5f, 0.25f, 1.0f);
+    return Mesh::create(std::move(a));
+}
+
+TEST(Covers, OnlyTrianglesWhollyUnderACoverInReachAreLeftOut) {
+    const Mesh::Ptr inner = ball(0.5f);
+    constexpr float GAP = 0.01f, REACH = 0.15f;
+    struct Case {
+        const char* what;
+        std::vector<Mesh::Ptr> covers;
+        size_t left_out_at_least, left_out_at_most;
+    } cases[] = {
+        {"a closed shell around it", {ball(0.55f)}, inner->triangle_count(), inner->triangle_count()},
+        {"a shell too close to count", {ball(0.505f)}, 0, 0},
+        {"a shell out of reach", {ball(0.8f)}, 0, 0},
+        {"a ball beside it, entered rather than left", {ball(0.3f, {0.85f, 0, 0})}, 0, 0},
+        {"a cap over its top", {ball(0.35f, {0, 0.25f, 0})}, 1, inner->triangle_count() / 2},
+        {"no covers", {}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<const Mesh*> covers;
+        for (const auto& m : c.covers) covers.push_back(m.get());
+        const Mesh::Ptr out = Mesh::without_covered(inner, covers, GAP, REACH);
+        ASSERT_TRUE(out);
+        const size_t left_out = inner->triangle_count() - out->triangle_count();
+        EXPECT_GE(left_out, c.left_out_at_least);
+        EXPECT_LE(left_out, c.left_out_at_most);
+        if (left_out == 0) {
+            EXPECT_EQ(out, inner) << "nothing left out: the mesh itself";
+        }
+        // What stays keeps its corners exactly; what goes lay inside the cover.
+        const auto& a = inner->arrays();
+        const auto& b = out->arrays();
+        ASSERT_EQ(b.colors.size(), b.positions.size());
+        std::vector<bool> kept_corner(a.positions.size(), false);
+        for (uint32_t i : b.indices) {
+            size_t k = 0;
+            while (k < a.positions.size() &&
+                   !(a.positions[k] == b.positions[i] && a.normals[k] == b.normals[i] && a.colors[k] == b.colors[i]))
+                ++k;
+            ASSERT_LT(k, a.positions.size()) << "a kept corner holds the data of one of the mesh's";
+            kept_corner[k] = true;
+        }
+        if (std::string(c.what) == "a cap over its top") {
+            std::vector<bool> used(a.positions.size(), false);
+            for (uint32_t i : a.indices) used[i] = true;
+            for (size_t k = 0; k < a.positions.size(); ++k) {
+                if (!used[k]) continue;
+                // The cap meets the sphere high above its equator: below that the whole sphere stays.
+                if (a.positions[k].y < 0.0f) {
+                    EXPECT_TRUE(kept_corner[k]) << k;
+                }
+                if (!kept_corner[k]) {
+                    EXPECT_LT(glm::distance(a.positions[k], glm::vec3(0, 0.25f, 0)), 0.35f) << k;
+                }
+            }
+        }
+    }
 }
 
 }  // namespace
