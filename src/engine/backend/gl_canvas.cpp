@@ -405,6 +405,8 @@ struct GlCanvas::State {
         GLuint fbo = 0, texture = 0;
         int w = 0, h = 0;
         bool valid = false;   // the texture holds `shown`
+        uint64_t draws = 0;   // times it was drawn
+        uint64_t probed = 0;  // drawn straight: the draw `shown` was last taken in
         bool direct = false;  // drawn straight into the frame while it changes all over
         int busy = 0, calm = 0;  // frames in a row that changed over most of it, or little
         uint64_t seen = 0;       // the pass it was last drawn in
@@ -1788,16 +1790,38 @@ void GlCanvas::draw_retained(const CanvasFrame& frame, const RetainedRange& rang
         L->layer = range.layer;
     }
     L->seen = s.pass_serial;
+    // Drawn straight, it is compared only now and then (a frame with the
+    // one after it), to see whether it has calmed down: the copying and
+    // comparing of a large page cost the main thread a good part of a
+    // millisecond.
+    constexpr uint64_t PROBE_EVERY = 16;
+    const uint64_t draw = ++L->draws;
+    const uint64_t phase = draw % PROBE_EVERY;
+    const bool probe_pair = phase == 1 && L->probed == draw - 1;
+    if (L->direct && phase != 0 && !probe_pair) {
+        ++layer_stats_.direct;
+        draw_range(frame, range.first_index, range.end_index);
+        return;
+    }
+    if (L->direct && phase == 0) L->probed = draw;
     layer_frame(frame, range, L->now);
     // Pictures drawn by the GPU (3D views) change without a version: every pass counts as a change.
     span_signatures(L->now, s.pass_serial, L->now_signatures);
-    const int64_t window = int64_t(std::max(0, W)) * std::max(0, H);
-    // Above half the window the layer is drawn again whole.
-    FrameDamage damage = frame_damage(L->shown, L->shown_signatures, L->now, L->now_signatures, window / 2, 8);
     auto finish = [&] {
         std::swap(L->shown, L->now);
         std::swap(L->shown_signatures, L->now_signatures);
     };
+    auto straight = [&] {
+        L->valid = false;
+        ++layer_stats_.direct;
+        draw_range(frame, range.first_index, range.end_index);
+        finish();
+    };
+    // Taken only to be compared with the next.
+    if (L->direct && !probe_pair) return straight();
+    const int64_t window = int64_t(std::max(0, W)) * std::max(0, H);
+    // Above half the window the layer is drawn again whole.
+    FrameDamage damage = frame_damage(L->shown, L->shown_signatures, L->now, L->now_signatures, window / 2, 8);
     TileGrid& grid = L->grid;
     const bool regrid = grid.tx != (W + TILE - 1) / TILE || grid.ty != (H + TILE - 1) / TILE || L->cover.size() != grid.count();
     if (regrid) grid.size_for(W, H);
@@ -1810,27 +1834,22 @@ void GlCanvas::draw_retained(const CanvasFrame& frame, const RetainedRange& rang
     const int64_t covered = std::max<int64_t>(1, std::max(before_area, L->cover_area));
     const int64_t changed = damage.whole ? covered : std::min(covered, damage.area(W, H));
     // Changed over most of itself a few frames in a row: drawing it twice
-    // (into its texture, then over the frame) costs more than once.
-    constexpr int BUSY_FRAMES = 4, CALM_FRAMES = 30;
+    // (into its texture, then over the frame) costs more than once. Back
+    // once calm over a few comparisons in a row (some 50 frames).
+    constexpr int BUSY_FRAMES = 4, CALM_PROBES = 3;
     if (!L->direct) {
         L->busy = changed * 2 > covered ? L->busy + 1 : 0;
         if (L->busy >= BUSY_FRAMES) {
             L->direct = true;
             L->calm = 0;
         }
-    } else {
+    } else if (probe_pair) {
         L->calm = changed * 4 < covered ? L->calm + 1 : 0;
-        if (L->calm >= CALM_FRAMES) {
+        if (L->calm >= CALM_PROBES) {
             L->direct = false;
             L->busy = 0;
         }
     }
-    auto straight = [&] {
-        L->valid = false;
-        ++layer_stats_.direct;
-        draw_range(frame, range.first_index, range.end_index);
-        finish();
-    };
     if (L->direct) return straight();
 
     if (!L->fbo || L->w != W || L->h != H) {

@@ -249,12 +249,17 @@ TEST_F(RetainedLayer, ALayerChangingAllOverDrawsStraightUntilItCalms) {
         went_straight = went_straight || stats.direct == 1;
     }
     EXPECT_TRUE(went_straight);
-    EXPECT_EQ(stats.direct, 1);
-    EXPECT_EQ(stats.kept, 0);
-    EXPECT_EQ(stats.redrawn_pixels, 0);
+    // It stays straight for as long as it keeps moving.
+    for (int i = 0; i < 40; ++i) {
+        for (Painter* p : {panel, label, glow, icon, bar, strip}) p->set_position(p->position() + Vec2{i % 2 ? -3.0 : 3.0, 2});
+        expect_same("still moving all over");
+        EXPECT_EQ(stats.direct, 1) << "frame " << i;
+        EXPECT_EQ(stats.kept, 0);
+        EXPECT_EQ(stats.redrawn_pixels, 0);
+    }
     // Still again: it keeps its picture once more, drawn whole the first time.
     bool kept_again = false;
-    for (int i = 0; i < 40 && !kept_again; ++i) {
+    for (int i = 0; i < 100 && !kept_again; ++i) {
         expect_same("calm");
         kept_again = stats.kept == 1;
         if (kept_again) {
