@@ -82,6 +82,7 @@ TEST_F(HeroRender, PartsLeaveOutWhatTheirWornPartsHideAndDrawTheSamePicture) {
     // The benchmark's dressed figures, posed running, drawn as the player draws them.
     // Each with the triangles at least left out: a belly or shoes only, or a shirt, shorts and sleeves too.
     const std::pair<int, size_t> cases[] = {{24, 1}, {30, 500}, {36, 500}, {42, 1}, {48, 500}};
+    std::vector<Image> cells;
     for (const auto& [id, least] : cases) {
         SCOPED_TRACE(id);
         CatView* v = add_view(id, 192, {{"hat", "crown"}, {"wings", "bat"}});
@@ -103,9 +104,38 @@ TEST_F(HeroRender, PartsLeaveOutWhatTheirWornPartsHideAndDrawTheSamePicture) {
         }
         EXPECT_GE(fewer, least);
         const Image whole = render(v);
-        EXPECT_EQ(test::pixels_apart(cut, whole, 0, false).apart, 0);
+        const test::Apart apart = test::pixels_apart(cut, whole, 0, true);
+        EXPECT_GT(apart.counted, 5000) << "the figure is drawn";
+        EXPECT_EQ(apart.apart, 0);
+        cells.push_back(cut);
+        cells.push_back(whole);
         v->free_now();
     }
+    // Each figure as drawn beside it with every triangle, for a look.
+    EXPECT_TRUE(io::save_png(test::sheet_of(cells, 2), test::output_dir() + "/heroes_covered_parts.png"));
+    // Every skin in its own look (capes, coats, vests, pants, props), seen from behind too.
+    for (int id = 24; id < 54; ++id)
+        for (float turn : {0.0f, 3.14159265f}) {
+            SCOPED_TRACE(::testing::Message() << id << " turned " << turn);
+            CatView* v = add_view(id, 160);
+            v->set_msaa(0);
+            ASSERT_TRUE(v->cat && v->cat->is_mesh_figure());
+            v->cat->set_rotation({0, turn, 0});
+            const Image cut = render(v);
+            std::vector<MeshNode*> nodes;
+            mesh_nodes(v->cat, nodes);
+            for (MeshNode* m : nodes)
+                if (m->marker() == AnimalModel::PART_MARK &&
+                    std::find(std::begin(COVERED_PARTS), std::end(COVERED_PARTS), m->name()) != std::end(COVERED_PARTS))
+                    m->set_mesh(v->cat->v126.meshes.at(m->name()));
+            // A few pixels where parts meet (legs in trousers) may come out a few levels apart;
+            // none by more than 24, so nothing shows through and the outline stays.
+            const Image whole = render(v);
+            EXPECT_GT(test::pixels_apart(cut, whole, 0, true).counted, 2000);
+            EXPECT_LT(test::pixels_apart(cut, whole, 0, true).share(), 0.002);
+            EXPECT_EQ(test::pixels_apart(cut, whole, 24, false).apart, 0);
+            v->free_now();
+        }
 }
 
 TEST_F(HeroRender, RenderSizesFollowTheWidth) {
