@@ -213,6 +213,15 @@ Color Backdrop::graded(Color c, double y) const {
     return Color(out[0], out[1], out[2], c.a);
 }
 
+double Backdrop::picture_x() const {
+    const double x = -30 - clampd(DRIFT_RATE * camera_x, 0.0, MAX_DRIFT);
+    // At the design size the picture then lies texel for pixel, which
+    // software GL copies rather than filters; it moves a pixel at a time,
+    // at a thirtieth of the camera's speed.
+    if (!(pixel_scale > 0) || !std::isfinite(pixel_scale)) return x;
+    return std::round(x * pixel_scale) / pixel_scale;
+}
+
 int Backdrop::shown_world() const { return static_cast<int>(posmod(world_index, 5)); }
 
 std::string Backdrop::picture_path(int world) { return strf("assets/scenery/world_%d.png", world); }
@@ -276,8 +285,7 @@ void Backdrop::_draw() {
     if (haze) haze->set_folded(hazed_);
     // 1. Left out where the level covers it.
     if (picture_) {
-        const double drift = clampd(DRIFT_RATE * camera_x, 0.0, MAX_DRIFT);
-        const Rect2 at(-30 - drift, -10, PICTURE_W, PICTURE_H);
+        const Rect2 at(picture_x(), -10, PICTURE_W, PICTURE_H);
         const bool folded = folded_world_ >= 0 || hazed_;
         const TexturePtr& tex = folded ? graded_ : picture_;
         const Color tint = folded || in_menu ? Color::white() : LEVEL_TINT;

@@ -31,7 +31,11 @@ public:
     bool reduced_motion = false;
     int weather_level = 2;      // 0..2
     bool lobby_overlay = false; // the lobby's own effects hide the motes
+    double pixel_scale = 1.0;   // window pixels per design unit (set by the hub)
 
+    // The picture's left edge in design units: -30 less the drift, on a
+    // whole window pixel.
+    double picture_x() const;
     // The world whose picture and weather show: world_index mod 5, never negative.
     int shown_world() const;
     static std::string picture_path(int world);

@@ -199,6 +199,7 @@ void Game::_process(double dt) {
     if (Viewport* vp = host.viewport()) view = vp->visible_size();
     if (backdrop) {
         backdrop->set_scale(Vec2{view.x / Viewport::DESIGN_WIDTH, view.y / Viewport::DESIGN_HEIGHT});
+        if (Viewport* vp = host.viewport()) backdrop->pixel_scale = vp->scale() * view.x / Viewport::DESIGN_WIDTH;
         backdrop->static_menu = paused || !in_level_page;
     }
     // 5. Camera, shake, hint and HUD labels.

@@ -117,8 +117,7 @@ Shot take(WindowedGame& rig, const std::string& name) {
 Rgb expected_backdrop(const Shot& s, const Image& picture, Vec2 u, int world, bool grade) {
     const Game* g = s.rig.game;
     const Vec2 design{u.x * Backdrop::DESIGN_W / s.view.x, u.y * Backdrop::DESIGN_H / s.view.y};
-    const double drift = std::clamp(Backdrop::DRIFT_RATE * g->backdrop->camera_x, 0.0, Backdrop::MAX_DRIFT);
-    const double px = (design.x + 30 + drift) * picture.width / Backdrop::PICTURE_W;
+    const double px = (design.x - g->backdrop->picture_x()) * picture.width / Backdrop::PICTURE_W;
     const double py = (design.y + 10) * picture.height / Backdrop::PICTURE_H;
     Rgb p = rgb(picture.pixel(static_cast<int>(px), static_cast<int>(py)));
     const Color tint = Color::hex("f4f7ff");

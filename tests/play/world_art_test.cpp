@@ -266,6 +266,30 @@ TEST(BackdropTest, WorldIndexWrapsAndTheWeatherFollowsItsLevel) {
     EXPECT_EQ(b.drawn_particles(), 0);
 }
 
+TEST(BackdropTest, ThePictureDriftsOnWholeWindowPixels) {
+    // -30 less 3.5 % of the camera, at most 120 units, on the nearest whole
+    // pixel of the window (pixel_scale of them to a unit).
+    struct Case {
+        double camera_x, pixel_scale, want;
+    };
+    const Case cases[] = {
+        {0, 1, -30},
+        {100, 1, -34},           // -33.5
+        {110, 1, -34},           // -33.85
+        {5000, 1, -150},         // the drift at its end
+        {-500, 1, -30},          // and at its start
+        {100, 1.5, -100 / 3.0},  // -33.5 units, -50.25 pixels
+        {115, 1.5, -34},         // -34.025 units, -51.04 pixels
+        {100, 0, -33.5},         // no scale: left as it is
+    };
+    for (const Case& c : cases) {
+        Backdrop b;
+        b.camera_x = c.camera_x;
+        b.pixel_scale = c.pixel_scale;
+        EXPECT_NEAR(b.picture_x(), c.want, 1e-9) << c.camera_x << " at " << c.pixel_scale;
+    }
+}
+
 TEST(BackdropTest, TheHubDrivesTheWeatherClock) {
     PlayRig p(Json::array({level(3)}));
     Game& g = *p.g;

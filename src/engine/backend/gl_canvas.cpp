@@ -277,6 +277,9 @@ constexpr float SOLID_RECT_SPLIT_AREA = 8 * SOLID_SPLIT_AREA;
 // rather than 3,072 leave a level frame one or two passes instead of three
 // or four, at p95 2-3.5 ms lower for the same CPU over all threads.
 constexpr uint32_t FLUSH_TRIANGLES = 8192;
+// A pass's first run, opaque and drawn texel for pixel, is flushed on its
+// own from this share of the window (see draw_run).
+constexpr float OPENING_PICTURE_AREA = 0.25f;
 // Software GL shades a draw of 16-bit indices starting at 0 in one go when
 // it has at most 4096 indices and no more vertices than indices; longer or
 // wider draws are cut into segments of 1023 indices, shaded apart. It draws
@@ -390,6 +393,7 @@ struct GlCanvas::State {
         uint32_t next_index = 0;  // the frame's first index not drawn yet
         size_t part = 0;        // parts drawn, each from its own buffers
         uint32_t since_flush = 0;
+        uint32_t runs = 0;      // fast runs drawn
         GLuint program = 0;
         bool scissor = false;
         bool blending = true;
@@ -812,12 +816,20 @@ bool want_raw(const CanvasVertex& v) { return v.mode == uint8_t(BlendMode::Premu
 // are all clear, opaque or white (premultiplying those in 8 bits is exact);
 // other straight texels times a colour round twice, up to 3 levels off.
 bool texel_for_pixel(const GpuVertex* const q[4], float tw, float th) {
-    const float du = q[0]->u * tw - q[0]->x, dv = q[0]->v * th - q[0]->y;
-    if (du != std::floor(du) || dv != std::floor(dv)) return false;
+    // Texture coordinates are fractions of the texture, so a whole texel
+    // inside it comes back a few millionths off once multiplied out; that
+    // far off, the filter's weights still round to the one texel.
+    auto whole = [](float a, float& w) {
+        w = std::round(a);
+        return std::abs(a - w) <= 1.0f / 4096.0f;
+    };
+    float du = 0, dv = 0;
+    if (!whole(q[0]->u * tw - q[0]->x, du) || !whole(q[0]->v * th - q[0]->y, dv)) return false;
     for (int k = 0; k < 4; ++k) {
         const GpuVertex& g = *q[k];
         if (g.x != std::floor(g.x) || g.y != std::floor(g.y)) return false;
-        if (g.u * tw - g.x != du || g.v * th - g.y != dv) return false;
+        float eu = 0, ev = 0;
+        if (!whole(g.u * tw - g.x, eu) || !whole(g.v * th - g.y, ev) || eu != du || ev != dv) return false;
     }
     // Upright: corners on two columns and two rows (a texel step per pixel then holds both ways).
     return (q[0]->x == q[3]->x && q[1]->x == q[2]->x && q[0]->y == q[1]->y && q[2]->y == q[3]->y) ||
@@ -1528,6 +1540,18 @@ void GlCanvas::draw_range(const CanvasFrame& frame, uint32_t from, uint32_t upto
         }
         if (run_timing_)
             run_times_.push_back({tframe[r.first / 3], tframe[(r.first + r.count) / 3 - 1] + 3, finished_cpu() - cpu0});
+        // Software GL draws a tile on its rectangle path only while nothing
+        // but upright rectangles went into it since the last flush. A pass
+        // that opens on a large opaque picture laid texel for pixel (the
+        // backdrop) flushes it alone, so that it is copied in 8 bits rather
+        // than shaded under everything drawn over it; the rasteriser also
+        // starts on it while the rest is set up.
+        if (++pass.runs == 1 && !r.blend && r.rows && r.area > OPENING_PICTURE_AREA * float(pass.width) * float(pass.height) &&
+            since_flush > 0) {
+            glFlush();
+            if (fill_counting_) bins_.flush();
+            since_flush = 0;
+        }
     };
 
     size_t next_run = 0;

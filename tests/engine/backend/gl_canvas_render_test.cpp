@@ -6,8 +6,9 @@
 // whatever run they ride in, large untextured rectangles leave the runs of
 // pictures and discs they sit in and look as they do alone, pictures drawn
 // texel for pixel take the 8-bit rectangle path only where it draws the same
-// as the general formula, a long frame cut into many draws and parts loses
-// and shifts nothing, and a convex ring cut for speed looks exactly as its fan.
+// as the general formula (and a frame opening on one gets it copied whole),
+// a long frame cut into many draws and parts loses and shifts nothing, and a
+// convex ring cut for speed looks exactly as its fan.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -464,6 +465,37 @@ TEST_F(RenderTest, ALargeUntexturedRectangleAmongPicturesAndDiscsLooksAsAlone) {
     backend->set_fill_stats(false);
     EXPECT_LE(half_difference(img, 60, 100, 460, 300), 1);
     EXPECT_TRUE(near(px(img, 300, 200), {112, 122, 148, 255}, 2)) << "the veil over the ground";
+}
+
+TEST_F(RenderTest, AFrameOpeningOnAWholeOpaquePictureCopiesItUnderWhatIsDrawnOver) {
+    // A backdrop's picture, opaque, larger than the window and shown from
+    // inside it, texel for pixel; a half-white triangle drawn over the
+    // middle. 45 / 1400 is no binary fraction: the region's coordinates
+    // land a hair off the texel, and the picture still counts as laid
+    // texel for pixel.
+    Image img = busy_picture(1400, 760, false, 5);
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) img.set_pixel(x, y, img.pixel(x, y) | 0xFFu);
+    auto tex = Texture::from_image(img);
+    constexpr int FX = 45, FY = 11;
+    paint([&](CanvasItem& c) { c.draw_texture_region(tex, {0, 0, 1280, 720}, {double(FX), double(FY), 1280, 720}); })
+        ->set_z_index(-1);
+    paint([](CanvasItem& c) { c.draw_colored_polygon({{300, 100}, {1000, 250}, {600, 650}}, Color(1, 1, 1, 0.5f)); });
+    backend->set_fill_stats(true);
+    Image shot_img = shot("opening_picture");
+    // Software GL copies a tile on its rectangle path only while nothing but
+    // rectangles went into it since the last flush: the picture is flushed
+    // before the triangle, so all of it is copied.
+    EXPECT_GE(backend->fill_stats().fast_pixels, 1280.0 * 720 - 1);
+    backend->set_fill_stats(false);
+    for (auto [x, y] : {std::pair{0, 0}, {5, 5}, {1279, 8}, {100, 719}, {1200, 650}, {640, 20}}) {
+        SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(y));
+        EXPECT_TRUE(near(px(shot_img, x, y), px(img, x + FX, y + FY), 0));
+    }
+    const Rgba t = px(img, 640 + FX, 360 + FY);
+    auto half_white = [](int c) { return int(std::lround(127.5 + c / 2.0)); };
+    EXPECT_TRUE(near(px(shot_img, 640, 360), {half_white(t.r), half_white(t.g), half_white(t.b), 255}, 2))
+        << "the triangle over the picture";
 }
 
 TEST_F(RenderTest, ALongFrameCutIntoDrawsLosesNothing) {
