@@ -11,6 +11,7 @@
 
 #include <SFML/Window/Context.hpp>
 
+#include "engine/backend/software_gl.hpp"
 #include "engine/view3d/view3d.hpp"
 #include "engine/view3d/view_server.hpp"
 
@@ -37,6 +38,8 @@ inline double thread_cpu_seconds() {
 
 // A GL context of its own and the view server drawing with it.
 struct GlServer {
+    // As the game's window asks it, before the context is made.
+    bool threads_limited = (software_gl::limit_threads(), true);
     sf::Context context;
     ViewServer server;
     GlServer() {

@@ -9,6 +9,7 @@
 
 #include "engine/backend/frame_profile.hpp"
 #include "engine/backend/gl_canvas.hpp"
+#include "engine/backend/software_gl.hpp"
 #include "engine/backend/window_system.hpp"
 #include "engine/canvas/canvas_renderer.hpp"
 #include "engine/canvas/fill_stats.hpp"
@@ -181,7 +182,8 @@ struct SfmlBackend::Impl {
     }
 };
 
-SfmlBackend::SfmlBackend(const WindowOptions& options) : impl_(std::make_unique<Impl>()) {
+// The window's context is the process's first (see software_gl.hpp).
+SfmlBackend::SfmlBackend(const WindowOptions& options) : impl_((software_gl::limit_threads(), std::make_unique<Impl>())) {
     impl_->options = options;
     fullscreen_ = options.fullscreen;
     impl_->open(options.fullscreen);

@@ -7,6 +7,7 @@
 #include "engine/backend/app.hpp"
 #include "engine/backend/headless_backend.hpp"
 #include "engine/backend/platform.hpp"
+#include "engine/backend/software_gl.hpp"
 #include "engine/backend/stop_signal.hpp"
 #include "engine/canvas/canvas_item.hpp"
 #include "engine/core/scene_tree.hpp"
@@ -148,6 +149,21 @@ TEST(App, CapsTheFrameRate) {
     int64_t spent = system_clock().monotonic_ms() - t0;
     EXPECT_GE(spent, 9 * 20 - 5);  // 20 ms a frame at 50 a second
     EXPECT_GT(app.tree().time(), 0.15);  // real time went into the tree
+}
+
+TEST(SoftwareGl, AsksForAtMostEightThreadsUnlessTheEnvironmentSays) {
+    struct Case {
+        const char* environment;
+        unsigned cores, want;
+    };
+    const Case cases[] = {
+        {nullptr, 15, 8}, {nullptr, 64, 8},
+        {nullptr, 8, 0},  {nullptr, 2, 0},  {nullptr, 0, 0},  // as many as the cores, or unknown: its own count
+        {"15", 15, 0},    {"0", 64, 0},     {"", 64, 0},       // the player's setting stands, even empty
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(software_gl::threads_for(c.environment, c.cores), c.want)
+            << (c.environment ? c.environment : "unset") << ", " << c.cores << " cores";
 }
 
 }  // namespace
