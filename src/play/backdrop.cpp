@@ -217,7 +217,7 @@ double Backdrop::picture_x() const {
     const double x = -30 - clampd(DRIFT_RATE * camera_x, 0.0, MAX_DRIFT);
     // At the design size the picture then lies texel for pixel, which
     // software GL copies rather than filters; it moves a pixel at a time,
-    // at a thirtieth of the camera's speed.
+    // at 3.5 % of the camera's speed.
     if (!(pixel_scale > 0) || !std::isfinite(pixel_scale)) return x;
     return std::round(x * pixel_scale) / pixel_scale;
 }
